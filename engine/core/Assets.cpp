@@ -1,0 +1,152 @@
+#include "engine/core/Assets.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "engine/core/Errors.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+
+struct Assets::Cache {
+  std::mutex mu;
+  std::map<std::string, Sprite> sprites;
+  std::map<std::string, AudioClip> clips;
+};
+
+Assets::Assets(std::string dataDir) : dataDir_(std::move(dataDir)), cache_(std::make_shared<Cache>()) {}
+
+Color Assets::parseColor(const std::string& text) {
+  std::string h = text;
+  if (!h.empty() && h[0] == '#') h = h.substr(1);
+  if ((h.size() != 6 && h.size() != 8) || h.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw DataError("bad colour \"" + text + "\" (want #rrggbb or #rrggbbaa)");
+  auto byte = [&](size_t i) { return static_cast<float>(std::stoi(h.substr(i, 2), nullptr, 16)) / 255.f; };
+  return {byte(0), byte(2), byte(4), h.size() == 8 ? byte(6) : 1.f};
+}
+
+namespace {
+// Splits "body@WxH" into the body and an optional native size in pixels.
+std::string splitSize(const std::string& ref, std::string body, Vec2& size, bool& hasSize) {
+  auto at = body.rfind('@');
+  hasSize = false;
+  if (at == std::string::npos) return body;
+  std::string dims = body.substr(at + 1);
+  auto x = dims.find('x');
+  try {
+    if (x == std::string::npos) throw std::invalid_argument("x");
+    size = {std::stof(dims.substr(0, x)), std::stof(dims.substr(x + 1))};
+  } catch (const std::exception&) {
+    throw DataError("sprite \"" + ref + "\": bad size \"" + dims + "\" (want @WIDTHxHEIGHT)");
+  }
+  hasSize = true;
+  return body.substr(0, at);
+}
+}  // namespace
+
+Sprite Assets::sprite(const std::string& ref) {
+  {
+    std::lock_guard<std::mutex> lock(cache_->mu);
+    auto it = cache_->sprites.find(ref);
+    if (it != cache_->sprites.end()) return it->second;
+  }
+  auto s = std::make_shared<SpriteData>();
+  s->ref = ref;
+  auto colon = ref.find(':');
+  if (colon == std::string::npos) throw DataError("sprite \"" + ref + "\": want emoji:, png: or shape:");
+  std::string kind = ref.substr(0, colon);
+  bool hasSize = false;
+  std::string body = splitSize(ref, ref.substr(colon + 1), s->nativePx, hasSize);
+  if (kind == "emoji") {
+    if (body.empty()) throw DataError("sprite \"" + ref + "\": no emoji");
+    s->kind = SpriteData::Kind::Emoji;
+    s->text = body;
+    if (!hasSize) s->nativePx = {128, 128};
+  } else if (kind == "png") {
+    s->kind = SpriteData::Kind::Png;
+    s->path = (fs::path(dataDir_) / "assets" / body).string();
+    if (!fs::exists(s->path)) throw DataError("sprite \"" + ref + "\": no file " + s->path);
+    if (!hasSize) {
+      SDL_Surface* surf = IMG_Load(s->path.c_str());
+      if (!surf) throw DataError("sprite \"" + ref + "\": cannot read " + s->path + ": " + IMG_GetError());
+      s->nativePx = {static_cast<float>(surf->w), static_cast<float>(surf->h)};
+      SDL_FreeSurface(surf);
+    }
+  } else if (kind == "shape") {
+    // shape:rect:#rrggbb | shape:round:#rrggbb:radius | shape:ellipse:#rrggbb
+    auto c2 = body.find(':');
+    std::string shape = body.substr(0, c2);
+    std::string rest = c2 == std::string::npos ? "" : body.substr(c2 + 1);
+    std::string colour = rest.substr(0, rest.find(':'));
+    try {
+      s->color = parseColor(colour.empty() ? "#ffffff" : colour);
+    } catch (const DataError& e) {
+      throw DataError("sprite \"" + ref + "\": " + e.what());
+    }
+    if (shape == "rect") {
+      s->kind = SpriteData::Kind::Rect;
+    } else if (shape == "ellipse") {
+      s->kind = SpriteData::Kind::Ellipse;
+    } else if (shape == "round") {
+      s->kind = SpriteData::Kind::RoundRect;
+      auto c3 = rest.find(':');
+      s->radius = 16;
+      if (c3 != std::string::npos) {
+        try {
+          s->radius = std::stof(rest.substr(c3 + 1));
+        } catch (const std::exception&) {
+          throw DataError("sprite \"" + ref + "\": bad radius");
+        }
+      }
+    } else {
+      throw DataError("sprite \"" + ref + "\": unknown shape \"" + shape + "\" (rect, round, ellipse)");
+    }
+  } else {
+    throw DataError("sprite \"" + ref + "\": unknown kind \"" + kind + "\" (emoji, png, shape)");
+  }
+  std::lock_guard<std::mutex> lock(cache_->mu);
+  cache_->sprites[ref] = s;
+  return s;
+}
+
+AudioClip Assets::clip(const std::string& ref) {
+  {
+    std::lock_guard<std::mutex> lock(cache_->mu);
+    auto it = cache_->clips.find(ref);
+    if (it != cache_->clips.end()) return it->second;
+  }
+  auto c = std::make_shared<ClipData>();
+  c->path = (fs::path(dataDir_) / "assets" / ref).string();
+  c->name = fs::path(ref).stem().string();
+  if (!fs::exists(c->path)) throw DataError("sound \"" + ref + "\": no file " + c->path);
+  SDL_AudioSpec spec;
+  Uint8* buf = nullptr;
+  Uint32 len = 0;
+  if (!SDL_LoadWAV(c->path.c_str(), &spec, &buf, &len))
+    throw DataError("sound \"" + ref + "\": cannot read " + c->path + ": " + SDL_GetError());
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, 44100) < 0) {
+    SDL_FreeWAV(buf);
+    throw DataError("sound \"" + ref + "\": unsupported format in " + c->path);
+  }
+  std::vector<Uint8> work(static_cast<size_t>(len) * (cvt.len_mult > 0 ? cvt.len_mult : 1));
+  std::copy(buf, buf + len, work.begin());
+  SDL_FreeWAV(buf);
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(len);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+    throw DataError("sound \"" + ref + "\": cannot convert " + c->path);
+  int outLen = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
+  const float* f = reinterpret_cast<const float*>(work.data());
+  c->samples.assign(f, f + outLen / static_cast<int>(sizeof(float)));
+  c->rate = 44100;
+  std::lock_guard<std::mutex> lock(cache_->mu);
+  cache_->clips[ref] = c;
+  return c;
+}
+
+}  // namespace eng

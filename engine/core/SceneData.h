@@ -1,0 +1,42 @@
+#pragma once
+// Scene data: one JSON file per scene, templates defined once and placed with overrides.
+//
+//   {"scene": "Name", "objects": [OBJECT, ...]}
+//   OBJECT   = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "size",
+//               "anchor", "anchored", "components": [{"type": T, "enabled": b, FIELD: value...}],
+//               "children": [OBJECT...]}
+//            | {"template": "character", "id", "params": {"k": "v"}, "set": {"[childId.]Type.field": v},
+//               and any OBJECT key to override (name, position, ...)}
+//   A template lives in scenes/templates/NAME.json as one OBJECT; "$k" and "${k}" in its strings
+//   are replaced by the instance's params. Ids inside a template are local to each placement:
+//   "c1" placing a template with an object "standing" gives it the id "c1.standing", and refs
+//   inside the template find their own placement's objects first.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+
+namespace eng {
+
+// Throws DataError listing every problem (file and place) when the file is broken.
+std::unique_ptr<Scene> buildScene(World& world, const std::string& path, const std::string& name);
+// Every problem of every scene file in dir (and its catalogue), "file: place: what".
+std::vector<std::string> checkScenes(World& world, const std::string& scenesDir);
+std::vector<SceneEntry> readCatalogue(const std::string& path);
+// A copy of an object tree with components and current field values; references into the
+// copied tree point at the copy. Used by World::instantiate.
+GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);
+
+// Components that need the whole scene built before they can finish loading (buttons bind
+// operations of other objects) implement this; the loader calls it after all references.
+class LateBinding {
+ public:
+  virtual ~LateBinding() = default;
+  // lookup finds an object by id as the component's own scene data sees it; problems are
+  // reported through fail(what).
+  virtual void bind(const std::function<GameObject*(const std::string&)>& lookup,
+                    const std::function<void(const std::string&)>& fail) = 0;
+};
+
+}  // namespace eng
