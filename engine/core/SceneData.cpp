@@ -20,7 +20,13 @@ using json = nlohmann::json;
 struct SceneBuildAccess {
   static void addChild(GameObject& parent, std::unique_ptr<GameObject> c) { parent.attachChild(std::move(c)); }
   static void addRoot(Scene& s, std::unique_ptr<GameObject> o) {
-    o->scene_ = &s;
+    std::vector<GameObject*> stack{o.get()};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      g->scene_ = &s;
+      for (auto* k : g->children()) stack.push_back(k);
+    }
     s.roots_.push_back(std::move(o));
   }
   static void setActiveFlag(GameObject& o, bool on) { o.active_ = on; }
@@ -317,10 +323,11 @@ struct Builder {
   }
 
   // Expands a placed template into a plain OBJECT; returns false on problems.
-  bool expand(json& obj, const std::string& place) {
+  bool expand(json& obj, const std::string& place, std::string& rootLocalId) {
     std::string name = obj["template"].is_string() ? obj["template"].get<std::string>() : "";
     json t;
     if (!loadTemplate(name, place, t)) return false;
+    rootLocalId = t.value("id", std::string());
     if (obj.contains("params")) substitute(t, obj["params"]);
     if (obj.contains("set")) {
       for (auto& [key, value] : obj["set"].items()) {
@@ -385,9 +392,11 @@ struct Builder {
       return nullptr;
     }
     std::string here = place;
-    if (obj.contains("template")) {
+    std::string outerScope = scope, rootLocalId;
+    bool placed = obj.contains("template");
+    if (placed) {
       std::string instanceId = obj.value("id", std::string());
-      if (!expand(obj, place)) return nullptr;
+      if (!expand(obj, place, rootLocalId)) return nullptr;
       // Ids inside the placement are local to it.
       if (!instanceId.empty()) scope = scope.empty() ? instanceId : scope + "." + instanceId;
       here += " (template " + obj.value("name", std::string("?")) + ")";
@@ -435,7 +444,9 @@ struct Builder {
     } catch (const json::exception& e) {
       problem(here, std::string("bad value: ") + e.what());
     }
-    if (!o->id.empty()) ids.emplace(scope.empty() ? o->id : scope + "." + o->id, o.get());
+    if (!o->id.empty()) ids.emplace(outerScope.empty() ? o->id : outerScope + "." + o->id, o.get());
+    // Inside its own template the placed root keeps its template id.
+    if (placed && !rootLocalId.empty() && scope != outerScope) ids.emplace(scope + "." + rootLocalId, o.get());
     if (obj.contains("components")) {
       const json& comps = obj["components"];
       if (!comps.is_array()) problem(here + " > components", "expected a list");

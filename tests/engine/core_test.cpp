@@ -1,0 +1,328 @@
+// Engine core: lifecycle, deferred work, failure semantics, copies, scene data, preferences.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneData.h"
+#include "engine/core/World.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> events;
+
+class Probe : public Component {
+  LS_COMPONENT(Probe)
+ public:
+  std::string label;
+  Ref<GameObject> target;
+  std::vector<Ref<GameObject>> targets;
+  CompRef<Probe> probe;
+  Sprite sprite;
+  bool survive = false;
+  int count = 0;
+  std::function<void(Probe&)> onUpdate;
+
+  void fields(Fields& f) override {
+    f.field("label", label);
+    f.field("target", target);
+    f.field("targets", targets);
+    f.field("probe", probe);
+    f.field("sprite", sprite);
+    f.field("survive", survive);
+    f.field("count", count);
+    f.op("Bump", [this] { ++count; });
+  }
+  void awake() override {
+    events.push_back("awake " + label);
+    if (survive) world().dontDestroyOnLoad(gameObject());
+  }
+  void onEnable() override { events.push_back("enable " + label); }
+  void start() override { events.push_back("start " + label); }
+  void update() override {
+    if (onUpdate) onUpdate(*this);
+  }
+  void onDisable() override { events.push_back("disable " + label); }
+  void onDestroy() override { events.push_back("destroy " + label); }
+};
+
+std::string fixture(const std::string& name) { return std::string(LS_SOURCE_DATA_DIR) + "/tests/engine/fixtures/" + name; }
+
+struct CoreTest : ::testing::Test {
+  std::unique_ptr<World> w;
+  void SetUp() override {
+    events.clear();
+    log::setEcho(false);
+    w = std::make_unique<World>(WorldConfig{fixture("core"), "", 7});
+    w->registry().add<Probe>();
+    w->loadCatalogue();
+  }
+  void TearDown() override {
+    w.reset();
+    log::setEcho(true);
+  }
+  Probe& probe(const std::string& name) { return w->find(name)->req<Probe>(); }
+};
+
+TEST_F(CoreTest, LifecycleOrderAndStartBeforeFirstUpdate) {
+  w->loadSceneNow("First");
+  // The inactive door is neither awoken nor enabled; start waits for the first frame.
+  std::vector<std::string> want = {"awake keeper", "enable keeper", "awake room", "enable room",
+                                   "awake kid",    "enable kid",    "awake hat A", "enable hat A"};
+  EXPECT_EQ(events, want);
+  events.clear();
+  int updates = 0;
+  probe("Room (1)/corridor").onUpdate = [&](Probe&) { ++updates; };
+  w->step();
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"start keeper", "start room", "start kid", "start hat A"}));
+  events.clear();
+  w->find("Room (1)/corridor")->child(0).setActive(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"awake door", "enable door"}));
+  w->step();
+  EXPECT_EQ(events.back(), "start door");
+}
+
+TEST_F(CoreTest, ReferencesTemplatesAndOverridesResolve) {
+  w->loadSceneNow("First");
+  Probe& room = probe("Room (1)/corridor");
+  EXPECT_EQ(room.target->name, "Door");
+  ASSERT_EQ(room.targets.size(), 2u);
+  EXPECT_EQ(room.targets[1]->name, "Kid A");
+  EXPECT_EQ(room.probe->label, "door");
+  Probe& kid = probe("Kid A");
+  EXPECT_EQ(kid.gameObject().tag, "character");
+  EXPECT_EQ(kid.target->name, "Hat");        // the placement's own "hat"
+  EXPECT_EQ(kid.sprite->text, "👧");          // template parameter
+  EXPECT_EQ(probe("Hat").label, "hat A");     // "set" override
+  EXPECT_EQ(probe("Hat").target.get(), &kid.gameObject());
+  EXPECT_EQ(w->findWithTag("room").size(), 1u);
+  EXPECT_EQ(w->find("Room (1)/corridor")->layer, 3);
+}
+
+TEST_F(CoreTest, SceneLoadIsDeferredAndSurvivorsStay) {
+  w->loadSceneNow("First");
+  bool ranToEnd = false;
+  probe("Room (1)/corridor").onUpdate = [&](Probe& p) {
+    if (w->frameCount() != 2) return;
+    w->loadScene("Second");
+    ranToEnd = w->find("Room (1)/corridor") != nullptr;  // still here: the load waits for the frame's end
+  };
+  w->runFrames(2);
+  EXPECT_TRUE(ranToEnd);
+  EXPECT_EQ(w->activeSceneName(), "Second");
+  EXPECT_EQ(w->find("Room (1)/corridor"), nullptr);
+  EXPECT_NE(w->find("Hall"), nullptr);
+  // Both keepers survive: each marks itself; the first is still the one from "First".
+  int keepers = 0;
+  w->forEachObject([&](GameObject& o) { keepers += o.name == "Keeper"; });
+  EXPECT_EQ(keepers, 2);
+}
+
+TEST_F(CoreTest, UnknownSceneIsReportedOnceAndTheSceneKeepsRunning) {
+  w->loadSceneNow("First");
+  std::vector<std::string> errors;
+  int sink = log::addSink([&](log::Level l, const std::string& t) {
+    if (l == log::Level::Error) errors.push_back(t);
+  });
+  w->loadScene("Nowhere");
+  w->loadScene("Nowhere");
+  w->step();
+  log::removeSink(sink);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Nowhere"), std::string::npos);
+  EXPECT_EQ(w->activeSceneName(), "First");
+}
+
+TEST_F(CoreTest, DestroyWaitsForTheFrameEndOrItsDelay) {
+  w->loadSceneNow("First");
+  GameObject* hall = w->find("Kid A");
+  Ref<GameObject> kid(hall);
+  Ref<GameObject> hat(&hall->child(0));
+  w->destroy(*hall);
+  EXPECT_TRUE(kid);  // still there until the frame ends
+  w->step();
+  EXPECT_FALSE(kid);
+  EXPECT_FALSE(hat);  // children go with it, and refs to them read empty
+  EXPECT_EQ(probe("Room (1)/corridor").targets[1].get(), nullptr);
+
+  Ref<GameObject> room(w->find("Room (1)/corridor"));
+  w->destroy(*room, 0.5f);
+  w->runSeconds(0.4);
+  EXPECT_TRUE(room);
+  w->runSeconds(0.2);
+  EXPECT_FALSE(room);
+}
+
+TEST_F(CoreTest, AFailingHandlerKeepsEarlierStepsAndOthersRun) {
+  w->loadSceneNow("First");
+  int steps = 0, other = 0;
+  probe("Room (1)/corridor").onUpdate = [&](Probe& p) {
+    ++steps;
+    p.gameObject().child(7);  // no such child: the handler ends here
+    ++steps;
+  };
+  probe("Kid A").onUpdate = [&](Probe&) { ++other; };
+  w->runFrames(3);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(other, 3);
+  Ref<GameObject> empty;
+  EXPECT_THROW(empty->name, Missing);
+  std::vector<int> v{1};
+  EXPECT_THROW(eng::at(v, 1), Missing);
+}
+
+Task twoWaits(int& n) {
+  co_await wait(0.5f);
+  ++n;
+  co_await nextFrame();
+  ++n;
+  Ref<GameObject>(world().find("nobody"))->name;  // ends the continuation, silently
+  ++n;
+}
+
+TEST_F(CoreTest, ContinuationsRunInGameTimeAndEndWithTheirComponent) {
+  w->loadSceneNow("First");
+  int n = 0;
+  probe("Kid A").startTask(twoWaits(n));
+  w->runSeconds(0.45);
+  EXPECT_EQ(n, 0);
+  w->runSeconds(0.1);
+  EXPECT_EQ(n, 1);
+  w->step();
+  EXPECT_EQ(n, 2);
+  w->runFrames(3);
+  EXPECT_EQ(n, 2);
+
+  int m = 0;
+  probe("Kid A").startTask(twoWaits(m));
+  w->find("Kid A")->setActive(false);  // deactivation ends its continuations
+  w->runSeconds(1);
+  EXPECT_EQ(m, 0);
+}
+
+TEST_F(CoreTest, CopiesKeepFieldsStatesAndPointInsideThemselves) {
+  w->loadSceneNow("First");
+  GameObject& kid = *w->find("Kid A");
+  kid.child(0).setActive(false);
+  kid.req<Probe>().count = 4;
+  kid.layer = 6;
+  GameObject& copy = w->instantiate(kid, {5, 1, 0});
+  EXPECT_EQ(copy.name, "Kid A");
+  EXPECT_EQ(copy.layer, 6);
+  EXPECT_EQ(copy.tag, "character");
+  EXPECT_EQ(copy.req<Probe>().count, 4);
+  EXPECT_FALSE(copy.child(0).activeSelf());
+  EXPECT_EQ(copy.req<Probe>().target.get(), &copy.child(0));  // remapped into the copy
+  EXPECT_NEAR(copy.position().x, 5, 1e-5);
+  EXPECT_NEAR(copy.position().y, 1, 1e-5);
+  EXPECT_EQ(copy.rotationZ(), 0);
+}
+
+TEST_F(CoreTest, ReparentingKeepsTheWorldPlacement) {
+  w->loadSceneNow("First");
+  GameObject& room = *w->find("Room (1)/corridor");
+  room.localEuler.z = 90;
+  room.localScale = {2, 2, 1};
+  GameObject& kid = *w->find("Kid A");
+  Vec3 before = kid.position();
+  float rotBefore = kid.rotationZ();
+  kid.setParent(nullptr);
+  EXPECT_NEAR(kid.position().x, before.x, 1e-4);
+  EXPECT_NEAR(kid.position().y, before.y, 1e-4);
+  EXPECT_NEAR(kid.rotationZ(), rotBefore, 1e-4);
+  EXPECT_NEAR(kid.localScale.x, 2, 1e-5);
+  kid.setParent(&room.child(0));  // into an inactive parent: it goes inactive too
+  EXPECT_NEAR(kid.position().x, before.x, 1e-4);
+  EXPECT_FALSE(kid.activeInHierarchy());
+  room.child(0).setActive(true);
+  EXPECT_TRUE(kid.activeInHierarchy());
+  kid.setAsLastSibling();
+  EXPECT_EQ(kid.siblingIndex(), 0);
+}
+
+TEST(SceneDataErrors, EveryProblemNamesItsFileAndPlace) {
+  log::setEcho(false);
+  World w(WorldConfig{fixture("core"), "", 1});
+  w.registry().add<Probe>();
+  auto problems = checkScenes(w, fixture("broken"));
+  std::string all;
+  for (auto& p : problems) all += p + "\n";
+  for (const char* want : {"Bad.json: objects[0] \"A\" > components[0] (Nope): unknown component type",
+                           "components[1] (Probe) > label: expected a string",
+                           "unknown field \"colour\"",
+                           "> target: no object with id \"nobody\"",
+                           "objects[1] \"B\" > components[0] (Probe) > sprite",
+                           "Worse.json: not valid JSON",
+                           "scene \"Gone\": no file Gone.json"})
+    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  // A broken scene is never half-loaded: the current one stays.
+  w.setCatalogue({{"Bad", "Bad.json"}});
+  EXPECT_THROW(w.loadSceneNow("Bad"), DataError);
+  EXPECT_TRUE(w.sceneNames().empty());
+  EXPECT_TRUE(checkScenes(w, fixture("core") + "/scenes").empty());
+  log::setEcho(true);
+}
+
+struct PrefsTest : ::testing::Test {
+  fs::path dir = fs::temp_directory_path() / ("ls-prefs-" + std::to_string(::getpid()));
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(PrefsTest, ValuesSurviveReopenAndAbsentKeysReadZero) {
+  std::string path = (dir / "p.sqlite").string();
+  {
+    Prefs p(path);
+    EXPECT_EQ(p.getInt("CharacterObject (1)/corridor"), 0);
+    p.setInt("CharacterObject (1)/corridor", 31);
+    p.setInt("it's \"quoted\"; DROP TABLE prefs;", 5);
+  }
+  Prefs again(path);
+  EXPECT_EQ(again.getInt("CharacterObject (1)/corridor"), 31);
+  EXPECT_EQ(again.getInt("it's \"quoted\"; DROP TABLE prefs;"), 5);
+  EXPECT_EQ(again.all().size(), 2u);
+}
+
+TEST_F(PrefsTest, ACrashMidWriteLosesNothingWrittenBefore) {
+  std::string path = (dir / "p.sqlite").string();
+  { Prefs(path).setInt("kept", 3); }
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The child writes and dies without closing anything, mid-transaction.
+    sqlite3* db;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "BEGIN; INSERT INTO prefs VALUES('half', 1); UPDATE prefs SET value=99 WHERE key='kept';",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  Prefs p(path);
+  EXPECT_EQ(p.getInt("kept"), 3);
+  EXPECT_FALSE(p.hasKey("half"));
+  EXPECT_TRUE(p.setAside().empty());
+}
+
+TEST_F(PrefsTest, ABrokenStoreIsSetAsideAndReplaced) {
+  std::string path = (dir / "p.sqlite").string();
+  { std::ofstream(path) << "this is not a database, but it is somebody's file"; }
+  log::setEcho(false);
+  Prefs p(path);
+  log::setEcho(true);
+  ASSERT_FALSE(p.setAside().empty());
+  std::ifstream kept(p.setAside());
+  std::string text((std::istreambuf_iterator<char>(kept)), {});
+  EXPECT_EQ(text, "this is not a database, but it is somebody's file");
+  p.setInt("a", 1);
+  EXPECT_EQ(Prefs(path).getInt("a"), 1);
+}
+
+}  // namespace
