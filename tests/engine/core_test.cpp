@@ -192,9 +192,9 @@ TEST_F(CoreTest, ContinuationsRunInGameTimeAndEndWithTheirComponent) {
   w->loadSceneNow("First");
   int n = 0;
   probe("Kid A").startTask(twoWaits(n));
-  w->runSeconds(0.45);
+  w->runFrames(29);
   EXPECT_EQ(n, 0);
-  w->runSeconds(0.1);
+  w->step();  // 0.5 s of game time
   EXPECT_EQ(n, 1);
   w->step();
   EXPECT_EQ(n, 2);
