@@ -1,12 +1,30 @@
 #include "game/Game.h"
 
 #include "engine/core/World.h"
+#include "game/actors/Character.h"
+#include "game/actors/CostumeController.h"
+#include "game/actors/CostumeManager.h"
+#include "game/audio/SoundManager.h"
+#include "game/rooms/SchoolCorridor.h"
+#include "game/shell/Loading.h"
+#include "game/shell/LoadingScene.h"
+#include "game/shell/MainScene.h"
+#include "game/shell/outdoorScene.h"
 
 namespace game {
 
 void registerGame(eng::World& world) {
   auto& r = world.registry();
-  (void)r;
+  r.add<SoundManager>();
+  r.add<LoadingScene>();
+  r.add<Loading>();
+  r.add<loadingtext>();
+  r.add<MainScene>();
+  r.add<outdoorScene>();
+  r.add<SchoolCorridor>();
+  r.add<CostumeController>();
+  r.add<CostumeManager>();
+  r.add<Character>();
 }
 
 }  // namespace game

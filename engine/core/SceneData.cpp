@@ -305,7 +305,10 @@ struct Builder {
   bool loadTemplate(const std::string& name, const std::string& place, json& out) {
     auto it = templateCache.find(name);
     if (it == templateCache.end()) {
+      // The scene's own templates first, then the game's (so test fixtures can place them).
       std::string path = (fs::path(dir) / "templates" / (name + ".json")).string();
+      std::string shared = (fs::path(world.config().dataDir) / "scenes" / "templates" / (name + ".json")).string();
+      if (!fs::exists(path) && fs::exists(shared)) path = shared;
       std::ifstream in(path);
       if (!in) {
         problem(place, "no template \"" + name + "\" (" + path + ")");

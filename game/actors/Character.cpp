@@ -1,0 +1,171 @@
+#include "game/actors/Character.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+#include "engine/media/Animation.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/ParticleSystem.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Image.h"
+
+namespace game {
+
+void Character::fields(eng::Fields& f) {
+  f.field("parentObj", parentObj);
+  f.field("slider", slider);
+}
+
+void Character::start() { rectTransform = &gameObject(); }
+
+void Character::store(int code) { world().prefs().setInt(gameObject().name, code); }
+
+void Character::showStanding() {
+  gameObject().child(0).setActive(true);
+  gameObject().child(1).setActive(false);
+}
+
+void Character::showSeated() {
+  gameObject().child(0).setActive(false);
+  gameObject().child(1).setActive(true);
+}
+
+void Character::seatScale(float s) { gameObject().child(1).localScale = {s, s, s}; }
+
+// A costume on the standing figure goes with it onto the seat.
+void Character::carryCostume() {
+  auto& standing = gameObject().child(0).child(1).req<eng::Image>();
+  if (!standing.enabled()) return;
+  auto& seated = gameObject().child(1).child(1).req<eng::Image>();
+  seated.setEnabled(true);
+  seated.setSprite(standing.sprite());
+}
+
+void Character::onBeginDrag(const eng::PointerEvent&) {
+  gameObject().localScale = {1, 1, 1};  // undoes the stage's 0.9
+  showStanding();
+  gameObject().req<eng::Rigidbody2D>().setConstraints(eng::Constraints::FreezeRotation);
+  store(PickedUp);
+}
+
+void Character::onDrag(const eng::PointerEvent& e) {
+  eng::Vec3 p = eng::Camera::main().screenToWorld(e.screen);
+  rectTransform->setPosition({p.x, p.y, 0});
+  eng::Vec3 w = rectTransform->position();
+  w.x = w.x < -9.f ? -9.f : std::min(w.x, 9.f);
+  w.y = w.y < -2.5f ? -2.5f : std::min(w.y, 2.5f);
+  rectTransform->setPosition(w);
+  gameObject().req<eng::Rigidbody2D>().setBodyType(eng::BodyType::Kinematic);
+  gameObject().setAsLastSibling();
+  gameObject().setParent(&parentObj.deref(), true);
+  if (sit) {
+    showStanding();
+    sit = false;
+    store(StoodUp);
+  }
+}
+
+void Character::onEndDrag(const eng::PointerEvent&) {
+  auto& body = gameObject().req<eng::Rigidbody2D>();
+  body.setBodyType(eng::BodyType::Dynamic);
+  body.setGravityScale(2);
+  gameObject().setParent(&parentObj.deref(), true);
+}
+
+void Character::onCollisionEnter2D(const eng::Collision2D& c) {
+  if (gameObject().tag != "character") return;
+  eng::GameObject& other = *c.other;
+  const std::string& n = other.name;
+  // Every rule is tested on its own, in this order.
+  if (n == "benchCollider") {
+    showSeated();
+    carryCostume();
+    sit = true;
+    store(OnBench);
+  }
+  if (other.layer == 6) eng::ignoreCollision(eng::firstCollider(other), eng::firstCollider(gameObject()));
+  if (n == "couchImage") showSeated();
+  if (n == "indoorfloorCollider") showStanding();
+  if (n == "chairCollider") {
+    gameObject().setParent(&other, true);
+    showSeated();
+    seatScale(0.8f);
+    carryCostume();
+    sit = true;
+    store(Seated);
+  }
+  if (n == "officechairCollider") {
+    gameObject().setParent(&other, true);
+    showSeated();
+    seatScale(0.8f);
+    carryCostume();
+    sit = true;
+    store(Seated);
+    store(OnPlane);
+  }
+  if (n == "stool") {
+    showSeated();
+    seatScale(0.7f);
+    carryCostume();
+    sit = true;
+    store(Seated);
+  }
+  if (n == "stooll (1)") {
+    showSeated();
+    seatScale(0.9f);
+    carryCostume();
+    sit = true;
+    store(Seated);
+    other.child(0).req<eng::AudioSource>().play();
+    other.child(0).req<eng::ParticleSystem>().play();
+    gameObject().setParent(&other, true);
+  }
+  if (n == "stooll") {
+    showSeated();
+    carryCostume();
+    sit = true;
+    store(Seated);
+  }
+  if (n == "commodeImage") {
+    gameObject().setParent(&other, true);
+    showSeated();
+    seatScale(0.6f);
+    sit = true;
+    store(Seated);
+  }
+  if (n == "horseObject") {
+    showSeated();
+    seatScale(0.7f);
+    sit = true;
+    store(Seated);
+    store(OnHorse);
+    other.req<eng::Animation>().playDefault();
+    gameObject().setParent(&other.child(1), true);
+  }
+  if (n == "planeObject") {
+    showSeated();
+    seatScale(0.7f);
+    sit = true;
+    store(Seated);
+    store(OnPlane);
+    other.req<eng::Animation>().playDefault();
+    gameObject().setParent(&other.child(1).child(0), true);
+  }
+  if (n == "slidelyer") {
+    showSeated();
+    seatScale(0.6f);
+    sit = true;
+    store(Seated);
+    startTask(wait());
+  }
+}
+
+// The slide's collider goes off a second after a child sits on it.
+eng::Task Character::wait() {
+  co_await eng::wait(1.f);
+  slider->req<eng::BoxCollider2D>().setEnabled(false);
+}
+
+}  // namespace game

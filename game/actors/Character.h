@@ -1,0 +1,38 @@
+#pragma once
+// One of the four draggable children. Picked up it stands; dropped it falls, and on a seat or
+// a ride it sits, scaled to the seat, and stores a posture code under its own object name.
+// Children: 0 standing figure, 1 seated figure (each with its costume layer as child 1),
+// 2, 3, 4 the trumpet, guitar and violin figures.
+#include "engine/core/Component.h"
+
+namespace game {
+
+class Character : public eng::Component {
+  LS_COMPONENT(Character)
+ public:
+  eng::Ref<eng::GameObject> rectTransform;  // the own rect, kept before the first frame
+  eng::Ref<eng::GameObject> parentObj;
+  eng::Ref<eng::GameObject> slider;
+  bool sit = false;
+
+  // Posture codes, stored under the character object's name.
+  enum Code { PickedUp = 1, StoodUp = 2, Seated = 3, OnBench = 31, OnPlane = 4, OnHorse = 5 };
+
+  void fields(eng::Fields& f) override;
+  void start() override;
+  bool handlesDrag() const override { return true; }
+  void onBeginDrag(const eng::PointerEvent& e) override;
+  void onDrag(const eng::PointerEvent& e) override;
+  void onEndDrag(const eng::PointerEvent& e) override;
+  void onCollisionEnter2D(const eng::Collision2D& c) override;
+
+ private:
+  void store(int code);
+  void showStanding();
+  void showSeated();
+  void seatScale(float s);
+  void carryCostume();
+  eng::Task wait();
+};
+
+}  // namespace game

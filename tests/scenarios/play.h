@@ -1,0 +1,82 @@
+#pragma once
+// Plays the real game in-process from the real scene files, through the same input path a
+// finger uses, and reads back what the trace says happened.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "game/actors/CostumeController.h"
+
+namespace play {
+
+using nlohmann::json;
+
+class Game {
+ public:
+  explicit Game(const std::string& firstScene = "", uint64_t seed = 5) {
+    // The costume state outlives scenes by design; each test starts a fresh run.
+    game::CostumeController::instance.reset();
+    eng::log::setEcho(false);
+    app::Options o;
+    o.mode = app::Mode::Script;
+    o.dataDir = LS_SOURCE_DATA_DIR;
+    o.seed = seed;
+    session_ = std::make_unique<app::Session>(o, true);
+    session_->setTraceOutput(&trace_);
+    if (!firstScene.empty()) {
+      world().loadSceneNow(firstScene);
+    }
+  }
+  ~Game() { eng::log::setEcho(true); }
+
+  eng::World& world() { return session_->world(); }
+  // One script line, as AUTOMATION.md writes it ("tap playButton", "wait 1", …).
+  void run(const std::string& line) { session_->runLine(line); }
+  void run(std::initializer_list<std::string> lines) {
+    for (auto& l : lines) run(l);
+  }
+  eng::GameObject& obj(const std::string& name) {
+    eng::GameObject* o = session_->resolve(name, true);
+    if (!o) throw std::runtime_error("no object " + name);
+    return *o;
+  }
+  template <class T>
+  T& comp(const std::string& name) { return obj(name).req<T>(); }
+
+  // Trace events since the last call of take().
+  std::vector<json> take() {
+    std::vector<json> out;
+    std::string line;
+    std::istringstream in(trace_.str().substr(read_));
+    read_ = trace_.str().size();
+    while (std::getline(in, line))
+      if (!line.empty()) out.push_back(json::parse(line));
+    return out;
+  }
+  // The clips started since the last take(), in order.
+  std::vector<std::string> sounds() { return field("sound", "clip"); }
+  std::vector<std::string> field(const std::string& event, const std::string& key) {
+    std::vector<std::string> out;
+    for (auto& e : take())
+      if (e["event"] == event) out.push_back(e[key].get<std::string>());
+    return out;
+  }
+  std::string scene() { return world().activeSceneName(); }
+  int pref(const std::string& key) { return world().prefs().getInt(key); }
+
+ private:
+  std::ostringstream trace_;
+  size_t read_ = 0;
+  std::unique_ptr<app::Session> session_;
+};
+
+using Sounds = std::vector<std::string>;
+
+}  // namespace play
