@@ -20,15 +20,16 @@ using nlohmann::json;
 
 class Game {
  public:
-  explicit Game(const std::string& firstScene = "", uint64_t seed = 5) {
+  explicit Game(const std::string& firstScene = "", uint64_t seed = 5, const std::string& dataDir = LS_SOURCE_DATA_DIR,
+                const app::Session::Setup& setup = {}) {
     // The costume state outlives scenes by design; each test starts a fresh run.
     game::CostumeController::instance.reset();
     eng::log::setEcho(false);
     app::Options o;
     o.mode = app::Mode::Script;
-    o.dataDir = LS_SOURCE_DATA_DIR;
+    o.dataDir = dataDir;
     o.seed = seed;
-    session_ = std::make_unique<app::Session>(o, true);
+    session_ = std::make_unique<app::Session>(o, true, setup);
     session_->setTraceOutput(&trace_);
     if (!firstScene.empty()) {
       world().loadSceneNow(firstScene);

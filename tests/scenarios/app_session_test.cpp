@@ -1,0 +1,310 @@
+// The program run in-process on a small data folder: scripts, traces, screenshots, the monkey,
+// the scene check, and the exit statuses of the real binary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/Check.h"
+#include "app/Program.h"
+#include "engine/core/World.h"
+
+#include "app/Have.h"
+#ifdef LS_HAVE_CANVAS
+#include "engine/platform/Canvas.h"
+#endif
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A button target that changes scenes, and a behaviour with fields to dump.
+class SceneLink : public eng::Component {
+  LS_COMPONENT(SceneLink)
+ public:
+  void fields(eng::Fields& f) override {
+    f.op("Load", eng::OpS([this](const std::string& s) { world().loadScene(s); }));
+  }
+};
+
+class Tally : public eng::Component {
+  LS_COMPONENT(Tally)
+ public:
+  int count = 0;
+  eng::Ref<eng::GameObject> friendObj;
+  eng::Sprite badge;
+  void fields(eng::Fields& f) override {
+    f.field("count", count);
+    f.field("friend", friendObj);
+    f.field("badge", badge);
+    f.op("Add", eng::Op0([this] { ++count; }));
+  }
+};
+
+const std::string kFixture = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/fixtures/app";
+
+app::Options fixtureOptions() {
+  app::Options o;
+  o.mode = app::Mode::Script;
+  o.dataDir = kFixture;
+  o.seed = 3;
+  return o;  // prefsPath empty: an in-memory store
+}
+
+std::unique_ptr<app::Session> fixtureSession() {
+  return std::make_unique<app::Session>(fixtureOptions(), true, [](eng::World& w) {
+    w.registry().add<SceneLink>();
+    w.registry().add<Tally>();
+  });
+}
+
+std::vector<json> lines(const std::string& trace) {
+  std::vector<json> out;
+  std::istringstream in(trace);
+  for (std::string l; std::getline(in, l);) out.push_back(json::parse(l));
+  return out;
+}
+
+std::vector<json> withEvent(const std::vector<json>& all, const std::string& event) {
+  std::vector<json> out;
+  for (auto& l : all)
+    if (l["event"] == event) out.push_back(l);
+  return out;
+}
+
+struct Result {
+  int status;
+  std::vector<json> trace;
+};
+
+Result script(app::Session& s, const std::string& text) {
+  std::istringstream in(text);
+  std::ostringstream out;
+  int status = s.runScript(in, out);
+  return {status, lines(out.str())};
+}
+
+TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
+#ifndef LS_HAVE_UI
+  GTEST_SKIP() << "needs the event system";
+#endif
+  auto s = fixtureSession();
+  Result r = script(*s,
+                 "tap Bump\n"
+                 "tap 720 576   # Bump again, by its point\n"
+                 "dump @Tally\n"
+                 "dump \"Hidden (1)\"\n"
+                 "prefs\n"
+                 "tap GoB\n"
+                 "scene\n"
+                 "wait 0.5\n"
+                 "tap GoA\n");
+  ASSERT_EQ(r.status, 0);
+  for (auto& l : r.trace) {
+    ASSERT_TRUE(l.contains("frame") && l.contains("time") && l.contains("event")) << l;
+  }
+  ASSERT_FALSE(r.trace.empty());
+  EXPECT_EQ(r.trace.front()["event"], "scene");  // the first scene, traced before the script
+  EXPECT_EQ(r.trace.front()["name"], "A");
+
+  auto dumps = withEvent(r.trace, "dump");
+  ASSERT_EQ(dumps.size(), 2u);
+  const json& tally = dumps[0];
+  EXPECT_EQ(tally["name"], "Tally");
+  EXPECT_EQ(tally["tag"], "counter");
+  EXPECT_EQ(tally["layer"], 5);
+  EXPECT_EQ(tally["position"], json::array({6, 3}));
+  ASSERT_EQ(tally["behaviours"].size(), 1u);
+  EXPECT_EQ(tally["behaviours"][0]["type"], "Tally");
+  EXPECT_EQ(tally["behaviours"][0]["fields"],
+            json({{"count", 2}, {"friend", "GoB"}, {"badge", "emoji:⭐"}}));
+  EXPECT_FALSE(tally.contains("image"));
+
+  const json& hidden = dumps[1];
+  EXPECT_EQ(hidden["active"], false);
+  EXPECT_EQ(hidden["activeInHierarchy"], false);
+  EXPECT_EQ(hidden["parent"], "GoB");
+  EXPECT_EQ(hidden["image"]["sprite"], "shape:ellipse:#ffffff");
+  EXPECT_EQ(hidden["image"]["color"], json::array({1, 1, 1, 0.019607844}));
+  EXPECT_EQ(hidden["image"]["fill"], 1);
+
+  EXPECT_EQ(withEvent(r.trace, "prefs").at(0)["values"], json::object());
+  auto scenes = withEvent(r.trace, "scene");
+  ASSERT_EQ(scenes.size(), 4u);  // A, B loaded, the reply, A again
+  EXPECT_EQ(scenes[1]["name"], "B");
+  EXPECT_EQ(scenes[2]["names"], json::array({"B"}));
+  EXPECT_EQ(scenes[3]["name"], "A");
+  // A tap is a press and a release one frame apart; the load happens at the end of that frame.
+  EXPECT_EQ(scenes[1]["frame"].get<long>(), tally["frame"].get<long>() + 2);
+  EXPECT_EQ(s->world().activeSceneName(), "A");
+}
+
+TEST(AppSession, FailingCommandStopsTheScript) {
+  struct Case {
+    const char* script;
+    int status;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"frames 2\ntap Nobody\nscene\n", 2, "line 2: no such object: \"Nobody\""},
+      {"tap \"Hidden (1)\"\nscene\n", 2, "(it is inactive)"},
+      {"dump @NoSuchClass\nscene\n", 2, "no such object: \"@NoSuchClass\""},
+      {"# fine\nfly away\nscene\n", 2, "line 2: unknown command \"fly\""},
+      {"drag GoB to Nobody\nscene\n", 2, "\"Nobody\""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto s = fixtureSession();
+    long before = s->world().frameCount();
+    Result r = script(*s, c.script);
+    EXPECT_EQ(r.status, c.status);
+    auto errors = withEvent(r.trace, "error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0]["text"].get<std::string>().find(c.error), std::string::npos) << errors[0];
+    EXPECT_EQ(r.trace.back()["event"], "error");  // nothing after the failing line ran
+    EXPECT_LE(s->world().frameCount(), before + 2);
+  }
+}
+
+TEST(AppSession, ScreenshotShowsTheScene) {
+#ifndef LS_HAVE_CANVAS
+  GTEST_SKIP() << "needs the platform canvas";
+#else
+  auto s = fixtureSession();
+  fs::path png = fs::temp_directory_path() / ("app_shot_" + std::to_string(getpid()) + ".png");
+  Result r = script(*s, "screenshot \"" + png.string() + "\"\n");
+  ASSERT_EQ(r.status, 0);
+  ASSERT_TRUE(fs::exists(png));
+  EXPECT_GT(fs::file_size(png), 100u);
+  fs::remove(png);
+  eng::Canvas* cv = s->canvas();
+  ASSERT_NE(cv, nullptr);
+  // GoB is a red rect centred at world (-4, 0), canvas (432, 360), over a blue background.
+  eng::Color red = cv->pixel(432, 360), blue = cv->pixel(60, 60);
+  EXPECT_GT(red.r, 0.9f);
+  EXPECT_LT(red.g, 0.1f);
+  EXPECT_LT(red.b, 0.1f);
+  EXPECT_LT(blue.r, 0.2f);
+  EXPECT_GT(blue.b, 0.5f);
+#endif
+}
+
+TEST(AppSession, MonkeyEndsCleanly) {
+  struct Case {
+    std::string dataDir;
+    long frames;
+  };
+  std::vector<Case> cases = {{kFixture, 3000}};
+  // The real school too, once its scenes exist.
+  if (fs::exists(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json")) cases.push_back({LS_SOURCE_DATA_DIR, 3000});
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.dataDir);
+    app::Options o = fixtureOptions();
+    o.dataDir = c.dataDir;
+    o.seed = 11;
+    app::Session s(o, true, [](eng::World& w) {
+      w.registry().add<SceneLink>();
+      w.registry().add<Tally>();
+    });
+    long before = s.world().frameCount();
+    std::ostringstream out;
+    ASSERT_EQ(s.runMonkey(c.frames, out), 0);
+    auto trace = lines(out.str());
+    ASSERT_FALSE(trace.empty());
+    const json& last = trace.back();
+    EXPECT_EQ(last["event"], "monkey");
+    EXPECT_EQ(last["frames"], c.frames);
+    EXPECT_EQ(s.world().frameCount(), before + c.frames);
+    EXPECT_GT(last["taps"].get<long>(), 50);
+    EXPECT_GT(last["drags"].get<long>(), 5);
+    EXPECT_GT(last["backs"].get<long>(), 0);
+    if (c.dataDir == kFixture) {
+#ifdef LS_HAVE_UI
+      EXPECT_EQ(last["scenes"], json::array({"A", "B"}));
+#endif
+    }
+  }
+}
+
+TEST(AppCheck, ReportsEveryProblemWithItsFile) {
+  struct Case {
+    std::string scene;
+    int status;
+    std::vector<std::string> mentions;
+  };
+  const std::vector<Case> cases = {
+      {R"({"scene": "Good", "objects": [{"name": "Pic", "components": [{"type": "Image", "sprite": "shape:rect:#ff0000"}]}]})",
+       0, {}},
+      {R"({"scene": "Good", "objects": [{"name": "Pic", "components": [{"type": "NoSuchThing"}]}]})",
+       1, {"Good.json", "NoSuchThing"}},
+      {R"({"scene": "Good", "objects": [)", 1, {"Good.json"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    fs::path dir = fs::temp_directory_path() / ("app_check_" + std::to_string(getpid())) / "scenes";
+    fs::create_directories(dir);
+    std::ofstream(dir / "catalogue.json") << R"({"scenes": [{"name": "Good", "file": "Good.json"}]})";
+    std::ofstream(dir / "Good.json") << c.scene;
+    app::Options o;
+    o.mode = app::Mode::Check;
+    o.checkDir = dir.string();
+    std::ostringstream out, err;
+    EXPECT_EQ(app::runCheck(o, out, err), c.status) << out.str();
+    for (auto& m : c.mentions) EXPECT_NE(out.str().find(m), std::string::npos) << out.str();
+    if (c.status == 0) {
+      EXPECT_EQ(out.str(), "");
+    }
+    fs::remove_all(dir.parent_path());
+  }
+}
+
+// The binary itself: exit statuses and the one-line advice without a display.
+TEST(AppBinary, ExitStatuses) {
+  const std::string bin = std::string(LS_BINARY_DIR) + "/app/little-school";
+  if (!fs::exists(bin)) GTEST_SKIP() << "no " << bin;
+  fs::path tmp = fs::temp_directory_path() / ("app_bin_" + std::to_string(getpid()));
+  fs::create_directories(tmp / "data" / "scenes");
+  // A data folder the real program can load: engine components only.
+  std::ofstream(tmp / "data" / "scenes" / "catalogue.json") << R"({"scenes": [{"name": "P", "file": "P.json"}]})";
+  std::ofstream(tmp / "data" / "scenes" / "P.json")
+      << R"({"scene": "P", "objects": [{"name": "Dot", "size": [1, 1],
+             "components": [{"type": "Image", "sprite": "shape:ellipse:#ff0000"}]}]})";
+  const std::string out = (tmp / "out.txt").string();
+  const std::string run = bin + " --headless --prefs " + (tmp / "p.sqlite").string();
+  const std::string plain = " --data " + (tmp / "data").string();
+  struct Case {
+    std::string cmd;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"printf 'tap Dot\\nscene\\n' | " + run + plain + " --script -", 0, R"("event":"scene","names":["P"])"},
+      {"printf 'frames 3\\ntap Nobody\\nscene\\n' | " + run + plain + " --script -", 2, R"("frame":3,)"},
+      {"printf 'jump\\n' | " + run + plain + " --script -", 2, "unknown command"},
+      {run + plain + " --monkey 200 --seed 5", 0, R"("frames":200,"scenes":["P"])"},
+      {run + plain + " --script " + (tmp / "none.txt").string(), 1, "cannot read the script"},
+      {run + " --data " + kFixture + " --script - < /dev/null", 1, "SceneLink"},  // unknown type
+      {bin + " --bogus", 1, "usage: little-school"},
+      {bin + " --check " + (tmp / "data" / "scenes").string(), 0, "no problems"},
+      {bin + " --check " + kFixture + "/scenes", 1, "SceneLink"},
+      {"env -u DISPLAY -u WAYLAND_DISPLAY " + bin, 1,
+       "little-school: no display found; run with --headless --script FILE (see README)\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    int rc = std::system((c.cmd + " > " + out + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    EXPECT_NE(text.str().find(c.says), std::string::npos) << text.str();
+  }
+  fs::remove_all(tmp);
+}
+
+}  // namespace
