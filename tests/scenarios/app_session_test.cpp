@@ -12,11 +12,7 @@
 #include "app/Check.h"
 #include "app/Program.h"
 #include "engine/core/World.h"
-
-#include "app/Have.h"
-#ifdef LS_HAVE_CANVAS
 #include "engine/platform/Canvas.h"
-#endif
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -46,6 +42,28 @@ class Tally : public eng::Component {
   }
 };
 
+// Counts the drag events that reach it.
+class Dragger : public eng::Component {
+  LS_COMPONENT(Dragger)
+ public:
+  int begins = 0, drags = 0, ends = 0;
+  bool handlesDrag() const override { return true; }
+  void onBeginDrag(const eng::PointerEvent&) override { ++begins; }
+  void onDrag(const eng::PointerEvent&) override { ++drags; }
+  void onEndDrag(const eng::PointerEvent&) override { ++ends; }
+  void fields(eng::Fields& f) override {
+    f.field("begins", begins);
+    f.field("drags", drags);
+    f.field("ends", ends);
+  }
+};
+
+void addTestTypes(eng::World& w) {
+  w.registry().add<SceneLink>();
+  w.registry().add<Tally>();
+  w.registry().add<Dragger>();
+}
+
 const std::string kFixture = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/fixtures/app";
 
 app::Options fixtureOptions() {
@@ -57,10 +75,7 @@ app::Options fixtureOptions() {
 }
 
 std::unique_ptr<app::Session> fixtureSession() {
-  return std::make_unique<app::Session>(fixtureOptions(), true, [](eng::World& w) {
-    w.registry().add<SceneLink>();
-    w.registry().add<Tally>();
-  });
+  return std::make_unique<app::Session>(fixtureOptions(), true, addTestTypes);
 }
 
 std::vector<json> lines(const std::string& trace) {
@@ -90,15 +105,15 @@ Result script(app::Session& s, const std::string& text) {
 }
 
 TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
-#ifndef LS_HAVE_UI
-  GTEST_SKIP() << "needs the event system";
-#endif
   auto s = fixtureSession();
   Result r = script(*s,
                  "tap Bump\n"
                  "tap 720 576   # Bump again, by its point\n"
                  "dump @Tally\n"
                  "dump \"Hidden (1)\"\n"
+                 "drag Knob to 100 100 steps 4\n"
+                 "dump Knob\n"
+                 "dump Label\n"
                  "prefs\n"
                  "tap GoB\n"
                  "scene\n"
@@ -113,7 +128,7 @@ TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
   EXPECT_EQ(r.trace.front()["name"], "A");
 
   auto dumps = withEvent(r.trace, "dump");
-  ASSERT_EQ(dumps.size(), 2u);
+  ASSERT_EQ(dumps.size(), 4u);
   const json& tally = dumps[0];
   EXPECT_EQ(tally["name"], "Tally");
   EXPECT_EQ(tally["tag"], "counter");
@@ -133,6 +148,15 @@ TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
   EXPECT_EQ(hidden["image"]["color"], json::array({1, 1, 1, 0.019607844}));
   EXPECT_EQ(hidden["image"]["fill"], 1);
 
+  // A drag of 4 steps: press, 4 moves, release, one frame each.
+  const json& knob = dumps[2];
+  EXPECT_EQ(knob["frame"].get<long>(), hidden["frame"].get<long>() + 6);
+  EXPECT_EQ(knob["body"], json({{"type", "kinematic"}, {"gravityScale", 0.5}, {"constraints", {"freezeRotation"}}}));
+  ASSERT_EQ(knob["behaviours"].size(), 1u);  // the picture and the body have parts of their own
+  EXPECT_EQ(knob["behaviours"][0]["fields"], json({{"begins", 1}, {"drags", 4}, {"ends", 1}}));
+  EXPECT_EQ(dumps[3]["text"], "Scene A");
+  EXPECT_FALSE(dumps[3].contains("behaviours"));
+
   EXPECT_EQ(withEvent(r.trace, "prefs").at(0)["values"], json::object());
   auto scenes = withEvent(r.trace, "scene");
   ASSERT_EQ(scenes.size(), 4u);  // A, B loaded, the reply, A again
@@ -140,7 +164,7 @@ TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
   EXPECT_EQ(scenes[2]["names"], json::array({"B"}));
   EXPECT_EQ(scenes[3]["name"], "A");
   // A tap is a press and a release one frame apart; the load happens at the end of that frame.
-  EXPECT_EQ(scenes[1]["frame"].get<long>(), tally["frame"].get<long>() + 2);
+  EXPECT_EQ(scenes[1]["frame"].get<long>(), dumps[3]["frame"].get<long>() + 2);
   EXPECT_EQ(s->world().activeSceneName(), "A");
 }
 
@@ -172,9 +196,6 @@ TEST(AppSession, FailingCommandStopsTheScript) {
 }
 
 TEST(AppSession, ScreenshotShowsTheScene) {
-#ifndef LS_HAVE_CANVAS
-  GTEST_SKIP() << "needs the platform canvas";
-#else
   auto s = fixtureSession();
   fs::path png = fs::temp_directory_path() / ("app_shot_" + std::to_string(getpid()) + ".png");
   Result r = script(*s, "screenshot \"" + png.string() + "\"\n");
@@ -191,7 +212,6 @@ TEST(AppSession, ScreenshotShowsTheScene) {
   EXPECT_LT(red.b, 0.1f);
   EXPECT_LT(blue.r, 0.2f);
   EXPECT_GT(blue.b, 0.5f);
-#endif
 }
 
 TEST(AppSession, MonkeyEndsCleanly) {
@@ -207,10 +227,7 @@ TEST(AppSession, MonkeyEndsCleanly) {
     app::Options o = fixtureOptions();
     o.dataDir = c.dataDir;
     o.seed = 11;
-    app::Session s(o, true, [](eng::World& w) {
-      w.registry().add<SceneLink>();
-      w.registry().add<Tally>();
-    });
+    app::Session s(o, true, addTestTypes);
     long before = s.world().frameCount();
     std::ostringstream out;
     ASSERT_EQ(s.runMonkey(c.frames, out), 0);
@@ -224,9 +241,7 @@ TEST(AppSession, MonkeyEndsCleanly) {
     EXPECT_GT(last["drags"].get<long>(), 5);
     EXPECT_GT(last["backs"].get<long>(), 0);
     if (c.dataDir == kFixture) {
-#ifdef LS_HAVE_UI
       EXPECT_EQ(last["scenes"], json::array({"A", "B"}));
-#endif
     }
   }
 }

@@ -1,0 +1,84 @@
+// Drawing cost of a busy room: 300 pictures (emoji and shapes, a few turned) and some texts
+// in the headless software canvas.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/World.h"
+#include "engine/platform/Canvas.h"
+#include "engine/platform/SpriteCache.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+
+namespace {
+
+const char* kEmoji[] = {"🍔", "🍟", "🍦", "🥤", "🪑", "🚪", "📚", "⚽", "🎺", "🎸", "🎻", "🥁", "🔔", "💡", "🚰", "🌱",
+                        "🧒", "👧", "👦", "🧑‍🏫"};
+const char* kShapes[] = {"shape:rect:#e8d8b0", "shape:round:#8fb8de:18", "shape:ellipse:#f2c14e", "shape:round:#c45b4a:8",
+                         "shape:rect:#6b8e4e80"};
+
+struct Room {
+  eng::World world;
+  std::vector<eng::GameObject*> pictures;
+  explicit Room(int n) {
+    eng::registerUi(world);
+    world.addEmptyScene("Busy");
+    // Walls and floor, as rooms have them.
+    for (auto [y, h, ref] : {std::tuple{1.5f, 7.f, "shape:rect:#f6e7c8"}, {-3.5f, 3.f, "shape:rect:#b5835a"}}) {
+      auto& o = world.create("wall");
+      o.localPosition = {0, y, 0};
+      o.size = {20, h};
+      o.add<eng::Image>().setSprite(world.assets().sprite(ref));
+    }
+    for (int i = 0; i < n; ++i) {
+      auto& o = world.create("pic" + std::to_string(i));
+      o.localPosition = {-9.f + (i * 37 % 180) / 10.f, -4.5f + (i * 53 % 90) / 10.f, 0};
+      float s = 0.6f + (i % 7) * 0.25f;
+      o.size = {s, s};
+      if (i % 10 == 3) o.localEuler.z = static_cast<float>(i % 90);
+      std::string ref = i % 3 == 2 ? kShapes[i % 5] : std::string("emoji:") + kEmoji[i % 20];
+      o.add<eng::Image>().setSprite(world.assets().sprite(ref));
+      pictures.push_back(&o);
+    }
+    for (int i = 0; i < 8; ++i) {
+      auto& o = world.create("label" + std::to_string(i));
+      o.localPosition = {-7.f + i * 2, 4.2f, 0};
+      o.size = {2, 0.6f};
+      auto& t = o.add<eng::Text>();
+      t.setText("Room " + std::to_string(i));
+      t.setFontSize(28);
+    }
+  }
+};
+
+void BM_DrawBusyRoom(benchmark::State& state) {
+  Room room(static_cast<int>(state.range(0)));
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(room.world);  // fills the caches
+  canvas->draw(room.world);
+  for (auto _ : state) canvas->draw(room.world);
+  state.counters["textures"] = static_cast<double>(canvas->sprites().textureCount());
+}
+BENCHMARK(BM_DrawBusyRoom)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A tenth of the pictures grow every frame (a scale tween): they are drawn scaled from the
+// textures the cache already has.
+void BM_DrawBusyRoomWithTweens(benchmark::State& state) {
+  Room room(300);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(room.world);
+  float t = 0;
+  for (auto _ : state) {
+    t += 1.f / 60;
+    for (size_t i = 0; i < room.pictures.size(); i += 10) {
+      float s = 1 + 0.3f * std::fmod(t, 1.f);
+      room.pictures[i]->localScale = {s, s, 1};
+    }
+    canvas->draw(room.world);
+  }
+  state.counters["textures"] = static_cast<double>(canvas->sprites().textureCount());
+}
+BENCHMARK(BM_DrawBusyRoomWithTweens)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,38 @@
+#pragma once
+// A stroke: a polyline of points drawn with a width and a colour. The points sit in one
+// contiguous array so many long strokes stay cheap to grow and to draw.
+//
+// Scene data: {"type": "LineRenderer", "positionCount": 2, "positions": [x, y, z, x, y, z],
+//              "width": 0.1, "color": "#000000", "useWorldSpace": true}
+// A "positionCount" different from the number of triples pads with (0, 0, 0) or cuts the list.
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace eng {
+
+class LineRenderer : public Component {
+  LS_COMPONENT(LineRenderer)
+ public:
+  float width = 0.1f;         // world units
+  Color color{0, 0, 0, 1};
+  bool useWorldSpace = true;  // false: points are in the object's local space
+
+  void fields(Fields& f) override;
+
+  // Keeps the existing points; new ones start at (0, 0, 0). Negative counts as 0.
+  void setPositionCount(int n);
+  int positionCount() const { return static_cast<int>(points_.size()); }
+  // Both throw Missing outside [0, positionCount).
+  void setPosition(int i, Vec3 p);
+  Vec3 position(int i) const;
+  void setPositions(const std::vector<Vec3>& pts) { points_ = pts; }
+  const std::vector<Vec3>& points() const { return points_; }
+  // Point i in world space, whichever space the points are kept in.
+  Vec3 worldPosition(int i) const;
+
+ private:
+  std::vector<Vec3> points_;
+};
+
+}  // namespace eng

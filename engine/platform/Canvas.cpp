@@ -1,0 +1,410 @@
+#include "engine/platform/Canvas.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/core/Input.h"
+#include "engine/core/World.h"
+#include "engine/media/LineRenderer.h"
+#include "engine/media/ParticleSystem.h"
+#include "engine/platform/SpriteCache.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kW = 1440, kH = 720;
+constexpr float kPressedShade = 0.8f;
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+SDL_Color sdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
+
+bool turned(float deg) { return std::fabs(std::remainder(deg, 360.f)) > 0.01f; }
+
+}  // namespace
+
+struct Canvas::Impl {
+  SDL_Renderer* r = nullptr;
+  SDL_Surface* surface = nullptr;  // headless frame
+  SDL_Texture* target = nullptr;   // window frame
+  std::unique_ptr<SpriteCache> cache;
+  std::vector<DrawCmd> cmds;
+  std::vector<Overlay*> overlays;
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> idx;
+  std::vector<Vec2> linePts;
+  Sprite dot = [] {
+    auto d = std::make_shared<SpriteData>();
+    d->ref = "shape:ellipse:#ffffff";
+    d->kind = SpriteData::Kind::Ellipse;
+    return Sprite(d);
+  }();
+
+  ~Impl() {
+    cache.reset();
+    if (target) SDL_DestroyTexture(target);
+    if (r) SDL_DestroyRenderer(r);
+    if (surface) SDL_FreeSurface(surface);
+  }
+
+  void fillRect(float x, float y, float w, float h, Color c) {
+    if (c.a <= 0 || w <= 0 || h <= 0) return;
+    SDL_Color s = sdl(c);
+    SDL_SetRenderDrawBlendMode(r, s.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, s.r, s.g, s.b, s.a);
+    SDL_FRect rect{x, y, w, h};
+    SDL_RenderFillRectF(r, &rect);
+  }
+
+  // A quad in a local frame with y up, turned by deg (counter-clockwise) about the centre.
+  void quad(SDL_Texture* tex, Vec2 centre, float x0, float x1, float y0, float y1, float u0, float u1, float vTop,
+            float vBottom, float deg, Color c) {
+    float rad = deg * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+    SDL_Color col = sdl(c);
+    auto vert = [&](float lx, float ly, float u, float v) {
+      float rx = lx * cs - ly * sn, ry = lx * sn + ly * cs;
+      return SDL_Vertex{{centre.x + rx, centre.y - ry}, col, {u, v}};
+    };
+    SDL_Vertex v[4] = {vert(x0, y1, u0, vTop), vert(x1, y1, u1, vTop), vert(x1, y0, u1, vBottom),
+                       vert(x0, y0, u0, vBottom)};
+    static const int ix[6] = {0, 1, 2, 0, 2, 3};
+    if (tex) {
+      SDL_SetTextureColorMod(tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tex, 255);
+    }
+    SDL_RenderGeometry(r, tex, v, 4, ix, 6);
+  }
+
+  // A picture centred on a canvas point, w x h pixels, cropped to `fill` from its left.
+  void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
+               float radiusPx) {
+    if (w < 0.5f || h < 0.5f || fill <= 0 || tint.a <= 0) return;
+    bool turn = turned(deg) || flipX || flipY;
+    // A software canvas copies still, untinted pictures straight from run-length coded
+    // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
+    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
+    bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
+    if (surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect)) {
+      int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+      float angle = turned(deg) ? deg : 0.f;
+      if (SurfaceView sv = cache->surface(sp, std::max(iw, 1), std::max(ih, 1), radiusPx, angle)) {
+        SDL_Rect src{0, 0, fill >= 1 ? sv.w : static_cast<int>(std::lround(sv.w * fill)), sv.h};
+        SDL_Rect dst{static_cast<int>(std::lround(c.x - (angle == 0 ? w : sv.w) / 2.f)),
+                     static_cast<int>(std::lround(c.y - (angle == 0 ? h : sv.h) / 2.f)), src.w, src.h};
+        if (src.w <= 0) return;
+        SDL_RenderFlush(r);  // keep the renderer's queued drawing underneath
+        SDL_BlitSurface(sv.surface, &src, surface, &dst);
+        return;
+      }
+    }
+    if (isRect) {
+      Color col = sp ? mul(tint, sp->color) : tint;
+      if (!turn) fillRect(c.x - w / 2, c.y - h / 2, w * fill, h, col);
+      else quad(nullptr, c, -w / 2, -w / 2 + w * fill, -h / 2, h / 2, 0, 0, 0, 0, deg, col);
+      return;
+    }
+    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    TextureView tv = cache->sprite(sp, std::max(iw, 1), std::max(ih, 1), radiusPx);
+    if (!tv) return;
+    if (!turn) {
+      SDL_Color s = sdl(tint);
+      SDL_SetTextureColorMod(tv.tex, s.r, s.g, s.b);
+      SDL_SetTextureAlphaMod(tv.tex, s.a);
+      SDL_Rect src{0, 0, static_cast<int>(std::lround(tv.w * fill)), tv.h};
+      SDL_Rect dst{static_cast<int>(std::lround(c.x - w / 2)), static_cast<int>(std::lround(c.y - h / 2)),
+                   static_cast<int>(std::lround(iw * fill)), ih};
+      if (src.w <= 0 || dst.w <= 0) return;
+      SDL_RenderCopy(r, tv.tex, &src, &dst);
+    } else {
+      float u0 = flipX ? 1.f : 0.f, u1 = flipX ? 1.f - fill : fill;
+      quad(tv.tex, c, -w / 2, -w / 2 + w * fill, -h / 2, h / 2, u0, u1, flipY ? 1.f : 0.f, flipY ? 0.f : 1.f, deg,
+           tint);
+    }
+  }
+
+  void image(GameObject& o, Image& img, Color tint) {
+    const Sprite& sp = img.sprite();
+    WorldRect wr = worldRect(o, &sp);
+    const Camera& cam = Camera::main();
+    float w = wr.size.x * cam.pixelsPerUnit(), h = wr.size.y * cam.pixelsPerUnit();
+    bool flipX = w < 0, flipY = h < 0;
+    w = std::fabs(w);
+    h = std::fabs(h);
+    if (img.preserveAspect() && sp && w > 0 && h > 0) {
+      Vec2 rs = cache->rasterSize(sp);
+      float aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
+      if (w / h > aspect) w = h * aspect;
+      else h = w / aspect;
+    }
+    float radius = 0;
+    if (sp && sp->kind == SpriteData::Kind::RoundRect) {
+      Vec2 s = o.lossyScale();
+      radius = sp->radius * std::min(std::fabs(s.x), std::fabs(s.y));
+    }
+    picture(sp, cam.worldToScreen(wr.center), w, h, wr.rotationDeg, flipX, flipY, img.fillAmount(),
+            mul(img.color(), tint), radius);
+  }
+
+  void text(GameObject& o, Text& t, Color tint) {
+    if (t.text().empty()) return;
+    const Camera& cam = Camera::main();
+    WorldRect wr = worldRect(o);
+    Vec2 scale = o.lossyScale();
+    int px = static_cast<int>(std::lround(t.fontSize() * std::fabs(scale.y)));
+    if (px <= 0) return;
+    float rw = std::fabs(wr.size.x) * cam.pixelsPerUnit();
+    int align = static_cast<int>(t.alignment());
+    Color c = mul(t.color(), tint);
+    if (c.a <= 0) return;
+    TextureView tv = cache->text(t.text(), px, t.bold(), c, static_cast<int>(std::lround(rw)), align);
+    if (!tv) return;
+    // The text's own centre, in the rect's frame (y up).
+    float lx = 0;
+    if (rw > 0 && align == 0) lx = -rw / 2 + tv.w / 2.f;
+    if (rw > 0 && align == 2) lx = rw / 2 - tv.w / 2.f;
+    Vec2 centre = cam.worldToScreen(wr.center);
+    if (!turned(wr.rotationDeg)) {
+      SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tv.tex, byte(c.a));
+      SDL_Rect dst{static_cast<int>(std::lround(centre.x + lx - tv.w / 2.f)),
+                   static_cast<int>(std::lround(centre.y - tv.h / 2.f)), tv.w, tv.h};
+      SDL_RenderCopy(r, tv.tex, nullptr, &dst);
+    } else {
+      quad(tv.tex, centre, lx - tv.w / 2.f, lx + tv.w / 2.f, -tv.h / 2.f, tv.h / 2.f, 0, 1, 0, 1, wr.rotationDeg,
+           Color{1, 1, 1, c.a});
+    }
+  }
+
+  void object(GameObject& o, Color tint) {
+    if (!o.activeSelf()) return;
+    if (Button* b = o.get<Button>(); b && b->enabled() && b->pressed() && b->transition() == Button::Transition::Tint)
+      tint = mul(tint, Color{kPressedShade, kPressedShade, kPressedShade, 1});
+    if (Image* img = o.get<Image>(); img && img->enabled()) image(o, *img, tint);
+    if (Text* t = o.get<Text>(); t && t->enabled()) text(o, *t, tint);
+    media(o, tint);
+    for (GameObject* c : o.children()) object(*c, tint);
+  }
+
+  // Strokes and particles of the media module.
+  void media(GameObject& o, Color tint) {
+    const Camera& cam = Camera::main();
+    for (auto& c : o.components()) {
+      if (!c->alive() || !c->enabled()) continue;
+      if (auto* line = dynamic_cast<LineRenderer*>(c.get())) {
+        linePts.clear();
+        for (int i = 0; i < line->positionCount(); ++i) linePts.push_back(cam.worldToScreen(line->worldPosition(i)));
+        stroke(linePts, line->width * cam.pixelsPerUnit(), mul(line->color, tint));
+      } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+        const Sprite& sp = ps->sprite ? ps->sprite : dot;
+        for (const Particle& p : ps->particles()) {
+          float px = p.size * cam.pixelsPerUnit();
+          picture(sp, cam.worldToScreen(p.position), px, px, p.rotation, false, false, 1, mul(p.color, tint), 0);
+        }
+      }
+    }
+  }
+
+  void stroke(const std::vector<Vec2>& pts, float widthPx, Color c) {
+    if (pts.empty() || widthPx <= 0 || c.a <= 0) return;
+    verts.clear();
+    idx.clear();
+    float hw = widthPx / 2;
+    // A solid core and a one-pixel fringe fading out, so edges look smooth without MSAA.
+    float core = std::max(hw - 0.5f, 0.f), outer = hw + 0.5f;
+    SDL_Color solid = sdl(c), clear = solid;
+    clear.a = 0;
+    auto add = [&](Vec2 p, SDL_Color col) {
+      verts.push_back(SDL_Vertex{{p.x, p.y}, col, {0, 0}});
+      return static_cast<int>(verts.size() - 1);
+    };
+    auto tri = [&](int a, int b, int d) { idx.insert(idx.end(), {a, b, d}); };
+    auto band = [&](Vec2 a, Vec2 b, Vec2 n, float r0, float r1, SDL_Color c0, SDL_Color c1) {
+      int i0 = add(a + n * r0, c0), i1 = add(b + n * r0, c0), i2 = add(b + n * r1, c1), i3 = add(a + n * r1, c1);
+      tri(i0, i1, i2);
+      tri(i0, i2, i3);
+    };
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      Vec2 a = pts[i], b = pts[i + 1], d = b - a;
+      float len = d.length();
+      if (len < 1e-4f) continue;
+      Vec2 n{-d.y / len, d.x / len};
+      band(a, b, n, -core, core, solid, solid);
+      band(a, b, n, core, outer, solid, clear);
+      band(a, b, n * -1.f, core, outer, solid, clear);
+    }
+    // Round joins and caps.
+    int segs = std::clamp(static_cast<int>(outer * 1.5f), 8, 32);
+    for (Vec2 p : pts) {
+      int centre = add(p, solid);
+      int prevCore = -1, prevOuter = -1, firstCore = -1, firstOuter = -1;
+      for (int k = 0; k < segs; ++k) {
+        float a = 2 * 3.14159265f * k / segs;
+        Vec2 dir{std::cos(a), std::sin(a)};
+        int ic = add(p + dir * core, solid), io = add(p + dir * outer, clear);
+        if (k == 0) firstCore = ic, firstOuter = io;
+        else {
+          tri(centre, prevCore, ic);
+          tri(prevCore, prevOuter, io);
+          tri(prevCore, io, ic);
+        }
+        prevCore = ic;
+        prevOuter = io;
+      }
+      tri(centre, prevCore, firstCore);
+      tri(prevCore, prevOuter, firstOuter);
+      tri(prevCore, firstOuter, firstCore);
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(r, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+  }
+
+  void overlayCmd(const DrawCmd& d) {
+    Vec2 c{d.x + d.w / 2, d.y + d.h / 2};
+    switch (d.kind) {
+      case DrawCmd::Kind::Rect:
+        fillRect(d.x, d.y, d.w, d.h, d.color);
+        break;
+      case DrawCmd::Kind::RoundRect:
+        picture(cache->roundRectSprite(d.color), c, d.w, d.h, 0, false, false, 1, Color::white(), d.radius);
+        break;
+      case DrawCmd::Kind::Text: {
+        TextureView tv = cache->text(d.text, static_cast<int>(std::lround(d.textSize)), false, d.color,
+                                     static_cast<int>(std::lround(d.w)), 1);
+        if (!tv) break;
+        SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tv.tex, byte(d.color.a));
+        SDL_Rect dst{static_cast<int>(std::lround(c.x - tv.w / 2.f)), static_cast<int>(std::lround(c.y - tv.h / 2.f)),
+                     tv.w, tv.h};
+        SDL_RenderCopy(r, tv.tex, nullptr, &dst);
+        break;
+      }
+      case DrawCmd::Kind::Emoji: {
+        Sprite sp = cache->emojiSprite(d.text);
+        Vec2 rs = cache->rasterSize(sp);
+        float w = d.w, h = d.h, aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
+        if (w / std::max(h, 1e-3f) > aspect) w = h * aspect;
+        else h = w / aspect;
+        Color tint = d.color;
+        picture(sp, c, w, h, 0, false, false, 1, tint, 0);
+        break;
+      }
+    }
+  }
+
+  void begin() {
+    if (target) SDL_SetRenderTarget(r, target);
+    Color bg = background();
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, byte(bg.r), byte(bg.g), byte(bg.b), 255);
+    SDL_RenderClear(r);
+  }
+};
+
+Canvas::Canvas() : impl_(std::make_unique<Impl>()) {}
+Canvas::~Canvas() = default;
+
+Color Canvas::background() { return {0xf3 / 255.f, 0xef / 255.f, 0xe6 / 255.f, 1}; }
+SDL_Renderer* Canvas::renderer() const { return impl_->r; }
+SpriteCache& Canvas::sprites() { return *impl_->cache; }
+
+std::unique_ptr<Canvas> Canvas::headless() {
+  std::unique_ptr<Canvas> c(new Canvas());
+  Impl& m = *c->impl_;
+  m.surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!m.surface) throw std::runtime_error(std::string("cannot make the canvas surface: ") + SDL_GetError());
+  m.r = SDL_CreateSoftwareRenderer(m.surface);
+  if (!m.r) throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
+  m.cache = std::make_unique<SpriteCache>(m.r);
+  m.begin();
+  return c;
+}
+
+std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window) {
+  std::unique_ptr<Canvas> c(new Canvas());
+  Impl& m = *c->impl_;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  m.r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!m.r) m.r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!m.r) throw std::runtime_error(std::string("cannot make a renderer for the window: ") + SDL_GetError());
+  SDL_RenderSetLogicalSize(m.r, kW, kH);
+  if (SDL_RenderTargetSupported(m.r))
+    m.target = SDL_CreateTexture(m.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+  m.cache = std::make_unique<SpriteCache>(m.r);
+  m.begin();
+  return c;
+}
+
+void Canvas::draw(World& world) {
+  Impl& m = *impl_;
+  m.begin();
+  for (auto& scene : world.scenes())
+    for (auto& root : scene->roots()) m.object(*root, Color::white());
+  m.overlays = world.overlays();
+  std::stable_sort(m.overlays.begin(), m.overlays.end(), [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
+  for (Overlay* o : m.overlays) {
+    m.cmds.clear();
+    World::guard("overlay draw", [&] { o->draw(m.cmds); });
+    for (const DrawCmd& d : m.cmds) m.overlayCmd(d);
+  }
+  SDL_RenderFlush(m.r);
+  m.cache->endFrame();
+}
+
+void Canvas::drawStroke(const std::vector<Vec2>& points, float widthPx, Color color) {
+  impl_->stroke(points, widthPx, color);
+}
+
+void Canvas::present() {
+  Impl& m = *impl_;
+  if (m.surface) {
+    SDL_RenderFlush(m.r);
+    return;
+  }
+  if (m.target) {
+    SDL_SetRenderTarget(m.r, nullptr);
+    SDL_SetRenderDrawColor(m.r, 0, 0, 0, 255);
+    SDL_RenderClear(m.r);
+    SDL_RenderCopy(m.r, m.target, nullptr, nullptr);
+  }
+  SDL_RenderPresent(m.r);
+}
+
+bool Canvas::savePng(const std::string& path) {
+  Impl& m = *impl_;
+  SDL_RenderFlush(m.r);
+  if (m.surface) return IMG_SavePNG(m.surface, path.c_str()) == 0;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return false;
+  if (m.target) SDL_SetRenderTarget(m.r, m.target);
+  bool ok = SDL_RenderReadPixels(m.r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+Color Canvas::pixel(int x, int y) {
+  Impl& m = *impl_;
+  if (x < 0 || y < 0 || x >= kW || y >= kH) return {0, 0, 0, 0};
+  SDL_RenderFlush(m.r);
+  Uint32 p = 0;
+  if (m.surface) {
+    p = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(m.surface->pixels) + y * m.surface->pitch + x * 4);
+  } else {
+    if (m.target) SDL_SetRenderTarget(m.r, m.target);
+    SDL_Rect one{x, y, 1, 1};
+    SDL_RenderReadPixels(m.r, &one, SDL_PIXELFORMAT_ARGB8888, &p, 4);
+  }
+  return {((p >> 16) & 255) / 255.f, ((p >> 8) & 255) / 255.f, (p & 255) / 255.f, (p >> 24) / 255.f};
+}
+
+}  // namespace eng

@@ -1,0 +1,532 @@
+#include "engine/platform/SpriteCache.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kEmojiPointSize = 109;  // the colour emoji font's one bitmap strike
+constexpr int kMaxSide = 4096;
+constexpr long kForgetAfter = 300;     // frames unused before a texture is released
+constexpr int kChurnWindow = 60;       // frames
+constexpr int kChurnLimit = 4;         // new sizes of one sprite per window before scaling
+constexpr int kCreateBudget = 48;      // new exact textures per frame
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+SDL_Surface* argb(SDL_Surface* s) {
+  if (!s) return nullptr;
+  if (s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(s);
+  return c;
+}
+
+// Per output pixel, the source pixels it covers and their weights: an area average when
+// shrinking, a linear blend when growing.
+using Taps = std::vector<std::vector<std::pair<int, float>>>;
+Taps taps(int sn, int dn) {
+  Taps out(static_cast<size_t>(dn));
+  double scale = static_cast<double>(dn) / sn;
+  for (int i = 0; i < dn; ++i) {
+    auto& t = out[static_cast<size_t>(i)];
+    if (scale < 1) {
+      double l = i / scale, r = (i + 1) / scale, sum = 0;
+      for (int j = static_cast<int>(std::floor(l)); j < static_cast<int>(std::ceil(r)) && j < sn; ++j) {
+        double w = std::min(r, j + 1.0) - std::max(l, static_cast<double>(j));
+        if (w > 0) t.emplace_back(j, static_cast<float>(w)), sum += w;
+      }
+      for (auto& p : t) p.second = static_cast<float>(p.second / sum);
+    } else {
+      double u = (i + 0.5) / scale - 0.5;
+      int j0 = static_cast<int>(std::floor(u));
+      float f = static_cast<float>(u - j0);
+      t.emplace_back(std::clamp(j0, 0, sn - 1), 1 - f);
+      t.emplace_back(std::clamp(j0 + 1, 0, sn - 1), f);
+    }
+  }
+  return out;
+}
+
+// Resamples a straight-alpha ARGB picture, weighting colours by alpha so that transparent
+// pixels leave no dark fringe.
+SDL_Surface* resample(SDL_Surface* src, int dw, int dh) {
+  int sw = src->w, sh = src->h;
+  std::vector<float> pm(static_cast<size_t>(sw) * sh * 4);
+  SDL_LockSurface(src);
+  for (int y = 0; y < sh; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+    for (int x = 0; x < sw; ++x) {
+      Uint32 p = row[x];
+      float a = (p >> 24) / 255.f;
+      float* o = &pm[(static_cast<size_t>(y) * sw + x) * 4];
+      o[0] = ((p >> 16) & 255) / 255.f * a;
+      o[1] = ((p >> 8) & 255) / 255.f * a;
+      o[2] = (p & 255) / 255.f * a;
+      o[3] = a;
+    }
+  }
+  SDL_UnlockSurface(src);
+  Taps tx = taps(sw, dw), ty = taps(sh, dh);
+  std::vector<float> mid(static_cast<size_t>(dw) * sh * 4, 0.f);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      float* o = &mid[(static_cast<size_t>(y) * dw + x) * 4];
+      for (auto [j, w] : tx[static_cast<size_t>(x)]) {
+        const float* s = &pm[(static_cast<size_t>(y) * sw + j) * 4];
+        for (int k = 0; k < 4; ++k) o[k] += s[k] * w;
+      }
+    }
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!dst) return nullptr;
+  for (int y = 0; y < dh; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    for (int x = 0; x < dw; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      for (auto [j, w] : ty[static_cast<size_t>(y)]) {
+        const float* s = &mid[(static_cast<size_t>(j) * dw + x) * 4];
+        for (int k = 0; k < 4; ++k) acc[k] += s[k] * w;
+      }
+      float a = acc[3];
+      Uint32 r = 0, g = 0, b = 0;
+      if (a > 1e-6f) r = byte(acc[0] / a), g = byte(acc[1] / a), b = byte(acc[2] / a);
+      row[x] = (static_cast<Uint32>(byte(a)) << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return dst;
+}
+
+// Antialiased rectangle, rounded rectangle or ellipse of w x h in colour c (straight alpha),
+// turned by deg counter-clockwise inside its bounding box.
+SDL_Surface* rasterShape(SpriteData::Kind kind, Color c, int w, int h, float radius, float deg = 0) {
+  float rad = deg * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+  int W = w, H = h;
+  if (deg != 0) {
+    W = static_cast<int>(std::ceil(std::fabs(w * cs) + std::fabs(h * sn))) + 2;
+    H = static_cast<int>(std::ceil(std::fabs(w * sn) + std::fabs(h * cs))) + 2;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  Uint32 rgb = (static_cast<Uint32>(byte(c.r)) << 16) | (static_cast<Uint32>(byte(c.g)) << 8) | byte(c.b);
+  float hw = w / 2.f, hh = h / 2.f;
+  float r = kind == SpriteData::Kind::Rect ? 0.f : std::clamp(radius, 0.f, std::min(hw, hh));
+  for (int y = 0; y < H; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < W; ++x) {
+      // Canvas offset from the centre (y down) into the shape's own frame.
+      float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f;
+      float lx = dx * cs - dy * sn, ly = dx * sn + dy * cs;
+      float px = std::fabs(lx), py = std::fabs(ly);
+      float d;  // signed distance to the outline, in pixels
+      if (kind == SpriteData::Kind::Ellipse) {
+        float fx = px / hw, fy = py / hh;
+        float f = fx * fx + fy * fy - 1;
+        float gx = 2 * px / (hw * hw), gy = 2 * py / (hh * hh);
+        float g = std::sqrt(gx * gx + gy * gy);
+        d = g > 1e-6f ? f / g : -1e6f;
+      } else {
+        float qx = px - (hw - r), qy = py - (hh - r);
+        float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+        d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
+      }
+      float cover = std::clamp(0.5f - d, 0.f, 1.f);
+      row[x] = (static_cast<Uint32>(byte(cover * c.a)) << 24) | rgb;
+    }
+  }
+  return s;
+}
+
+// A picture turned by deg counter-clockwise into its bounding box, sampled bilinearly with
+// alpha weighting.
+SDL_Surface* turn(SDL_Surface* src, float deg) {
+  float rad = deg * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+  int w = src->w, h = src->h;
+  int W = static_cast<int>(std::ceil(std::fabs(w * cs) + std::fabs(h * sn))) + 2;
+  int H = static_cast<int>(std::ceil(std::fabs(w * sn) + std::fabs(h * cs))) + 2;
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!dst) return nullptr;
+  auto px = [&](int x, int y, float out[4]) {
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      return;
+    }
+    Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch)[x];
+    float a = (p >> 24) / 255.f;
+    out[0] = ((p >> 16) & 255) / 255.f * a, out[1] = ((p >> 8) & 255) / 255.f * a, out[2] = (p & 255) / 255.f * a;
+    out[3] = a;
+  };
+  for (int y = 0; y < H; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    for (int x = 0; x < W; ++x) {
+      float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f;
+      float u = dx * cs - dy * sn + w / 2.f - 0.5f, v = dx * sn + dy * cs + h / 2.f - 0.5f;
+      int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+      float fx = u - x0, fy = v - y0;
+      float a[4], b[4], c[4], d[4], acc[4];
+      px(x0, y0, a), px(x0 + 1, y0, b), px(x0, y0 + 1, c), px(x0 + 1, y0 + 1, d);
+      for (int k = 0; k < 4; ++k)
+        acc[k] = (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + d[k] * fx) * fy;
+      Uint32 r = 0, g = 0, bl = 0;
+      if (acc[3] > 1e-6f) r = byte(acc[0] / acc[3]), g = byte(acc[1] / acc[3]), bl = byte(acc[2] / acc[3]);
+      row[x] = (static_cast<Uint32>(byte(acc[3])) << 24) | (r << 16) | (g << 8) | bl;
+    }
+  }
+  return dst;
+}
+
+// Width and height up to 4096 (14 bits each), radius up to 4095, angle in hundredths of a degree.
+uint64_t sizeKey(int w, int h, int r, int angle = 0) {
+  return static_cast<uint64_t>(w) | (static_cast<uint64_t>(h) << 14) | (static_cast<uint64_t>(r) << 28) |
+         (static_cast<uint64_t>(angle) << 40);
+}
+
+}  // namespace
+
+const char* SpriteCache::emojiFontPath() { return "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"; }
+const char* SpriteCache::fontPath(bool bold) {
+  return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+struct SpriteCache::Impl {
+  SDL_Renderer* renderer;
+  long frame = 0;
+  int createdThisFrame = 0;
+  TTF_Font* emojiFont = nullptr;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts;
+
+  struct Variant {
+    SDL_Texture* tex = nullptr;
+    SDL_Surface* surf = nullptr;
+    int w = 0, h = 0;
+    long lastUsed = 0;
+    long lastAsked = -10;
+  };
+  struct Entry {
+    Sprite keep;  // holds the SpriteData alive, so its address stays a safe key
+    SDL_Surface* raster = nullptr;  // emoji and PNG source pixels
+    SDL_Texture* rasterTex = nullptr;
+    std::unordered_map<uint64_t, Variant> variants;
+    std::unordered_map<uint64_t, Variant> surfaces;
+    uint64_t lastMade = 0;
+    long windowStart = 0;
+    int madeInWindow = 0;
+    long lastUsed = 0;
+  };
+  std::unordered_map<const SpriteData*, Entry> sprites;
+
+  struct TextEntry {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    long lastUsed = 0;
+  };
+  std::unordered_map<std::string, TextEntry> texts;
+  std::unordered_map<std::string, Sprite> adhoc;
+
+  explicit Impl(SDL_Renderer* r) : renderer(r) {}
+  ~Impl() {
+    for (auto& [k, e] : sprites) release(e);
+    for (auto& [k, t] : texts) SDL_DestroyTexture(t.tex);
+    for (auto& [k, f] : fonts) TTF_CloseFont(f);
+    if (emojiFont) TTF_CloseFont(emojiFont);
+  }
+  static void release(Variant& v) {
+    if (v.tex) SDL_DestroyTexture(v.tex);
+    if (v.surf) SDL_FreeSurface(v.surf);
+    v.tex = nullptr;
+    v.surf = nullptr;
+  }
+  static void release(Entry& e) {
+    for (auto& [k, v] : e.variants) release(v);
+    for (auto& [k, v] : e.surfaces) release(v);
+    e.surfaces.clear();
+    if (e.rasterTex) SDL_DestroyTexture(e.rasterTex);
+    if (e.raster) SDL_FreeSurface(e.raster);
+    e.variants.clear();
+    e.raster = nullptr;
+    e.rasterTex = nullptr;
+  }
+
+  SDL_Texture* upload(SDL_Surface* s) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+  }
+
+  TTF_Font* font(int px, bool bold) {
+    px = std::clamp(px, 4, 400);
+    auto key = std::make_pair(px, bold);
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(fontPath(bold), px);
+    if (!f)
+      throw DataError(std::string("font ") + fontPath(bold) + " cannot be opened (" + TTF_GetError() +
+                      "); it comes with the fonts-dejavu-core package");
+    fonts.emplace(key, f);
+    return f;
+  }
+
+  // Source pixels of an emoji or PNG sprite.
+  void loadRaster(Entry& e, const SpriteData& s) {
+    if (e.raster) return;
+    if (s.kind == SpriteData::Kind::Emoji) {
+      if (!emojiFont) {
+        emojiFont = TTF_OpenFont(emojiFontPath(), kEmojiPointSize);
+        if (!emojiFont)
+          throw DataError(std::string("emoji font ") + emojiFontPath() + " cannot be opened (" + TTF_GetError() +
+                          "); it comes with the fonts-noto-color-emoji package");
+      }
+      e.raster = argb(TTF_RenderUTF8_Blended(emojiFont, s.text.c_str(), SDL_Color{255, 255, 255, 255}));
+      if (!e.raster) {
+        log::error("sprite \"" + s.ref + "\": the emoji font cannot draw it (" + TTF_GetError() + ")");
+        e.raster = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);  // transparent
+      }
+    } else {
+      e.raster = argb(IMG_Load(s.path.c_str()));
+      if (!e.raster) throw DataError("sprite \"" + s.ref + "\": cannot read " + s.path + " (" + IMG_GetError() + ")");
+    }
+    if (!e.raster) throw DataError("sprite \"" + s.ref + "\": out of memory");
+    e.rasterTex = upload(e.raster);
+  }
+
+  SDL_Surface* makeExact(Entry& e, const SpriteData& s, int w, int h, float radius, float deg = 0) {
+    switch (s.kind) {
+      case SpriteData::Kind::Emoji:
+      case SpriteData::Kind::Png: {
+        SDL_Surface* flat = resample(e.raster, w, h);
+        if (!flat || deg == 0) return flat;
+        SDL_Surface* turned = turn(flat, deg);
+        SDL_FreeSurface(flat);
+        return turned;
+      }
+      default:
+        return rasterShape(s.kind, s.color, w, h, radius, deg);
+    }
+  }
+
+  // Whether to make the exact picture for a new size now: always when there is nothing to
+  // scale from; otherwise unless the sprite's size keeps changing, and within the frame's budget.
+  bool shouldMake(Entry& e, Variant& v, bool haveFallback) {
+    if (frame - e.windowStart >= kChurnWindow) e.windowStart = frame, e.madeInWindow = 0;
+    bool steady = v.lastAsked == frame - 1;
+    v.lastAsked = frame;
+    return !haveFallback || (createdThisFrame < kCreateBudget && (steady || e.madeInWindow < kChurnLimit));
+  }
+  void made(Entry& e, Variant& v) {
+    v.lastUsed = frame;
+    ++e.madeInWindow;
+    ++createdThisFrame;
+  }
+};
+
+SpriteCache::SpriteCache(SDL_Renderer* renderer) : impl_(std::make_unique<Impl>(renderer)) {
+  if (TTF_Init() < 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+  IMG_Init(IMG_INIT_PNG);
+}
+
+SpriteCache::~SpriteCache() {
+  impl_.reset();
+  TTF_Quit();
+}
+
+Vec2 SpriteCache::rasterSize(const Sprite& s) {
+  if (!s) return {1, 1};
+  if (s->kind != SpriteData::Kind::Emoji && s->kind != SpriteData::Kind::Png) return s->nativePx;
+  auto& e = impl_->sprites[s.get()];
+  if (!e.keep) e.keep = s;
+  impl_->loadRaster(e, *s);
+  return {static_cast<float>(e.raster->w), static_cast<float>(e.raster->h)};
+}
+
+TextureView SpriteCache::sprite(const Sprite& s, int w, int h, float radiusPx) {
+  if (!s || s->kind == SpriteData::Kind::Rect) return {};
+  Impl& m = *impl_;
+  w = std::clamp(w, 1, kMaxSide);
+  h = std::clamp(h, 1, kMaxSide);
+  int r = s->kind == SpriteData::Kind::RoundRect ? static_cast<int>(std::lround(radiusPx)) : 0;
+  r = std::clamp(r, 0, 4095);
+  auto& e = m.sprites[s.get()];
+  if (!e.keep) e.keep = s;
+  e.lastUsed = m.frame;
+  bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+  if (textured) m.loadRaster(e, *s);
+  uint64_t key = sizeKey(w, h, r);
+  Impl::Variant& v = e.variants[key];
+  if (v.tex) {
+    v.lastUsed = m.frame;
+    return {v.tex, v.w, v.h};
+  }
+  // A texture to scale from while this size is new and the sprite's size keeps changing.
+  TextureView fallback;
+  if (textured) {
+    fallback = {e.rasterTex, e.raster->w, e.raster->h};
+  } else if (auto it = e.variants.find(e.lastMade); it != e.variants.end() && it->second.tex) {
+    fallback = {it->second.tex, it->second.w, it->second.h};
+    it->second.lastUsed = m.frame;
+  }
+  if (!m.shouldMake(e, v, static_cast<bool>(fallback))) return fallback;
+  SDL_Surface* surf = m.makeExact(e, *s, w, h, static_cast<float>(r));
+  if (!surf) return fallback;
+  v.tex = m.upload(surf);
+  SDL_FreeSurface(surf);
+  if (!v.tex) return fallback;
+  v.w = w;
+  v.h = h;
+  e.lastMade = key;
+  m.made(e, v);
+  return {v.tex, v.w, v.h};
+}
+
+SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
+  if (!s) return {};
+  Impl& m = *impl_;
+  w = std::clamp(w, 1, kMaxSide);
+  h = std::clamp(h, 1, kMaxSide);
+  int r = s->kind == SpriteData::Kind::RoundRect ? std::clamp(static_cast<int>(std::lround(radiusPx)), 0, 4095) : 0;
+  float deg = std::remainder(angleDeg, 360.f);
+  int angle = static_cast<int>(std::lround(deg * 100));
+  if (angle < 0) angle += 36000;
+  deg = angle / 100.f;
+  auto& e = m.sprites[s.get()];
+  if (!e.keep) e.keep = s;
+  e.lastUsed = m.frame;
+  if (s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png) m.loadRaster(e, *s);
+  Impl::Variant& v = e.surfaces[sizeKey(w, h, r, angle)];
+  if (v.surf) {
+    v.lastUsed = m.frame;
+    return {v.surf, v.w, v.h};
+  }
+  if (!m.shouldMake(e, v, true)) return {};
+  SDL_Surface* surf = m.makeExact(e, *s, w, h, static_cast<float>(r), deg);
+  if (!surf) return {};
+  SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceRLE(surf, 1);
+  v.surf = surf;
+  v.w = surf->w;
+  v.h = surf->h;
+  m.made(e, v);
+  return {v.surf, v.w, v.h};
+}
+
+TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
+  if (s.empty() || px <= 0) return {};
+  Impl& m = *impl_;
+  Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b);
+  std::string key;
+  key.reserve(s.size() + 24);
+  key += s;
+  key += '\x1f';
+  key += std::to_string(px) + (bold ? "b" : "r") + std::to_string((r << 16) | (g << 8) | b) + "w" +
+         std::to_string(wrapPx) + "a" + std::to_string(align);
+  auto it = m.texts.find(key);
+  if (it != m.texts.end()) {
+    it->second.lastUsed = m.frame;
+    return {it->second.tex, it->second.w, it->second.h};
+  }
+  TTF_Font* f = m.font(px, bold);
+  SDL_Color col{r, g, b, 255};
+  SDL_Surface* surf;
+  if (wrapPx > 0 || s.find('\n') != std::string::npos) {
+    TTF_SetFontWrappedAlign(f, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                            : TTF_WRAPPED_ALIGN_CENTER);
+    surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), col, static_cast<Uint32>(std::max(wrapPx, 0)));
+  } else {
+    surf = TTF_RenderUTF8_Blended(f, s.c_str(), col);
+  }
+  Impl::TextEntry t;
+  t.lastUsed = m.frame;
+  if (surf) {
+    t.tex = m.upload(surf);
+    t.w = surf->w;
+    t.h = surf->h;
+    SDL_FreeSurface(surf);
+  }
+  m.texts.emplace(std::move(key), t);
+  return {t.tex, t.w, t.h};
+}
+
+Sprite SpriteCache::emojiSprite(const std::string& emoji) {
+  auto& s = impl_->adhoc["e:" + emoji];
+  if (!s) {
+    auto d = std::make_shared<SpriteData>();
+    d->ref = "emoji:" + emoji;
+    d->kind = SpriteData::Kind::Emoji;
+    d->text = emoji;
+    d->nativePx = {128, 128};
+    s = d;
+  }
+  return s;
+}
+
+Sprite SpriteCache::roundRectSprite(Color c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+  auto& s = impl_->adhoc[std::string("r:") + buf];
+  if (!s) {
+    auto d = std::make_shared<SpriteData>();
+    d->ref = std::string("shape:round:#") + buf;
+    d->kind = SpriteData::Kind::RoundRect;
+    d->color = c;
+    s = d;
+  }
+  return s;
+}
+
+void SpriteCache::endFrame() {
+  Impl& m = *impl_;
+  ++m.frame;
+  m.createdThisFrame = 0;
+  if (m.frame % 60) return;
+  long old = m.frame - kForgetAfter;
+  for (auto it = m.sprites.begin(); it != m.sprites.end();) {
+    Impl::Entry& e = it->second;
+    if (e.lastUsed < old) {
+      Impl::release(e);
+      it = m.sprites.erase(it);
+      continue;
+    }
+    for (auto* list : {&e.variants, &e.surfaces})
+      for (auto v = list->begin(); v != list->end();) {
+        if (v->second.lastUsed < old && v->second.lastAsked < old) {
+          Impl::release(v->second);
+          v = list->erase(v);
+        } else {
+          ++v;
+        }
+      }
+    ++it;
+  }
+  for (auto it = m.texts.begin(); it != m.texts.end();) {
+    if (it->second.lastUsed < old) {
+      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+      it = m.texts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+size_t SpriteCache::textureCount() const {
+  size_t n = 0;
+  for (auto& [k, e] : impl_->sprites) {
+    n += e.rasterTex ? 1 : 0;
+    for (auto& [vk, v] : e.variants) n += v.tex ? 1 : 0;
+    for (auto& [vk, v] : e.surfaces) n += v.surf ? 1 : 0;
+  }
+  for (auto& [k, t] : impl_->texts) n += t.tex ? 1 : 0;
+  return n;
+}
+
+}  // namespace eng

@@ -1,0 +1,74 @@
+#pragma once
+// Textures for sprites and texts, made once and kept while they are in use.
+// - Emoji: rasterised from the colour emoji font (one bitmap strike), PNGs: read with
+//   SDL_image; both are then resampled (area-averaged) to the size they are drawn at.
+// - Shapes (rounded rectangles, ellipses) are rasterised antialiased at the drawn size in
+//   their own colour. Plain rectangles need no texture (the canvas fills them).
+// - Texts: SDL_ttf in DejaVu Sans, by (string, size, bold, colour, wrap width, alignment).
+// A size seen for the first time gets its own exact texture, so still pictures are copied
+// one to one; a sprite whose size keeps changing (a scale tween) is drawn scaled from a
+// texture it already has until its size holds still again. Software canvases also get
+// run-length coded surfaces (turned ones for turned objects), which copy far faster than
+// blended textures.
+#include <memory>
+#include <string>
+
+#include "engine/core/Assets.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace eng {
+
+struct TextureView {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;  // texture pixels
+  explicit operator bool() const { return tex != nullptr; }
+};
+
+// A picture ready to be copied straight onto a software canvas: run-length coded, already
+// turned when asked for an angle (then w x h is the turned picture's bounding box).
+struct SurfaceView {
+  SDL_Surface* surface = nullptr;
+  int w = 0, h = 0;
+  explicit operator bool() const { return surface != nullptr; }
+};
+
+class SpriteCache {
+ public:
+  explicit SpriteCache(SDL_Renderer* renderer);
+  ~SpriteCache();
+  SpriteCache(const SpriteCache&) = delete;
+  SpriteCache& operator=(const SpriteCache&) = delete;
+
+  // The texture for drawing an emoji, PNG or shape sprite at w x h canvas pixels (radiusPx:
+  // the corner radius of a rounded rectangle at that size). Throws DataError naming the file
+  // when the emoji font or a PNG cannot be read. Empty for plain rectangles.
+  TextureView sprite(const Sprite& s, int w, int h, float radiusPx = 0);
+  // The same picture for a software canvas, turned by angleDeg (counter-clockwise), including
+  // plain rectangles. Empty while this size or angle is new and the sprite keeps changing:
+  // draw the texture then.
+  SurfaceView surface(const Sprite& s, int w, int h, float radiusPx, float angleDeg);
+  // The picture's own pixel size (the emoji bitmap, the PNG file, a shape's native size).
+  Vec2 rasterSize(const Sprite& s);
+  // A rendered text; empty for an empty string. align: 0 left, 1 centre, 2 right (of the lines
+  // of a wrapped text). wrapPx 0: one line per line break.
+  TextureView text(const std::string& s, int px, bool bold, Color c, int wrapPx = 0, int align = 1);
+  // Sprites made on the fly for overlay commands ("emoji:🎁", rounded rectangles).
+  Sprite emojiSprite(const std::string& emoji);
+  Sprite roundRectSprite(Color c);
+
+  // Advances the cache's frame clock; what has gone unused for a while is released.
+  void endFrame();
+  size_t textureCount() const;
+
+  static const char* emojiFontPath();
+  static const char* fontPath(bool bold);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace eng

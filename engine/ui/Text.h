@@ -1,0 +1,34 @@
+#pragma once
+// A line (or a wrapped block) of text on an object's rect, in DejaVu Sans.
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace eng {
+
+class Text : public Component {
+  LS_COMPONENT(Text)
+ public:
+  enum class Align { Left, Center, Right };
+  void fields(Fields& f) override;
+
+  const std::string& text() const { return text_; }
+  void setText(std::string t) { text_ = std::move(t); }
+  float fontSize() const { return fontSize_; }  // canvas pixels at scale 1
+  void setFontSize(float px) { fontSize_ = px; }
+  Color color() const { return color_; }
+  void setColor(Color c) { color_ = c; }
+  Align alignment() const { return align_; }
+  void setAlignment(Align a) { align_ = a; }
+  bool bold() const { return bold_; }
+  void setBold(bool on) { bold_ = on; }
+
+ private:
+  std::string text_;
+  float fontSize_ = 32;
+  Color color_{0.1f, 0.1f, 0.1f, 1};
+  Align align_ = Align::Center;
+  bool bold_ = false;
+};
+
+}  // namespace eng

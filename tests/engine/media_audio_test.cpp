@@ -1,0 +1,265 @@
+// Audio sources and the mixer: overlapping one-shots, volume and pitch in the output, game-time
+// playing state, silence for disabled and destroyed sources, traces, clip loading errors and
+// the device output's silent fallback.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/Media.h"
+#include "engine/media/Mixer.h"
+#include "engine/media/SdlAudioOutput.h"
+
+using namespace eng;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A flat clip: every sample at `level`, so the mix's level and length are easy to read.
+AudioClip flat(const std::string& name, double seconds, float level) {
+  auto c = std::make_shared<ClipData>();
+  c->name = name;
+  c->samples.assign(static_cast<size_t>(seconds * 44100), level);
+  return c;
+}
+
+// Runs of equal level in a rendered block: (level, length).
+std::vector<std::pair<float, size_t>> runs(const std::vector<float>& s) {
+  std::vector<std::pair<float, size_t>> out;
+  for (float v : s) {
+    if (!out.empty() && std::fabs(out.back().first - v) < 1e-4f) out.back().second++;
+    else out.emplace_back(v, 1);
+  }
+  return out;
+}
+
+struct Events : TraceSink {
+  std::vector<std::pair<std::string, json>> list;
+  void event(const std::string& type, const json& fields) override { list.emplace_back(type, fields); }
+};
+
+struct MediaAudioTest : ::testing::Test {
+  std::unique_ptr<World> w;
+  Mixer* mixer = nullptr;
+  RecordingOutput* rec = nullptr;
+  Events events;
+  void SetUp() override {
+    log::setEcho(false);
+    w = std::make_unique<World>(WorldConfig{LS_SOURCE_DATA_DIR, "", 1});
+    registerMedia(*w);
+    registerMedia(*w);  // twice is harmless
+    mixer = w->system<Mixer>();
+    rec = mixer->outputAs<RecordingOutput>();
+    w->setTrace(&events);
+  }
+  void TearDown() override {
+    w.reset();
+    log::setEcho(true);
+  }
+  AudioSource& source(const std::string& name) { return w->create(name).add<AudioSource>(); }
+};
+
+TEST_F(MediaAudioTest, OverlappingOneShotsBothPlayToTheirEnds) {
+  AudioSource& fx = source("SoundManager");
+  AudioClip a = flat("bell", 0.5, 0.2f), b = flat("drum", 1.0, 0.3f);
+  fx.playOneShot(a);
+  auto first = rec->render(11025);  // a quarter second of the bell alone
+  fx.playOneShot(b);                // must not cut the bell off
+  auto rest = rec->render(44100 + 100);
+  EXPECT_EQ(runs(first), (std::vector<std::pair<float, size_t>>{{0.2f, 11025}}));
+  auto r = runs(rest);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_NEAR(r[0].first, 0.5f, 1e-4);  // both
+  EXPECT_EQ(r[0].second, 11025u);       // until the bell's end
+  EXPECT_NEAR(r[1].first, 0.3f, 1e-4);  // the drum alone to its own end
+  EXPECT_EQ(r[1].second, 44100u - 11025u);
+  EXPECT_EQ(r[2].first, 0.f);
+
+  // The same clip twice in a row plays twice, on top of each other.
+  fx.playOneShot(a);
+  fx.playOneShot(a);
+  EXPECT_NEAR(rec->render(10)[5], 0.4f, 1e-4);
+}
+
+TEST_F(MediaAudioTest, MainClipIsReplacedByPlayButNeverCutsOneShots) {
+  AudioSource& s = source("Speaker");
+  s.clip = flat("music", 1.0, 0.1f);
+  s.loop = true;
+  s.playOneShot(flat("voice", 1.0, 0.25f));
+  s.play();
+  s.play();  // restarts the music; the first music voice is gone
+  EXPECT_NEAR(rec->render(100)[50], 0.35f, 1e-4);
+  s.stop();
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(rec->render(100)[50], 0.f);
+}
+
+TEST_F(MediaAudioTest, VolumeAndPitchShapeTheOutput) {
+  struct Case {
+    float volume, pitch, scale;
+    float level;       // expected output level of a 0.4 clip
+    size_t length;     // samples until it ends
+  };
+  const size_t n = 22050;  // a half-second clip
+  const Case cases[] = {
+      {1.f, 1.f, 1.f, 0.4f, n},
+      {0.5f, 1.f, 1.f, 0.2f, n},       // half volume, half amplitude
+      {1.f, 2.f, 1.f, 0.4f, n / 2},    // twice the rate ends in half the time
+      {0.5f, 0.5f, 0.5f, 0.1f, n * 2},  // volume times the one-shot's scale; half rate, twice as long
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("volume " + std::to_string(c.volume) + " pitch " + std::to_string(c.pitch));
+    AudioSource& s = source("Speaker");
+    s.setVolume(c.volume);
+    s.setPitch(c.pitch);
+    s.playOneShot(flat("tone", 0.5, 0.4f), c.scale);
+    auto r = runs(rec->render(static_cast<int>(n * 2 + 500)));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0].first, c.level, 1e-4);
+    EXPECT_NEAR(static_cast<double>(r[0].second), static_cast<double>(c.length), 1.0);
+    w->destroy(s.gameObject());
+    w->step();
+  }
+
+  // Changes reach a voice that is already sounding.
+  AudioSource& s = source("Background");
+  s.clip = flat("music", 1.0, 0.4f);
+  s.loop = true;
+  s.play();
+  EXPECT_NEAR(rec->render(10)[5], 0.4f, 1e-4);
+  s.setVolume(0.25f);
+  EXPECT_NEAR(rec->render(10)[5], 0.1f, 1e-4);
+  s.setVolume(0.f);
+  EXPECT_EQ(rec->render(10)[5], 0.f);
+}
+
+TEST_F(MediaAudioTest, PlayingStateAndCaptureFollowGameTime) {
+  AudioSource& s = source("Speaker");
+  s.setPitch(2.f);
+  rec->startCapture();
+  s.playOneShot(flat("tone", 1.0, 0.5f));  // ends after 0.5 s of game time at pitch 2
+  w->runSeconds(0.45);
+  EXPECT_TRUE(s.isPlaying());
+  w->runSeconds(0.1);
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(mixer->voiceCount(), 0u);
+  w->runSeconds(0.45);
+  rec->stopCapture();
+  auto r = runs(rec->captured());
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(r[0].second), 22050, 1.0);
+  EXPECT_NEAR(static_cast<double>(rec->captured().size()), 44100, 1.0);  // a second of frames
+}
+
+TEST_F(MediaAudioTest, DisabledDestroyedAndInactiveSourcesAreSilent) {
+  AudioSource& s = source("Radio");
+  s.clip = flat("music", 1.0, 0.3f);
+  s.loop = true;
+  s.play();
+  s.playOneShot(flat("voice", 1.0, 0.3f));
+  s.gameObject().setActive(false);
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(rec->render(10)[5], 0.f);
+  s.play();  // an inactive source plays nothing
+  EXPECT_FALSE(s.isPlaying());
+  s.gameObject().setActive(true);
+  s.play();
+  EXPECT_TRUE(s.isPlaying());
+  s.setEnabled(false);
+  EXPECT_EQ(rec->render(10)[5], 0.f);
+  s.setEnabled(true);
+  s.play();
+  w->destroy(s.gameObject());
+  w->step();
+  EXPECT_EQ(mixer->voiceCount(), 0u);
+  EXPECT_EQ(rec->render(10)[5], 0.f);
+}
+
+TEST_F(MediaAudioTest, StartsAreTracedAndRecordedInGameTime) {
+  AudioSource& s = source("SoundManager");
+  AudioClip bell = w->assets().clip("sounds/bell.wav");
+  ASSERT_FALSE(bell->samples.empty());
+  EXPECT_EQ(bell->rate, 44100);
+  w->runFrames(6);
+  s.playOneShot(bell, 0.5f);
+  s.clip = bell;
+  s.play();
+  ASSERT_EQ(rec->starts().size(), 2u);
+  const SoundStart& st = rec->starts()[0];
+  EXPECT_EQ(st.clip, "bell");
+  EXPECT_EQ(st.source, "SoundManager");
+  EXPECT_NEAR(st.time, 0.1, 1e-6);
+  EXPECT_FLOAT_EQ(st.volume, 0.5f);
+  EXPECT_TRUE(st.oneShot);
+  EXPECT_FALSE(rec->starts()[1].oneShot);
+  int sounds = 0;
+  for (auto& [type, f] : events.list)
+    if (type == "sound") {
+      ++sounds;
+      EXPECT_EQ(f, (json{{"clip", "bell"}, {"source", "SoundManager"}}));
+    }
+  EXPECT_EQ(sounds, 2);
+}
+
+TEST_F(MediaAudioTest, MissingClipsStopTheHandlerAndBadFilesNameTheFile) {
+  AudioSource& s = source("Speaker");
+  EXPECT_THROW(s.play(), Missing);
+  EXPECT_THROW(s.playOneShot(nullptr), Missing);
+
+  fs::path dir = fs::temp_directory_path() / ("media_audio_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "assets" / "sounds");
+  std::ofstream(dir / "assets" / "sounds" / "broken.wav") << "not a sound";
+  Assets assets(dir.string());
+  for (const char* ref : {"sounds/none.wav", "sounds/broken.wav"}) {
+    try {
+      assets.clip(ref);
+      ADD_FAILURE() << ref << " loaded";
+    } catch (const DataError& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find((dir / "assets" / ref).string()), std::string::npos) << what;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST_F(MediaAudioTest, DeviceOutputFallsBackToSilenceWithOneInfoLine) {
+  std::vector<std::string> infos;
+  int sink = log::addSink([&](log::Level l, const std::string& t) {
+    if (l == log::Level::Info) infos.push_back(t);
+  });
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string keep = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  mixer->setOutput(std::make_unique<SdlAudioOutput>());
+  auto* out = mixer->outputAs<SdlAudioOutput>();
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->silent());
+  EXPECT_EQ(infos.size(), 1u);
+  // The game goes on, the mixer keeping game time.
+  AudioSource& s = source("Speaker");
+  s.playOneShot(flat("tone", 0.1, 0.5f));
+  w->runSeconds(0.2);
+  EXPECT_FALSE(s.isPlaying());
+  // With a driver that opens (the dummy one), the device pulls the mix on its own clock.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  mixer->setOutput(std::make_unique<SdlAudioOutput>());
+  EXPECT_FALSE(mixer->outputAs<SdlAudioOutput>()->silent());
+  EXPECT_TRUE(mixer->output().ownClock());
+  s.playOneShot(flat("tone", 0.1, 0.5f));
+  w->runFrames(3);
+  if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+  else unsetenv("SDL_AUDIODRIVER");
+  mixer->setOutput(nullptr);
+  EXPECT_NE(mixer->outputAs<RecordingOutput>(), nullptr);
+  log::removeSink(sink);
+}
+
+}  // namespace

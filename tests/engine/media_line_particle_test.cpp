@@ -1,0 +1,135 @@
+// Line renderers (point counts, scene data, copies) and particle effects (emission, stop,
+// world-space particles, the cap).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/media/LineRenderer.h"
+#include "engine/media/Media.h"
+#include "engine/media/ParticleSystem.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MediaLineParticleTest : ::testing::Test {
+  std::unique_ptr<World> w;
+  void SetUp() override {
+    log::setEcho(false);
+    w = std::make_unique<World>(WorldConfig{LS_SOURCE_DATA_DIR, "", 1});
+    registerMedia(*w);
+  }
+  void TearDown() override {
+    w.reset();
+    log::setEcho(true);
+  }
+};
+
+TEST_F(MediaLineParticleTest, LinePointCountsKeepPointsAndCheckIndices) {
+  auto& line = w->create("stroke").add<LineRenderer>();
+  EXPECT_EQ(line.positionCount(), 0);
+  line.setPositionCount(2);
+  line.setPosition(0, {1, 2, 0});
+  line.setPosition(1, {3, 4, 0});
+  line.setPositionCount(3);  // grows: old points stay, the new one at 0
+  EXPECT_EQ(line.position(1), (Vec3{3, 4, 0}));
+  EXPECT_EQ(line.position(2), (Vec3{0, 0, 0}));
+  EXPECT_THROW(line.setPosition(3, {}), Missing);
+  EXPECT_THROW(line.position(-1), Missing);
+  line.setPositionCount(1);
+  EXPECT_EQ(line.points(), (std::vector<Vec3>{{1, 2, 0}}));
+  line.setPositionCount(-5);
+  EXPECT_EQ(line.positionCount(), 0);
+
+  line.useWorldSpace = false;
+  line.gameObject().localPosition = {10, 0, 0};
+  line.setPositionCount(1);
+  line.setPosition(0, {1, 1, 0});
+  EXPECT_EQ(line.worldPosition(0), (Vec3{11, 1, 0}));
+}
+
+TEST_F(MediaLineParticleTest, LinePointsFromSceneDataAndInCopies) {
+  struct Case {
+    const char* fields;
+    std::vector<Vec3> points;
+  };
+  const Case cases[] = {
+      {R"("positions": [0, 0, 0, 1, 2, 0])", {{0, 0, 0}, {1, 2, 0}}},
+      {R"("positionCount": 2)", {{0, 0, 0}, {0, 0, 0}}},
+      {R"("positionCount": 3, "positions": [1, 1, 0, 2, 2, 0])", {{1, 1, 0}, {2, 2, 0}, {0, 0, 0}}},
+      {R"("positionCount": 1, "positions": [1, 1, 0, 2, 2, 0])", {{1, 1, 0}}},
+  };
+  fs::path file = fs::temp_directory_path() / ("media_line_" + std::to_string(::getpid()) + ".json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    std::ofstream(file) << R"({"scene": "Board", "objects": [{"name": "lineTemplate", "components": [
+      {"type": "LineRenderer", "width": 0.2, "color": "#ff0000", )" << c.fields << "}]}]}";
+    Scene& s = w->addSceneFromFile(file.string(), "Board");
+    GameObject& tmpl = *s.roots().front();
+    auto& line = tmpl.req<LineRenderer>();
+    EXPECT_EQ(line.points(), c.points);
+    EXPECT_FLOAT_EQ(line.width, 0.2f);
+    EXPECT_EQ(line.color, (Color{1, 0, 0, 1}));
+    GameObject& copy = w->instantiate(tmpl, {0, 0, 0});
+    EXPECT_EQ(copy.req<LineRenderer>().points(), c.points);
+    w->destroy(tmpl);
+    w->destroy(copy);
+    w->step();
+  }
+  fs::remove(file);
+}
+
+TEST_F(MediaLineParticleTest, ParticlesEmitAtTheRateAndFinishAfterStop) {
+  GameObject& tap = w->create("tapButton");
+  auto& ps = tap.add<ParticleSystem>();
+  ps.rate = 20;
+  ps.lifetime = 0.5f;
+  ps.speed = 2;
+  ps.spread = 0;
+  ps.direction = 270;
+  ps.size = 0.4f;
+  ps.sizeEnd = 0.f;
+  ps.colorEnd = {1, 1, 1, 0};
+  EXPECT_FALSE(ps.isPlaying());
+  w->runFrames(10);
+  EXPECT_TRUE(ps.particles().empty());  // nothing until started
+  ps.play();
+  w->runSeconds(0.25);
+  // One at once, then 20 a second.
+  EXPECT_EQ(ps.particles().size(), 6u);
+  // Particles live in world space: moving the tap leaves them where they were.
+  tap.localPosition = {5, 0, 0};
+  w->step();
+  float lowest = 0;
+  for (const Particle& p : ps.particles()) {
+    EXPECT_LT(p.size, 0.4f);
+    EXPECT_LT(p.color.a, 1.f);
+    lowest = std::min(lowest, p.position.y);
+  }
+  EXPECT_LT(lowest, -0.4f);  // falling straight down at 2 units a second
+  EXPECT_NEAR(ps.particles().front().position.x, 0.f, 1e-5);
+  ps.stop();
+  EXPECT_FALSE(ps.isPlaying());
+  size_t live = ps.particles().size();
+  w->step();
+  EXPECT_GT(ps.particles().size(), 0u);
+  EXPECT_LE(ps.particles().size(), live);  // no new ones
+  w->runSeconds(0.5);
+  EXPECT_TRUE(ps.particles().empty());  // the last ones finished their lives
+
+  ps.rate = 1000;
+  ps.maxParticles = 30;
+  ps.play();
+  w->runFrames(30);
+  EXPECT_EQ(ps.particles().size(), 30u);
+  tap.setActive(false);  // hidden with its object
+  EXPECT_TRUE(ps.particles().empty());
+  EXPECT_FALSE(ps.isPlaying());
+}
+
+}  // namespace

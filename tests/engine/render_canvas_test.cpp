@@ -1,0 +1,242 @@
+// The headless canvas: what lands on which pixel, and screenshots.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <filesystem>
+
+#include "engine/core/World.h"
+#include "engine/media/LineRenderer.h"
+#include "engine/media/ParticleSystem.h"
+#include "engine/platform/Canvas.h"
+#include "engine/platform/SpriteCache.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+::testing::AssertionResult near(Color got, Color want, float tol = 2.5f / 255) {
+  if (std::fabs(got.r - want.r) <= tol && std::fabs(got.g - want.g) <= tol && std::fabs(got.b - want.b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.r * 255 << ", " << got.g * 255 << ", " << got.b * 255
+                                       << ") want (" << want.r * 255 << ", " << want.g * 255 << ", " << want.b * 255
+                                       << ")";
+}
+
+Color rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f, 1}; }
+
+struct RenderCanvas : ::testing::Test {
+  World w;
+  std::unique_ptr<Canvas> canvas = Canvas::headless();
+  void SetUp() override {
+    registerUi(w);
+    w.addEmptyScene("Room");
+  }
+  Image& pic(const std::string& sprite, Vec2 pos, Vec2 size, GameObject* parent = nullptr) {
+    GameObject& o = w.create(sprite, parent);
+    o.setPosition({pos.x, pos.y, 0});
+    o.size = size;
+    Image& img = o.add<Image>();
+    img.setSprite(w.assets().sprite(sprite));
+    return img;
+  }
+  Color at(float x, float y) {
+    Vec2 p = Camera::main().worldToScreen(Vec3{x, y, 0});
+    return canvas->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+};
+
+TEST_F(RenderCanvas, ShapesShowTheirColourAtTheirCentre) {
+  struct Case {
+    const char* sprite;
+    Vec2 pos;
+    Color want;
+  };
+  std::vector<Case> cases = {
+      {"shape:rect:#ff0000", {-6, 2}, rgb(255, 0, 0)},
+      {"shape:round:#2060c0:30", {-2, 2}, rgb(0x20, 0x60, 0xc0)},
+      {"shape:ellipse:#30a040", {2, 2}, rgb(0x30, 0xa0, 0x40)},
+  };
+  for (auto& c : cases) pic(c.sprite, c.pos, {3, 2});
+  canvas->draw(w);
+  for (auto& c : cases) {
+    EXPECT_TRUE(near(at(c.pos.x, c.pos.y), c.want)) << c.sprite;
+    // Just outside the shape: the background.
+    EXPECT_TRUE(near(at(c.pos.x + 1.6f, c.pos.y), Canvas::background())) << c.sprite;
+  }
+  // A rounded corner and the ellipse's corner region leave the background showing.
+  EXPECT_TRUE(near(at(-2 - 1.48f, 2 + 0.98f), Canvas::background()));
+  EXPECT_TRUE(near(at(2 + 1.4f, 2 + 0.9f), Canvas::background()));
+}
+
+TEST_F(RenderCanvas, OrderTintFillAndRotation) {
+  pic("shape:rect:#0000ff", {0, 0}, {4, 4});
+  pic("shape:rect:#ffffff", {0, 0}, {2, 2}).setColor({1, 1, 0, 1});  // yellow tint, on top
+  Image& bar = pic("shape:rect:#00ff00", {-6, -3}, {4, 1});
+  bar.setFillAmount(0.5f);
+  Image& faint = pic("shape:rect:#000000", {6, -3}, {2, 1});
+  faint.setColor({1, 1, 1, 5 / 255.f});
+  Image& turned = pic("shape:rect:#ff00ff", {6, 3}, {3, 0.5f});
+  turned.gameObject().localEuler.z = 90;
+  Image& hidden = pic("shape:rect:#ff0000", {-6, 3}, {1, 1});
+  hidden.setEnabled(false);
+  canvas->draw(w);
+  EXPECT_TRUE(near(at(0, 0), rgb(255, 255, 0)));
+  EXPECT_TRUE(near(at(1.5f, 0), rgb(0, 0, 255)));
+  EXPECT_TRUE(near(at(-7, -3), rgb(0, 255, 0)));
+  EXPECT_TRUE(near(at(-5, -3), Canvas::background()));  // the right half is cropped
+  Color bg = Canvas::background();
+  float k = 1 - 5 / 255.f;
+  EXPECT_TRUE(near(at(6, -3), {bg.r * k, bg.g * k, bg.b * k, 1}, 1.5f / 255));
+  EXPECT_TRUE(near(at(6, 4.2f), rgb(255, 0, 255)));  // upright after a quarter turn
+  EXPECT_TRUE(near(at(7.2f, 3), bg));
+  EXPECT_TRUE(near(at(-6, 3), bg));
+}
+
+TEST_F(RenderCanvas, PressedButtonIsDarkerWithItsChildren) {
+  Image& img = pic("shape:rect:#ffffff", {0, 0}, {3, 3});
+  img.gameObject().add<Button>();
+  pic("shape:rect:#ffffff", {1, 1}, {0.5f, 0.5f}, &img.gameObject());
+  w.input().press({720, 360});
+  w.step();
+  canvas->draw(w);
+  EXPECT_TRUE(near(at(0, 0), rgb(204, 204, 204)));
+  EXPECT_TRUE(near(at(1, 1), rgb(204, 204, 204)));
+  w.input().release({720, 360});
+  w.step();
+  canvas->draw(w);
+  EXPECT_TRUE(near(at(0, 0), rgb(255, 255, 255)));
+}
+
+TEST_F(RenderCanvas, EmojiTextOverlaysAndStrokesLeaveInk) {
+  pic("emoji:🍎", {-4, 0}, {2, 2});
+  GameObject& label = w.create("label");
+  label.size = {6, 1};
+  label.setPosition({3, 0, 0});
+  Text& t = label.add<Text>();
+  t.setText("Little School");
+  t.setFontSize(48);
+  t.setColor({0, 0, 0, 1});
+  struct Box : Overlay {
+    void draw(std::vector<DrawCmd>& out) override {
+      DrawCmd d;
+      d.kind = DrawCmd::Kind::Rect;
+      d.x = 0, d.y = 0, d.w = 40, d.h = 40;
+      d.color = {0, 0, 1, 1};
+      out.push_back(d);
+    }
+    bool pointer(Vec2, bool) override { return false; }
+  } box;
+  w.addOverlay(&box);
+  pic("shape:rect:#ffffff", {-9.8f, 4.8f}, {1, 1});  // under the overlay
+  canvas->draw(w);
+  w.removeOverlay(&box);
+  Color apple = at(-4, -0.2f);
+  EXPECT_GT(apple.r, apple.g + 0.2f) << "a red apple";
+  int dark = 0;
+  for (int x = 3 * 72 + 720 - 216; x < 3 * 72 + 720 + 216; ++x)
+    if (canvas->pixel(x, 360).r < 0.3f) ++dark;
+  EXPECT_GT(dark, 10) << "text pixels along the middle line";
+  EXPECT_TRUE(near(canvas->pixel(10, 10), rgb(0, 0, 255)));
+  canvas->drawStroke({{100, 600}, {300, 600}, {300, 700}}, 12, {1, 0, 0, 1});
+  EXPECT_TRUE(near(canvas->pixel(200, 600), rgb(255, 0, 0)));
+  EXPECT_TRUE(near(canvas->pixel(300, 650), rgb(255, 0, 0)));
+  EXPECT_TRUE(near(canvas->pixel(200, 620), Canvas::background()));
+}
+
+TEST_F(RenderCanvas, StrokesAndParticlesAreDrawnWithTheirObjects) {
+  GameObject& board = w.create("board");
+  board.localPosition = {-5, 0, 0};
+  LineRenderer& world = board.add<LineRenderer>();
+  world.width = 0.25f;
+  world.color = {1, 0, 0, 1};
+  world.setPositions({{-2, 1, 0}, {2, 1, 0}});
+  LineRenderer& local = board.add<LineRenderer>();  // relative to the board
+  local.useWorldSpace = false;
+  local.width = 0.25f;
+  local.color = {0, 0, 1, 1};
+  local.setPositions({{0, -1, 0}, {0, -3, 0}});
+  GameObject& tap = w.create("tap");
+  tap.localPosition = {5, 0, 0};
+  ParticleSystem& ps = tap.add<ParticleSystem>();
+  ps.sprite = w.assets().sprite("shape:ellipse:#00c000");
+  ps.size = ps.sizeEnd = 0.5f;
+  ps.speed = 0;
+  ps.play();
+  ps.simulate(0);  // the first particle comes out at once
+  ASSERT_FALSE(ps.particles().empty());
+  canvas->draw(w);
+  EXPECT_TRUE(near(at(0, 1), rgb(255, 0, 0)));
+  EXPECT_TRUE(near(at(-5, -2), rgb(0, 0, 255)));
+  EXPECT_TRUE(near(at(0, -2), Canvas::background()));
+  EXPECT_TRUE(near(at(5, 0), rgb(0, 0xc0, 0)));
+  tap.setActive(false);
+  canvas->draw(w);
+  EXPECT_TRUE(near(at(5, 0), Canvas::background()));
+}
+
+TEST_F(RenderCanvas, ScreenshotIsAPngOfTheCanvas) {
+  pic("shape:rect:#336699", {0, 0}, {2, 2});
+  canvas->draw(w);
+  fs::path out = fs::temp_directory_path() / ("ui_render_" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(canvas->savePng(out.string()));
+  SDL_Surface* s = IMG_Load(out.string().c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 1440);
+  EXPECT_EQ(s->h, 720);
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  Uint32 p = static_cast<Uint32*>(c->pixels)[360 * (c->pitch / 4) + 720];
+  EXPECT_EQ(p & 0xffffff, 0x336699u);
+  SDL_FreeSurface(c);
+  SDL_FreeSurface(s);
+  fs::remove(out);
+  EXPECT_FALSE(canvas->savePng("/nonexistent-dir/x.png"));
+}
+
+// The window canvas draws the same frame into its own texture; the dummy video driver stands
+// in for a display.
+TEST_F(RenderCanvas, WindowCanvasDrawsTheSameFrame) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* win = SDL_CreateWindow("t", 0, 0, 720, 360, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(win, nullptr) << SDL_GetError();
+  {
+    auto wc = Canvas::forWindow(win);
+    pic("shape:round:#884422:10", {3, -1}, {2, 2});
+    pic("emoji:🍎", {-3, 1}, {2, 2});
+    wc->draw(w);
+    Vec2 p = Camera::main().worldToScreen(Vec3{3, -1, 0});
+    EXPECT_TRUE(near(wc->pixel(static_cast<int>(p.x), static_cast<int>(p.y)), rgb(0x88, 0x44, 0x22)));
+    EXPECT_TRUE(near(wc->pixel(5, 5), Canvas::background()));
+    fs::path out = fs::temp_directory_path() / ("ui_window_" + std::to_string(::getpid()) + ".png");
+    EXPECT_TRUE(wc->savePng(out.string()));
+    EXPECT_GT(fs::file_size(out), 1000u);
+    fs::remove(out);
+    wc->present();
+  }
+  SDL_DestroyWindow(win);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(RenderCanvas, MissingPictureIsAnErrorNamingTheFile) {
+  auto data = std::make_shared<SpriteData>();
+  data->ref = "png:gone.png";
+  data->kind = SpriteData::Kind::Png;
+  data->path = "/tmp/definitely-not-here/gone.png";
+  Sprite s = data;
+  try {
+    canvas->sprites().sprite(s, 10, 10);
+    ADD_FAILURE();
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("/tmp/definitely-not-here/gone.png"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
