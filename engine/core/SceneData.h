@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LateBinding.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -27,16 +28,5 @@ std::vector<SceneEntry> readCatalogue(const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);
-
-// Components that need the whole scene built before they can finish loading (buttons bind
-// operations of other objects) implement this; the loader calls it after all references.
-class LateBinding {
- public:
-  virtual ~LateBinding() = default;
-  // lookup finds an object by id as the component's own scene data sees it; problems are
-  // reported through fail(what).
-  virtual void bind(const std::function<GameObject*(const std::string&)>& lookup,
-                    const std::function<void(const std::string&)>& fail) = 0;
-};
 
 }  // namespace eng

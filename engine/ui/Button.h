@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/SceneData.h"
+#include "engine/core/LateBinding.h"
 
 namespace eng {
 
