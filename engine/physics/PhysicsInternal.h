@@ -1,0 +1,57 @@
+#pragma once
+// What the physics system keeps per body and per collider. Private to engine/physics: the
+// only place besides the .cpp files that sees Box2D.
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+
+class GameObject;
+class Rigidbody2D;
+class Collider2D;
+
+struct BodyRecord {
+  Rigidbody2D* rb = nullptr;
+  b2Body* body = nullptr;
+  b2Joint* joint = nullptr;   // holds frozen position axes against the ground
+  unsigned constraints = 0;   // as applied to the body
+  b2Vec2 anchor{0, 0};        // where the frozen axes hold the body
+  Vec2 objPos;                // the object's world pose as physics last saw or wrote it
+  float objDeg = 0;
+  b2Vec2 bodyPos{0, 0};       // the body's pose when physics last synced the object
+  float bodyAngle = 0;
+  float massApplied = -1;      // the mass setting last applied
+  bool fixturesChanged = false;
+};
+
+// The static body that carries the colliders of an object that belongs to no body.
+struct HolderRecord {
+  GameObject* obj = nullptr;
+  b2Body* body = nullptr;
+  Vec2 objPos;
+  float objDeg = 0;
+  int users = 0;
+  long checked = -1;  // sync round of the last move check
+};
+
+struct ColliderRecord {
+  Collider2D* col = nullptr;
+  uint64_t id = 0;
+  b2Body* body = nullptr;  // the body carrying the fixtures
+  HolderRecord* holder = nullptr;
+  BodyRecord* owner = nullptr;
+  std::vector<b2Fixture*> fixtures;
+  // What the fixtures were built from, in the body's frame.
+  bool built = false;
+  bool circle = false, trigger = false;
+  float radius = 0, friction = 0, bounce = 0;
+  std::vector<b2Vec2> points;
+};
+
+}  // namespace eng

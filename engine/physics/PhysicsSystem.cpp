@@ -1,0 +1,688 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/Rigidbody2D.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+// Below these, a reshaped collider is the same shape (float noise of the hierarchy maths).
+constexpr float kShapeTolerance = 1e-4f;
+
+// A rotation by degrees, with the trigonometry done once.
+struct Turn {
+  float c = 1, s = 0;
+  explicit Turn(float deg) {
+    if (deg != 0) c = std::cos(deg * kDegToRad), s = std::sin(deg * kDegToRad);
+  }
+  Vec2 operator()(Vec2 v) const { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+};
+
+b2BodyType toB2(BodyType t) {
+  switch (t) {
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Static: return b2_staticBody;
+    default: return b2_dynamicBody;
+  }
+}
+
+using PairKey = std::pair<uint64_t, uint64_t>;
+PairKey pairKey(uint64_t a, uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+
+ColliderRecord* recordOf(b2Fixture* f) { return reinterpret_cast<ColliderRecord*>(f->GetUserData().pointer); }
+
+double cross(Vec2 o, Vec2 a, Vec2 b) {
+  return double(a.x - o.x) * double(b.y - o.y) - double(a.y - o.y) * double(b.x - o.x);
+}
+
+bool usableTriangle(Vec2 a, Vec2 b, Vec2 c) {
+  float slop = b2_linearSlop;
+  if ((a - b).length() < slop || (b - c).length() < slop || (c - a).length() < slop) return false;
+  return std::fabs(cross(a, b, c)) > double(slop) * slop;
+}
+
+// Splits a simple polygon into pieces Box2D accepts: itself when convex with at most 8 corners,
+// otherwise triangles by ear clipping.
+std::vector<std::vector<Vec2>> convexPieces(std::vector<Vec2> pts) {
+  // Box2D welds corners closer than its slop; drop them first so no piece degenerates.
+  std::vector<Vec2> clean;
+  for (Vec2 p : pts)
+    if (std::none_of(clean.begin(), clean.end(), [&](Vec2 q) { return (p - q).length() < b2_linearSlop; }))
+      clean.push_back(p);
+  std::vector<std::vector<Vec2>> out;
+  size_t n = clean.size();
+  if (n < 3) return out;
+  double area = 0;
+  for (size_t i = 0; i < n; ++i) area += cross({0, 0}, clean[i], clean[(i + 1) % n]);
+  if (std::fabs(area) < double(b2_linearSlop) * b2_linearSlop) return out;
+  if (area < 0) std::reverse(clean.begin(), clean.end());
+  bool convex = true;
+  for (size_t i = 0; i < n && convex; ++i)
+    if (cross(clean[i], clean[(i + 1) % n], clean[(i + 2) % n]) < -1e-9) convex = false;
+  if (convex && n <= static_cast<size_t>(b2_maxPolygonVertices)) {
+    out.push_back(clean);
+    return out;
+  }
+  std::vector<Vec2> ring = clean;
+  size_t guard = 0;
+  while (ring.size() > 3 && guard++ < 10000) {
+    size_t m = ring.size();
+    bool clipped = false;
+    for (size_t i = 0; i < m; ++i) {
+      Vec2 a = ring[(i + m - 1) % m], b = ring[i], c = ring[(i + 1) % m];
+      if (cross(a, b, c) <= 0) continue;  // reflex corner
+      bool inside = false;
+      for (size_t j = 0; j < m && !inside; ++j) {
+        if (j == i || j == (i + 1) % m || j == (i + m - 1) % m) continue;
+        Vec2 p = ring[j];
+        inside = cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
+      }
+      if (inside) continue;
+      if (usableTriangle(a, b, c)) out.push_back({a, b, c});
+      ring.erase(ring.begin() + static_cast<long>(i));
+      clipped = true;
+      break;
+    }
+    if (!clipped) break;  // not a simple polygon: keep what was found
+  }
+  if (ring.size() == 3 && usableTriangle(ring[0], ring[1], ring[2])) out.push_back(ring);
+  return out;
+}
+
+}  // namespace
+
+struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
+  explicit Impl(World& w) : world(w), b2w(b2Vec2(0.f, -9.81f)) {
+    b2w.SetContactListener(this);
+    b2w.SetContactFilter(this);
+    b2BodyDef gd;
+    ground = b2w.CreateBody(&gd);
+  }
+
+  World& world;
+  b2World b2w;
+  b2Body* ground = nullptr;  // what frozen axes are held against
+  std::vector<std::unique_ptr<BodyRecord>> bodies;        // in the order they were enabled
+  std::vector<std::unique_ptr<ColliderRecord>> colliders;  // idem
+  std::unordered_map<const GameObject*, std::unique_ptr<HolderRecord>> holders;  // lookup only
+  std::set<PairKey> ignoredPairs;
+  struct Touch {
+    int count = 0;
+    bool trigger = false;
+    bool stale = false;  // ended only because physics rebuilt a fixture
+  };
+  std::map<PairKey, Touch> touching;
+  bool rebuilding = false;
+  struct Event {
+    Ref<Collider2D> a, b;
+    bool trigger;
+  };
+  std::vector<Event> events;
+  double accumulator = 0;
+  long steps = 0;
+  long syncRound = 0;
+  Collider2D::Outline outline;  // reused
+  std::vector<b2Vec2> shapePoints;
+
+  // ---- Contacts (inside b2World::Step: only bookkeeping here) ----
+
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    if (!b2ContactFilter::ShouldCollide(a, b)) return false;
+    if (ignoredPairs.empty()) return true;
+    return !ignoredPairs.count(pairKey(recordOf(a)->id, recordOf(b)->id));
+  }
+
+  void BeginContact(b2Contact* c) override {
+    ColliderRecord* ra = recordOf(c->GetFixtureA());
+    ColliderRecord* rb = recordOf(c->GetFixtureB());
+    bool trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+    Touch& t = touching[pairKey(ra->id, rb->id)];
+    // A fixture rebuilt under a touching pair continues the touch rather than starting one.
+    if (t.count == 0 && !(t.stale && t.trigger == trigger)) events.push_back({ra->col, rb->col, trigger});
+    ++t.count;
+    t.stale = false;
+    t.trigger = trigger;
+  }
+
+  void EndContact(b2Contact* c) override {
+    auto it = touching.find(pairKey(recordOf(c->GetFixtureA())->id, recordOf(c->GetFixtureB())->id));
+    if (it == touching.end()) return;
+    if (--it->second.count > 0) return;
+    if (rebuilding) {
+      it->second.count = 0;
+      it->second.stale = true;
+    } else {
+      touching.erase(it);
+    }
+  }
+
+  void purgeStale() {
+    for (auto it = touching.begin(); it != touching.end();)
+      it = it->second.count <= 0 ? touching.erase(it) : std::next(it);
+  }
+
+  // ---- Bodies ----
+
+  static Vec2 objPos(const GameObject& o) { return o.position().xy(); }
+
+  void wakeTouching(b2Body* body) {
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+  }
+
+  void createBody(BodyRecord& br) {
+    Rigidbody2D& rb = *br.rb;
+    GameObject& o = rb.gameObject();
+    b2BodyDef bd;
+    bd.type = toB2(rb.type_);
+    Vec2 p = objPos(o);
+    float deg = o.rotationZ();
+    bd.position.Set(p.x, p.y);
+    bd.angle = deg * kDegToRad;
+    bd.gravityScale = rb.gravityScale_;
+    bd.userData.pointer = reinterpret_cast<uintptr_t>(&br);
+    br.body = b2w.CreateBody(&bd);
+    br.objPos = p;
+    br.objDeg = deg;
+    br.bodyPos = br.body->GetPosition();
+    br.bodyAngle = br.body->GetAngle();
+    applyConstraints(br, true);
+    applyVelocity(br);
+    br.fixturesChanged = true;
+  }
+
+  void destroyJoint(BodyRecord& br) {
+    if (br.joint) b2w.DestroyJoint(br.joint);
+    br.joint = nullptr;
+  }
+
+  // Rotation through fixed rotation; position axes through a joint to the ground (so the
+  // solver treats the body as held) plus an exact reset after each step.
+  void applyConstraints(BodyRecord& br, bool force) {
+    Rigidbody2D& rb = *br.rb;
+    unsigned c = static_cast<unsigned>(rb.constraints());
+    bool dynamic = rb.type_ == BodyType::Dynamic;
+    if (!dynamic) c = 0;
+    if (!force && c == br.constraints) return;
+    br.constraints = c;
+    destroyJoint(br);
+    br.body->SetFixedRotation(c & static_cast<unsigned>(Constraints::FreezeRotation));
+    br.anchor = br.body->GetPosition();
+    bool fx = c & static_cast<unsigned>(Constraints::FreezePositionX);
+    bool fy = c & static_cast<unsigned>(Constraints::FreezePositionY);
+    if (fx && fy) {
+      b2RevoluteJointDef jd;
+      jd.Initialize(ground, br.body, br.anchor);
+      br.joint = b2w.CreateJoint(&jd);
+    } else if (fx || fy) {
+      b2WheelJointDef jd;
+      jd.Initialize(ground, br.body, br.anchor, fx ? b2Vec2(0, 1) : b2Vec2(1, 0));
+      br.joint = b2w.CreateJoint(&jd);
+    }
+    if (fx || fy) {
+      b2Vec2 v = br.body->GetLinearVelocity();
+      if (fx) v.x = 0;
+      if (fy) v.y = 0;
+      br.body->SetLinearVelocity(v);
+    }
+    br.body->SetAwake(true);
+  }
+
+  void applyVelocity(BodyRecord& br) {
+    Rigidbody2D& rb = *br.rb;
+    if (!br.body || rb.type_ == BodyType::Static) return;
+    b2Vec2 v(rb.velocity_.x, rb.velocity_.y);
+    bool dynamic = rb.type_ == BodyType::Dynamic;
+    if (dynamic && rb.freezeX_) v.x = 0;
+    if (dynamic && rb.freezeY_) v.y = 0;
+    br.body->SetLinearVelocity(v);
+    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : rb.angularVelocity_ * kDegToRad);
+  }
+
+  void applyMass(BodyRecord& br) {
+    Rigidbody2D& rb = *br.rb;
+    br.massApplied = rb.mass_;
+    if (br.body->GetType() != b2_dynamicBody) return;
+    br.body->ResetMassData();
+    if (rb.mass_ <= 0) return;
+    b2MassData md;
+    br.body->GetMassData(&md);
+    float k = md.mass > 0 ? rb.mass_ / md.mass : 1.f;
+    md.mass = rb.mass_;
+    md.I *= k;
+    br.body->SetMassData(&md);
+  }
+
+  void applySettings(BodyRecord& br) {
+    Rigidbody2D& rb = *br.rb;
+    if (!br.body) return;
+    b2BodyType t = toB2(rb.type_);
+    bool typeChanged = br.body->GetType() != t;
+    if (typeChanged) {
+      br.body->SetType(t);
+      // A body held by hand (kinematic) or fixed (static) starts at rest.
+      if (t != b2_dynamicBody) {
+        br.body->SetLinearVelocity({0, 0});
+        br.body->SetAngularVelocity(0);
+      }
+    }
+    if (br.body->GetGravityScale() != rb.gravityScale_) {
+      br.body->SetGravityScale(rb.gravityScale_);
+      br.body->SetAwake(true);
+    }
+    applyConstraints(br, typeChanged);
+    if (typeChanged || br.massApplied != rb.mass_) applyMass(br);
+  }
+
+  // The object was moved from outside since physics last left it: the body goes there.
+  void followObject(BodyRecord& br) {
+    GameObject& o = br.rb->gameObject();
+    Vec2 p = objPos(o);
+    float deg = o.rotationZ();
+    if (p == br.objPos && deg == br.objDeg) return;
+    br.body->SetTransform({p.x, p.y}, deg * kDegToRad);
+    if (br.body->GetType() != b2_staticBody) br.body->SetAwake(true);
+    wakeTouching(br.body);
+    br.objPos = p;
+    br.objDeg = deg;
+    br.bodyPos = br.body->GetPosition();
+    br.bodyAngle = br.body->GetAngle();
+    if (br.joint) applyConstraints(br, true);  // hold the new place
+  }
+
+  HolderRecord& holderFor(GameObject& o) {
+    // Colliders release their holder when destroyed, so a record found here is this object's.
+    auto found = holders.find(&o);
+    HolderRecord* h = found != holders.end() ? found->second.get() : nullptr;
+    if (!h) {
+      auto rec = std::make_unique<HolderRecord>();
+      rec->obj = &o;
+      b2BodyDef bd;
+      Vec2 p = objPos(o);
+      rec->objPos = p;
+      rec->objDeg = o.rotationZ();
+      bd.position.Set(p.x, p.y);
+      bd.angle = rec->objDeg * kDegToRad;
+      rec->body = b2w.CreateBody(&bd);
+      rec->checked = syncRound;
+      h = rec.get();
+      holders[&o] = std::move(rec);
+      return *h;
+    }
+    if (h->checked != syncRound) {
+      h->checked = syncRound;
+      Vec2 p = objPos(o);
+      float deg = o.rotationZ();
+      if (!(p == h->objPos) || deg != h->objDeg) {
+        h->body->SetTransform({p.x, p.y}, deg * kDegToRad);
+        wakeTouching(h->body);
+        h->objPos = p;
+        h->objDeg = deg;
+      }
+    }
+    return *h;
+  }
+
+  void releaseHolder(HolderRecord* h) {
+    if (!h || --h->users > 0) return;
+    b2w.DestroyBody(h->body);
+    auto it = holders.find(h->obj);
+    if (it != holders.end() && it->second.get() == h) holders.erase(it);
+  }
+
+  // ---- Colliders ----
+
+  void destroyFixtures(ColliderRecord& cr, bool rebuild) {
+    if (!cr.body) return;
+    rebuilding = rebuild;
+    for (b2Fixture* f : cr.fixtures) {
+      for (b2ContactEdge* e = cr.body->GetContactList(); e; e = e->next)
+        if (e->contact->GetFixtureA() == f || e->contact->GetFixtureB() == f) e->other->SetAwake(true);
+      cr.body->DestroyFixture(f);
+    }
+    rebuilding = false;
+    cr.fixtures.clear();
+    cr.body->SetAwake(true);
+    if (cr.owner) cr.owner->fixturesChanged = true;
+    cr.body = nullptr;
+    cr.built = false;
+  }
+
+  BodyRecord* ownerOf(Collider2D& c) {
+    Rigidbody2D* rb = c.attachedRigidbody();
+    return rb && rb->rec_ && rb->rec_->body ? rb->rec_ : nullptr;
+  }
+
+  void syncCollider(ColliderRecord& cr) {
+    Collider2D& c = *cr.col;
+    GameObject& co = c.gameObject();
+    BodyRecord* owner = ownerOf(c);
+    HolderRecord* holder = owner ? nullptr : &holderFor(co);
+    b2Body* target = owner ? owner->body : holder->body;
+    Vec2 bodyPos = owner ? owner->objPos : holder->objPos;
+    float bodyDeg = owner ? owner->objDeg : holder->objDeg;
+
+    // The shape in the body's frame, through the object's world transform.
+    outline.points.clear();
+    c.outline(outline);
+    Vec2 p = objPos(co), s = co.lossyScale();
+    Turn rel(co.rotationZ() - bodyDeg);
+    Vec2 base = Turn(-bodyDeg)(p - bodyPos);
+    auto toBody = [&](Vec2 local) {
+      Vec2 v = rel({local.x * s.x, local.y * s.y});
+      return b2Vec2(base.x + v.x, base.y + v.y);
+    };
+    shapePoints.clear();
+    float radius = 0;
+    if (outline.circle) {
+      shapePoints.push_back(toBody(outline.center));
+      radius = outline.radius * std::max(std::fabs(s.x), std::fabs(s.y));
+    } else {
+      for (Vec2 q : outline.points) shapePoints.push_back(toBody(q));
+    }
+
+    bool same = cr.built && cr.body == target && cr.circle == outline.circle && cr.trigger == c.trigger_ &&
+                cr.friction == c.friction_ && cr.bounce == c.bounciness_ &&
+                std::fabs(cr.radius - radius) < kShapeTolerance && cr.points.size() == shapePoints.size();
+    for (size_t i = 0; same && i < shapePoints.size(); ++i)
+      same = std::fabs(cr.points[i].x - shapePoints[i].x) < kShapeTolerance &&
+             std::fabs(cr.points[i].y - shapePoints[i].y) < kShapeTolerance;
+    if (same) return;
+
+    destroyFixtures(cr, true);
+    if (cr.holder != holder) {
+      if (holder) holder->users++;
+      releaseHolder(cr.holder);
+      cr.holder = holder;
+    }
+    cr.owner = owner;
+    cr.body = target;
+    cr.built = true;
+    cr.circle = outline.circle;
+    cr.trigger = c.trigger_;
+    cr.friction = c.friction_;
+    cr.bounce = c.bounciness_;
+    cr.radius = radius;
+    cr.points = shapePoints;
+
+    b2FixtureDef fd;
+    fd.density = 1.f;
+    fd.friction = c.friction_;
+    fd.restitution = c.bounciness_;
+    fd.isSensor = c.trigger_;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(&cr);
+    if (outline.circle) {
+      if (radius < b2_linearSlop) return;
+      b2CircleShape shape;
+      shape.m_p = shapePoints[0];
+      shape.m_radius = radius;
+      fd.shape = &shape;
+      cr.fixtures.push_back(target->CreateFixture(&fd));
+    } else {
+      std::vector<Vec2> pts;
+      for (auto& q : shapePoints) pts.push_back({q.x, q.y});
+      for (auto& piece : convexPieces(std::move(pts))) {
+        b2Vec2 v[b2_maxPolygonVertices];
+        for (size_t i = 0; i < piece.size(); ++i) v[i].Set(piece[i].x, piece[i].y);
+        b2PolygonShape shape;
+        shape.Set(v, static_cast<int32>(piece.size()));
+        fd.shape = &shape;
+        cr.fixtures.push_back(target->CreateFixture(&fd));
+      }
+    }
+    target->SetAwake(true);
+    if (owner) owner->fixturesChanged = true;
+  }
+
+  // ---- The step ----
+
+  void sync() {
+    ++syncRound;
+    for (auto& br : bodies) {
+      if (!br->body) createBody(*br);
+      else followObject(*br);
+    }
+    for (auto& cr : colliders) syncCollider(*cr);
+    for (auto& br : bodies)
+      if (br->fixturesChanged) {
+        br->fixturesChanged = false;
+        applyMass(*br);
+      }
+  }
+
+  void holdFrozenAxes() {
+    for (auto& br : bodies) {
+      unsigned c = br->constraints;
+      bool fx = c & static_cast<unsigned>(Constraints::FreezePositionX);
+      bool fy = c & static_cast<unsigned>(Constraints::FreezePositionY);
+      if (!br->body || !(fx || fy)) continue;
+      b2Vec2 p = br->body->GetPosition(), v = br->body->GetLinearVelocity();
+      bool moved = (fx && p.x != br->anchor.x) || (fy && p.y != br->anchor.y);
+      if (fx) p.x = br->anchor.x, v.x = 0;
+      if (fy) p.y = br->anchor.y, v.y = 0;
+      if (moved) br->body->SetTransform(p, br->body->GetAngle());
+      br->body->SetLinearVelocity(v);
+    }
+  }
+
+  void writeBack() {
+    for (auto& br : bodies) {
+      b2Body* b = br->body;
+      if (!b || b->GetType() == b2_staticBody) continue;
+      b2Vec2 p = b->GetPosition();
+      float a = b->GetAngle();
+      if (p == br->bodyPos && a == br->bodyAngle) continue;
+      br->bodyPos = p;
+      br->bodyAngle = a;
+      GameObject& o = br->rb->gameObject();
+      Vec3 local = o.parent() ? o.parent()->toLocal({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+      o.localPosition.x = local.x;
+      o.localPosition.y = local.y;
+      o.setRotationZ(a / kDegToRad);
+      br->objPos = objPos(o);
+      br->objDeg = o.rotationZ();
+    }
+  }
+
+  // Delivers one party's side of a contact: to the object owning its body and to its own object.
+  void deliverSide(Collider2D* own, Collider2D* other, bool trigger) {
+    Ref<Collider2D> ownRef(own), otherRef(other);
+    GameObject* targets[2] = {&own->bodyObject(), &own->gameObject()};
+    if (targets[1] == targets[0]) targets[1] = nullptr;
+    std::vector<Ref<GameObject>> refs;
+    for (GameObject* t : targets)
+      if (t) refs.emplace_back(t);
+    for (auto& tref : refs) {
+      GameObject* t = tref.get();
+      if (!t || !t->activeInHierarchy()) continue;
+      std::vector<Ref<Component>> comps;
+      for (auto& c : t->components()) comps.emplace_back(c.get());
+      for (auto& cref : comps) {
+        Component* comp = cref.get();
+        if (!comp || !tref || !t->activeInHierarchy() || !ownRef || !otherRef) continue;
+        if (trigger) {
+          World::guard("onTriggerEnter2D", [&] { comp->onTriggerEnter2D(*otherRef.get()); });
+        } else {
+          Collision2D col{&otherRef->bodyObject(), otherRef.get(), ownRef.get()};
+          World::guard("onCollisionEnter2D", [&] { comp->onCollisionEnter2D(col); });
+        }
+      }
+    }
+  }
+
+  void deliver() {
+    std::vector<Event> due;
+    due.swap(events);
+    for (auto& e : due) {
+      if (Collider2D* a = e.a.get(); a && e.b) deliverSide(a, e.b.get(), e.trigger);
+      if (Collider2D* b = e.b.get(); b && e.a) deliverSide(b, e.a.get(), e.trigger);
+    }
+  }
+
+  void stepOnce() {
+    sync();
+    b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
+    ++steps;
+    purgeStale();
+    holdFrozenAxes();
+    writeBack();
+    deliver();
+  }
+};
+
+PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
+
+PhysicsSystem::~PhysicsSystem() {
+  for (auto& br : impl_->bodies) {
+    br->rb->sys_ = nullptr;
+    br->rb->rec_ = nullptr;
+  }
+  for (auto& cr : impl_->colliders) {
+    cr->col->sys_ = nullptr;
+    cr->col->rec_ = nullptr;
+  }
+}
+
+void PhysicsSystem::fixedStep(float dt) {
+  // The world hands over the frame's time; the simulation advances in whole fixed steps.
+  float fixed = impl_->world.fixedDeltaTime();
+  if (fixed <= 0) return;
+  impl_->accumulator += dt;
+  int n = 0;
+  while (impl_->accumulator + 1e-6 >= fixed && n < 1000) {
+    impl_->accumulator -= fixed;
+    impl_->stepOnce();
+    ++n;
+  }
+  if (n == 1000) impl_->accumulator = 0;
+}
+
+void PhysicsSystem::onSceneUnloading() { impl_->events.clear(); }
+
+void PhysicsSystem::stepOnce() { impl_->stepOnce(); }
+long PhysicsSystem::stepCount() const { return impl_->steps; }
+
+Vec2 PhysicsSystem::gravity() const {
+  b2Vec2 g = impl_->b2w.GetGravity();
+  return {g.x, g.y};
+}
+
+void PhysicsSystem::setGravity(Vec2 g) {
+  impl_->b2w.SetGravity({g.x, g.y});
+  for (auto& br : impl_->bodies)
+    if (br->body) br->body->SetAwake(true);
+}
+
+void PhysicsSystem::setIgnored(Collider2D& a, Collider2D& b, bool ignore) {
+  if (&a == &b) return;
+  PairKey k = pairKey(a.physId_, b.physId_);
+  bool had = impl_->ignoredPairs.count(k) != 0;
+  if (had == ignore) return;
+  if (ignore) impl_->ignoredPairs.insert(k);
+  else impl_->ignoredPairs.erase(k);
+  // Refiltering ends a contact the pair has now (or lets a new one be found).
+  for (Collider2D* c : {&a, &b})
+    if (c->rec_ && c->rec_->body) {
+      for (b2Fixture* f : c->rec_->fixtures) f->Refilter();
+      c->rec_->body->SetAwake(true);  // a body at rest on the other must notice
+      impl_->wakeTouching(c->rec_->body);
+    }
+}
+
+bool PhysicsSystem::ignored(const Collider2D& a, const Collider2D& b) const {
+  return impl_->ignoredPairs.count(pairKey(a.physId_, b.physId_)) != 0;
+}
+
+size_t PhysicsSystem::bodyCount() const { return impl_->b2w.GetBodyCount() - 1; }  // less the ground
+
+void PhysicsSystem::add(Rigidbody2D& rb) {
+  if (rb.sys_) return;
+  auto rec = std::make_unique<BodyRecord>();
+  rec->rb = &rb;
+  rb.sys_ = this;
+  rb.rec_ = rec.get();
+  impl_->bodies.push_back(std::move(rec));
+}
+
+void PhysicsSystem::remove(Rigidbody2D& rb) {
+  if (rb.sys_ != this) return;
+  auto& list = impl_->bodies;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& r) { return r->rb == &rb; });
+  if (it != list.end()) {
+    BodyRecord& br = **it;
+    if (br.body) {
+      rb.pull();  // re-enabling carries on with this motion
+      for (auto& cr : impl_->colliders)
+        if (cr->owner == &br) {
+          impl_->destroyFixtures(*cr, false);
+          cr->owner = nullptr;
+        }
+      impl_->destroyJoint(br);
+      impl_->b2w.DestroyBody(br.body);
+    }
+    list.erase(it);
+  }
+  rb.sys_ = nullptr;
+  rb.rec_ = nullptr;
+}
+
+void PhysicsSystem::add(Collider2D& c) {
+  if (c.sys_) return;
+  auto rec = std::make_unique<ColliderRecord>();
+  rec->col = &c;
+  rec->id = c.physId_;
+  c.sys_ = this;
+  c.rec_ = rec.get();
+  impl_->colliders.push_back(std::move(rec));
+}
+
+void PhysicsSystem::remove(Collider2D& c) {
+  if (c.sys_ != this) return;
+  auto& list = impl_->colliders;
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& r) { return r->col == &c; });
+  if (it != list.end()) {
+    ColliderRecord& cr = **it;
+    impl_->destroyFixtures(cr, false);
+    impl_->releaseHolder(cr.holder);
+    list.erase(it);
+  }
+  c.sys_ = nullptr;
+  c.rec_ = nullptr;
+}
+
+void PhysicsSystem::applySettings(Rigidbody2D& rb) {
+  if (rb.rec_) impl_->applySettings(*rb.rec_);
+}
+
+void PhysicsSystem::applyVelocity(Rigidbody2D& rb) {
+  if (rb.rec_) impl_->applyVelocity(*rb.rec_);
+}
+
+PhysicsSystem& physicsOf(World& world) {
+  if (auto* s = world.system<PhysicsSystem>()) return *s;
+  registerPhysics(world);
+  return *world.system<PhysicsSystem>();
+}
+
+void registerPhysics(World& world) {
+  Registry& r = world.registry();
+  r.add<Rigidbody2D>();
+  r.add<BoxCollider2D>();
+  r.add<CircleCollider2D>();
+  r.add<PolygonCollider2D>();
+  if (!world.system<PhysicsSystem>()) world.addSystem(std::make_unique<PhysicsSystem>(world));
+}
+
+}  // namespace eng

@@ -1,0 +1,94 @@
+#pragma once
+// A 2D body simulated by the physics system. The colliders on its object and on the objects
+// below it (down to the next body) are its fixtures. The simulation writes the body's position
+// and rotation back to the object after every step; moving the object by hand moves the body.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+class PhysicsSystem;
+struct BodyRecord;
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+// Which degrees of freedom the simulation may not change.
+enum class Constraints : unsigned {
+  None = 0,
+  FreezePositionX = 1,
+  FreezePositionY = 2,
+  FreezeRotation = 4,
+  FreezePosition = 3,
+  FreezeAll = 7,
+};
+constexpr Constraints operator|(Constraints a, Constraints b) {
+  return static_cast<Constraints>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr Constraints operator&(Constraints a, Constraints b) {
+  return static_cast<Constraints>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
+constexpr Constraints operator~(Constraints a) {
+  return static_cast<Constraints>(~static_cast<unsigned>(a) & 7u);
+}
+// True when every flag of `flag` is set in `set`.
+constexpr bool hasAll(Constraints set, Constraints flag) { return (set & flag) == flag; }
+
+class Rigidbody2D : public Component {
+  LS_COMPONENT(Rigidbody2D)
+
+ public:
+  Rigidbody2D() = default;
+  ~Rigidbody2D() override;
+  // bodyType ("dynamic", "kinematic", "static"), gravityScale, freezePositionX,
+  // freezePositionY, freezeRotation, angularVelocity (degrees/s), mass (0: from the shapes).
+  void fields(Fields& f) override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+  // Changes take effect at once.
+  void setBodyType(BodyType t);
+  BodyType bodyType() const { return type_; }
+  void setGravityScale(float s);
+  float gravityScale() const { return gravityScale_; }
+  void setConstraints(Constraints c);
+  Constraints constraints() const;
+  void freezeAll() { setConstraints(Constraints::FreezeAll); }
+  // Degrees per second; positive turns counter-clockwise on screen.
+  void setAngularVelocity(float degPerSec);
+  float angularVelocity() const;
+  Vec2 velocity() const;  // world units per second
+  void setVelocity(Vec2 v);
+  // Mass in simulation units; setting 0 goes back to the mass the shapes give (density 1).
+  float mass() const;
+  void setMass(float m);
+  // The simulated position (the object's world position until the body exists).
+  Vec2 position() const;
+  // True while the body exists in the simulation (object active, component enabled, and
+  // the physics system has stepped since).
+  bool simulated() const;
+
+ private:
+  friend class PhysicsSystem;
+  struct Settings {
+    int type;
+    float gravity;
+    bool fx, fy, fr;
+    float angular;
+    float mass;
+    bool operator==(const Settings&) const = default;
+  };
+  Settings settings() const;
+  void pull();  // members <- live body state
+
+  BodyType type_ = BodyType::Dynamic;
+  float gravityScale_ = 1.f;
+  bool freezeX_ = false, freezeY_ = false, freezeRot_ = false;
+  float angularVelocity_ = 0.f;  // degrees/s, used until the body exists
+  Vec2 velocity_;                // idem
+  float mass_ = 0.f;
+  PhysicsSystem* sys_ = nullptr;  // set while registered
+  BodyRecord* rec_ = nullptr;
+};
+
+}  // namespace eng

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+
+using namespace eng;
+
+namespace {
+
+// Writes down every contact its object hears; may act on the first one.
+struct Recorder : Component {
+  LS_COMPONENT(Recorder)
+  struct Hit {
+    std::string other, otherCollider, ownCollider;
+    bool trigger;
+  };
+  std::vector<Hit> hits;
+  std::function<void(GameObject& other)> onHit;
+  void onCollisionEnter2D(const Collision2D& c) override {
+    hits.push_back({c.other->name, c.otherCollider->gameObject().name, c.ownCollider->gameObject().name, false});
+    if (onHit) onHit(*c.other);
+  }
+  void onTriggerEnter2D(Collider2D& entering) override {
+    hits.push_back({entering.bodyObject().name, entering.gameObject().name, "", true});
+    if (onHit) onHit(entering.gameObject());
+  }
+  int collisions() const {
+    int n = 0;
+    for (auto& h : hits) n += !h.trigger;
+    return n;
+  }
+};
+
+struct PhysicsTest : ::testing::Test {
+  World world;
+  PhysicsTest() {
+    registerPhysics(world);
+    world.registry().add<Recorder>();
+  }
+  PhysicsSystem& physics() { return *world.system<PhysicsSystem>(); }
+
+  // An object with a box collider (and a body when a type is given) and a recorder.
+  GameObject& box(const std::string& name, Vec2 pos, Vec2 size, std::optional<BodyType> type = std::nullopt,
+                  GameObject* parent = nullptr) {
+    GameObject& o = world.create(name, parent);
+    o.localPosition = {pos.x, pos.y, 0};
+    o.size = size;
+    if (type) o.add<Rigidbody2D>().setBodyType(*type);
+    o.add<BoxCollider2D>();
+    o.add<Recorder>();
+    return o;
+  }
+  GameObject& floor() { return box("floor", {0, -3}, {20, 1}); }
+  static Recorder& rec(GameObject& o) { return o.req<Recorder>(); }
+  static Rigidbody2D& body(GameObject& o) { return o.req<Rigidbody2D>(); }
+};
+
+TEST_F(PhysicsTest, FigureFallsOntoFloorAndBothPartiesHearOneContact) {
+  GameObject& fl = floor();
+  GameObject& fig = box("figure", {0, 2}, {1, 1}, BodyType::Dynamic);
+  fig.localPosition.z = 4;
+  body(fig).setGravityScale(2);
+  world.runSeconds(3);
+  EXPECT_NEAR(fig.position().y, -2.f, 0.05f);  // resting on the floor's top at -2.5
+  EXPECT_FLOAT_EQ(fig.localPosition.z, 4);
+  ASSERT_EQ(rec(fig).hits.size(), 1u);
+  EXPECT_EQ(rec(fig).hits[0].other, "floor");
+  EXPECT_EQ(rec(fig).hits[0].ownCollider, "figure");
+  ASSERT_EQ(rec(fl).hits.size(), 1u);
+  EXPECT_EQ(rec(fl).hits[0].other, "figure");
+  EXPECT_EQ(rec(fl).hits[0].otherCollider, "figure");
+}
+
+TEST_F(PhysicsTest, BodySettingsDecideWhetherAndHowItMoves) {
+  struct Case {
+    const char* name;
+    BodyType type;
+    float gravityScale;
+    Constraints constraints;
+    Vec2 velocity;
+    float fallFactor;  // of a body with gravity scale 1
+    bool xMoves;
+  };
+  const Case cases[] = {
+      {"dynamic", BodyType::Dynamic, 1, Constraints::None, {}, 1, false},
+      {"double gravity", BodyType::Dynamic, 2, Constraints::None, {}, 2, false},
+      {"no gravity", BodyType::Dynamic, 0, Constraints::None, {}, 0, false},
+      {"kinematic", BodyType::Kinematic, 1, Constraints::None, {}, 0, false},
+      {"static", BodyType::Static, 1, Constraints::None, {}, 0, false},
+      {"frozen y", BodyType::Dynamic, 2, Constraints::FreezePositionY, {3, 0}, 0, true},
+      {"frozen x", BodyType::Dynamic, 1, Constraints::FreezePositionX, {3, 0}, 1, false},
+      {"frozen all", BodyType::Dynamic, 2, Constraints::FreezeAll, {3, 3}, 0, false},
+  };
+  const float t = 0.4f;
+  float reference = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    registerPhysics(w);
+    GameObject& o = w.create("o");
+    o.size = {1, 1};
+    auto& rb = o.add<Rigidbody2D>();
+    o.add<BoxCollider2D>();
+    rb.setBodyType(c.type);
+    rb.setGravityScale(c.gravityScale);
+    rb.setConstraints(c.constraints);
+    rb.setVelocity(c.velocity);
+    w.runSeconds(t);
+    float fall = -o.position().y;
+    if (reference == 0) reference = fall;
+    EXPECT_GT(reference, 0.5f);
+    EXPECT_NEAR(fall, c.fallFactor * reference, 1e-3f);
+    if (c.xMoves) EXPECT_NEAR(o.position().x, 3 * t, 0.05f);
+    else EXPECT_FLOAT_EQ(o.position().x, 0);
+  }
+}
+
+TEST_F(PhysicsTest, BallToggleStopsAndStaysFrozen) {
+  // Gravity 2 sets it going; gravity 0 with everything frozen stops it where it is; gravity 2
+  // again leaves it frozen.
+  GameObject& ball = box("ball", {0, 2}, {1, 1}, BodyType::Dynamic);
+  Rigidbody2D& rb = body(ball);
+  rb.setGravityScale(0);
+  world.runSeconds(0.5);
+  EXPECT_FLOAT_EQ(ball.position().y, 2);
+  rb.setGravityScale(2);
+  world.runSeconds(0.3);
+  float y = ball.position().y;
+  EXPECT_LT(y, 1.5f);
+  rb.setGravityScale(0);
+  rb.freezeAll();
+  EXPECT_EQ(rb.velocity(), (Vec2{0, 0}));
+  world.runSeconds(0.5);
+  EXPECT_FLOAT_EQ(ball.position().y, y);
+  rb.setGravityScale(2);
+  world.runSeconds(0.5);
+  EXPECT_FLOAT_EQ(ball.position().y, y);
+  rb.setConstraints(Constraints::FreezeRotation);
+  world.runSeconds(0.2);
+  EXPECT_LT(ball.position().y, y - 0.1f);
+}
+
+TEST_F(PhysicsTest, TriggerReportsTheEnteringColliderAndBlocksNothing) {
+  GameObject& zone = box("zone", {0, -1}, {4, 1});
+  zone.req<BoxCollider2D>().setTrigger(true);
+  GameObject& ball = box("ball", {0, 2}, {0.5f, 0.5f}, BodyType::Dynamic);
+  world.runSeconds(2);
+  ASSERT_EQ(rec(zone).hits.size(), 1u);
+  EXPECT_TRUE(rec(zone).hits[0].trigger);
+  EXPECT_EQ(rec(zone).hits[0].otherCollider, "ball");
+  ASSERT_EQ(rec(ball).hits.size(), 1u);  // the entering side hears the trigger too
+  EXPECT_EQ(rec(ball).hits[0].otherCollider, "zone");
+  EXPECT_LT(ball.position().y, -3);  // fell through
+}
+
+TEST_F(PhysicsTest, TriggerInsideABodyHearsWhatItLandsOn) {
+  // A character's zone is a trigger on a grandchild; it belongs to the character's body.
+  GameObject& fl = floor();
+  GameObject& ch = box("character", {0, 1}, {1, 1}, BodyType::Dynamic);
+  GameObject& mid = world.create("figure", &ch);
+  GameObject& zone = box("zone", {0, -0.5f}, {0.8f, 0.2f}, std::nullopt, &mid);
+  zone.req<BoxCollider2D>().setTrigger(true);
+  world.runSeconds(2);
+  ASSERT_EQ(rec(zone).hits.size(), 1u);
+  EXPECT_TRUE(rec(zone).hits[0].trigger);
+  EXPECT_EQ(rec(zone).hits[0].otherCollider, "floor");
+  EXPECT_EQ(rec(ch).collisions(), 1);  // its own box on the floor
+  EXPECT_NEAR(ch.position().y, -2, 0.05f);
+  // The floor hears the character's box and the zone (as a trigger naming the character).
+  ASSERT_EQ(rec(fl).hits.size(), 2u);
+  for (auto& h : rec(fl).hits) EXPECT_EQ(h.other, "character");
+}
+
+TEST_F(PhysicsTest, OtherObjectIsTheBodysObjectOrTheCollidersOwn) {
+  struct Case {
+    const char* name;
+    std::optional<BodyType> parentBody;
+    std::optional<BodyType> childBody;
+    const char* expectedOther;
+  };
+  const Case cases[] = {
+      {"child collider of a body", BodyType::Static, std::nullopt, "parent"},
+      {"collider of no body", std::nullopt, std::nullopt, "child"},
+      {"child with its own body", BodyType::Static, BodyType::Static, "child"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    registerPhysics(w);
+    GameObject& parent = w.create("parent");
+    if (c.parentBody) parent.add<Rigidbody2D>().setBodyType(*c.parentBody);
+    GameObject& child = w.create("child", &parent);
+    child.localPosition = {0, -3, 0};
+    child.size = {10, 1};
+    if (c.childBody) child.add<Rigidbody2D>().setBodyType(*c.childBody);
+    child.add<BoxCollider2D>();
+    auto& parentRec = parent.add<Recorder>();
+    auto& childRec = child.add<Recorder>();
+    GameObject& ball = w.create("ball");
+    ball.size = {1, 1};
+    ball.add<Rigidbody2D>();
+    ball.add<CircleCollider2D>();
+    auto& ballRec = ball.add<Recorder>();
+    w.runSeconds(2);
+    ASSERT_EQ(ballRec.hits.size(), 1u);
+    EXPECT_EQ(ballRec.hits[0].other, c.expectedOther);
+    EXPECT_EQ(ballRec.hits[0].otherCollider, "child");
+    // The collider's own object always hears it; the body's object too when it is another.
+    EXPECT_EQ(childRec.hits.size(), 1u);
+    EXPECT_EQ(parentRec.hits.size(), std::string(c.expectedOther) == "parent" ? 1u : 0u);
+    EXPECT_EQ(childRec.hits[0].other, "ball");
+  }
+}
+
+TEST_F(PhysicsTest, IgnoredPairPassesThrough) {
+  GameObject& fl = floor();
+  GameObject& a = box("a", {-2, 0}, {1, 1}, BodyType::Dynamic);
+  GameObject& b = box("b", {2, 0}, {1, 1}, BodyType::Dynamic);
+  ignoreCollision(firstCollider(a), firstCollider(fl));
+  world.runSeconds(1.5);
+  EXPECT_LT(a.position().y, -4);
+  EXPECT_TRUE(rec(a).hits.empty());
+  EXPECT_NEAR(b.position().y, -2, 0.05f);
+  ASSERT_EQ(rec(fl).hits.size(), 1u);
+  // Ignoring a pair that touches now ends the touch.
+  ignoreCollision(firstCollider(b), firstCollider(fl));
+  world.runSeconds(1);
+  EXPECT_LT(b.position().y, -3);
+  EXPECT_TRUE(physics().ignored(firstCollider(fl), firstCollider(b)));
+  EXPECT_EQ(rec(fl).hits.size(), 1u);
+}
+
+TEST_F(PhysicsTest, MovingAnObjectByHandMovesItsBody) {
+  GameObject& fl = floor();
+  GameObject& fig = box("figure", {0, 0}, {1, 1}, BodyType::Dynamic);
+  world.runSeconds(1.5);
+  ASSERT_EQ(rec(fig).hits.size(), 1u);
+  // Lifted by hand: the next touch is a new contact.
+  fig.setPosition({6, 1, 0});
+  physics().stepOnce();
+  EXPECT_NEAR(body(fig).position().x, 6, 1e-4f);
+  world.runSeconds(1.5);
+  EXPECT_NEAR(fig.position().x, 6, 1e-3f);
+  EXPECT_NEAR(fig.position().y, -2, 0.05f);
+  EXPECT_EQ(rec(fig).hits.size(), 2u);
+  // Re-parenting keeps the world place and the touch: no new contact.
+  GameObject& holder = world.create("holder");
+  holder.localPosition = {3, 1, 0};
+  holder.localEuler.z = 30;
+  fig.setParent(&holder);
+  world.runSeconds(0.5);
+  EXPECT_NEAR(fig.position().x, 6, 1e-3f);
+  EXPECT_EQ(rec(fig).hits.size(), 2u);
+  // A moved parent carries the body along.
+  holder.localPosition.x += 2;
+  world.runSeconds(0.5);
+  EXPECT_NEAR(fig.position().x, 8, 0.01f);
+  // Moving a floor that belongs to no body moves its shape.
+  fl.localPosition.y = -6;
+  world.runSeconds(1.5);
+  EXPECT_NEAR(fig.position().y, -5, 0.05f);
+  EXPECT_EQ(rec(fig).hits.size(), 3u);
+}
+
+TEST_F(PhysicsTest, AngularVelocityTurnsTheRotation) {
+  struct Case {
+    const char* name;
+    BodyType type;
+    Constraints constraints;
+    float expectedDeg;
+  };
+  const Case cases[] = {
+      {"kinematic", BodyType::Kinematic, Constraints::None, 45},
+      {"dynamic held in place", BodyType::Dynamic, Constraints::FreezePosition, 45},
+      {"rotation frozen", BodyType::Dynamic, Constraints::FreezeAll, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    registerPhysics(w);
+    GameObject& parent = w.create("parent");
+    parent.localEuler.z = 10;
+    GameObject& o = w.create("pendulum", &parent);
+    o.localPosition = {1, 2, 0};
+    o.size = {0.2f, 2};
+    auto& rb = o.add<Rigidbody2D>();
+    o.add<BoxCollider2D>();
+    rb.setBodyType(c.type);
+    rb.setConstraints(c.constraints);
+    rb.setAngularVelocity(90);
+    Vec3 start = o.position();
+    w.runSeconds(0.5);
+    EXPECT_NEAR(o.localEuler.z, c.expectedDeg, 0.05f);
+    EXPECT_NEAR(o.rotation().z, std::sin((10 + c.expectedDeg) * kDegToRad / 2), 1e-3f);
+    EXPECT_NEAR((o.position() - start).xy().length(), 0, 1e-3f);
+  }
+  // The direction: positive is counter-clockwise, so z grows.
+  World w;
+  registerPhysics(w);
+  GameObject& o = w.create("o");
+  auto& rb = o.add<Rigidbody2D>();
+  rb.setBodyType(BodyType::Kinematic);
+  rb.setAngularVelocity(-90);
+  w.runSeconds(0.5);
+  EXPECT_NEAR(o.rotation().z, std::sin(-45 * kDegToRad / 2), 1e-3f);
+  EXPECT_NEAR(rb.angularVelocity(), -90, 1e-3f);
+}
+
+TEST_F(PhysicsTest, DeactivatedOrDestroyedObjectsLeaveTheSimulation) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroy" : "deactivate");
+    World w;
+    registerPhysics(w);
+    GameObject& fl = w.create("floor");
+    fl.localPosition = {0, -3, 0};
+    fl.size = {20, 1};
+    fl.add<BoxCollider2D>();
+    auto& floorRec = fl.add<Recorder>();
+    GameObject& fig = w.create("figure");
+    fig.size = {1, 1};
+    fig.add<Rigidbody2D>();
+    GameObject& foot = w.create("foot", &fig);
+    foot.size = {1, 1};
+    foot.add<BoxCollider2D>();
+    w.runSeconds(0.2);
+    PhysicsSystem& ph = *w.system<PhysicsSystem>();
+    ASSERT_EQ(ph.bodyCount(), 2u);
+    if (destroy) {
+      w.destroy(fig);
+      w.step();
+    } else {
+      fig.setActive(false);
+    }
+    EXPECT_EQ(ph.bodyCount(), 1u);
+    w.runSeconds(2);
+    EXPECT_TRUE(floorRec.hits.empty());
+    if (destroy) continue;
+    fig.setActive(true);
+    w.runSeconds(2);
+    EXPECT_EQ(ph.bodyCount(), 2u);
+    EXPECT_EQ(floorRec.hits.size(), 1u);
+    EXPECT_NEAR(fig.position().y, -2, 0.05f);
+  }
+}
+
+TEST_F(PhysicsTest, ContactNeverReachesAnObjectDeactivatedByTheOtherSide) {
+  GameObject& fl = floor();
+  GameObject& fig = box("figure", {0, 0}, {1, 1}, BodyType::Dynamic);
+  // Whichever side hears it first hides the other.
+  rec(fl).onHit = [](GameObject& other) { other.setActive(false); };
+  rec(fig).onHit = [&](GameObject&) { fl.setActive(false); };
+  world.runSeconds(1.5);
+  EXPECT_EQ(rec(fl).hits.size() + rec(fig).hits.size(), 1u);
+}
+
+TEST_F(PhysicsTest, FailingHandlerStopsOnlyItself) {
+  GameObject& fl = floor();
+  GameObject& fig = box("figure", {0, 0}, {1, 1}, BodyType::Dynamic);
+  rec(fl).onHit = [](GameObject&) { missing("nothing there"); };
+  rec(fig).onHit = [](GameObject&) { throw std::runtime_error("broken handler"); };
+  world.runSeconds(1.5);
+  EXPECT_EQ(rec(fl).hits.size(), 1u);
+  EXPECT_EQ(rec(fig).hits.size(), 1u);
+  EXPECT_NEAR(fig.position().y, -2, 0.05f);
+}
+
+TEST_F(PhysicsTest, ReshapingATouchingColliderIsNoNewContact) {
+  GameObject& fl = floor();
+  GameObject& fig = box("figure", {0, 0}, {1, 1}, BodyType::Dynamic);
+  world.runSeconds(1.5);
+  ASSERT_EQ(rec(fl).hits.size(), 1u);
+  firstCollider(fig).setFriction(0.9f);
+  fig.localScale = {1.2f, 1, 1};
+  world.runSeconds(0.5);
+  EXPECT_EQ(rec(fl).hits.size(), 1u);
+  // Becoming solid after being a trigger is a new kind of touch.
+  firstCollider(fig).setTrigger(true);
+  world.runSeconds(0.1);
+  EXPECT_EQ(rec(fl).hits.size(), 2u);
+  EXPECT_TRUE(rec(fl).hits[1].trigger);
+}
+
+TEST_F(PhysicsTest, ShapesFollowRectSizeScaleAndOutline) {
+  struct Case {
+    const char* name;
+    float dropX;
+    float landsAt;  // the ball's y, or below -5 when it misses
+  };
+  // A rect-sized box 4 wide at x in [-2, 2] and, at x in [4, 8], a cup of 10 corners whose
+  // inside floor is at y -2 and whose rims reach y 0.
+  GameObject& plate = world.create("plate");
+  plate.localPosition = {0, -3, 0};
+  plate.size = {2, 1};
+  plate.localScale = {2, 1, 1};
+  plate.add<BoxCollider2D>();
+  GameObject& cup = world.create("cup");
+  cup.localPosition = {6, -3, 0};
+  cup.add<PolygonCollider2D>().setPoints({-2, 0, 2, 0, 2, 3, 1.5f, 3, 1.5f, 1, 0, 1, -1.5f, 1, -1.5f, 3, -2, 3, -2, 1.5f});
+  const Case cases[] = {
+      {"on the scaled box", 1.7f, -2.25f},
+      {"beside the box", 2.4f, -6},
+      {"into the cup", 6, -1.75f},
+      {"on the cup's rim", 4.25f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject& ball = world.create("ball");
+    ball.localPosition = {c.dropX, 2, 0};
+    ball.add<Rigidbody2D>();
+    ball.add<CircleCollider2D>().setRadius(0.25f);
+    world.runSeconds(2);
+    if (c.landsAt < -5) EXPECT_LT(ball.position().y, -5);
+    else EXPECT_NEAR(ball.position().y, c.landsAt, 0.05f);
+    ball.setActive(false);
+  }
+}
+
+TEST_F(PhysicsTest, CopyGetsItsOwnBodyWithTheSettings) {
+  GameObject& tmpl = box("prop", {0, 0}, {1, 1}, BodyType::Kinematic);
+  body(tmpl).setGravityScale(0.5f);
+  body(tmpl).setConstraints(Constraints::FreezeRotation);
+  tmpl.req<BoxCollider2D>().setSize({0.5f, 2});
+  world.runSeconds(0.1);
+  size_t before = physics().bodyCount();
+  GameObject& copy = world.instantiate(tmpl, {5, 0, 0});
+  Rigidbody2D& rb = body(copy);
+  EXPECT_NE(&rb, &body(tmpl));
+  EXPECT_EQ(rb.bodyType(), BodyType::Kinematic);
+  EXPECT_FLOAT_EQ(rb.gravityScale(), 0.5f);
+  EXPECT_EQ(rb.constraints(), Constraints::FreezeRotation);
+  EXPECT_EQ(copy.req<BoxCollider2D>().size(), (Vec2{0.5f, 2}));
+  world.runSeconds(0.1);
+  EXPECT_EQ(physics().bodyCount(), before + 1);
+  EXPECT_NEAR(rb.position().x, 5, 1e-5f);
+  rb.setBodyType(BodyType::Dynamic);
+  world.runSeconds(0.3);
+  EXPECT_LT(copy.position().y, -0.1f);
+  EXPECT_FLOAT_EQ(tmpl.position().y, 0);
+}
+
+TEST_F(PhysicsTest, SceneDataSetsTheFields) {
+  auto dir = std::filesystem::temp_directory_path() / "ls_physics_test";
+  std::filesystem::create_directories(dir);
+  auto path = (dir / "scene.json").string();
+  std::ofstream(path) << R"({"scene": "S", "objects": [
+    {"name": "ball", "id": "ball", "position": [0, 1], "size": [1, 1], "components": [
+      {"type": "Rigidbody2D", "bodyType": "kinematic", "gravityScale": 2, "freezePositionX": true,
+       "freezeRotation": true, "angularVelocity": 30, "mass": 3},
+      {"type": "CircleCollider2D", "radius": 0.4, "isTrigger": true, "offset": [0.1, 0],
+       "friction": 0.1, "bounciness": 0.8}]},
+    {"name": "floor", "components": [{"type": "BoxCollider2D", "size": [4, 1]},
+                                     {"type": "PolygonCollider2D", "points": [0, 0, 1, 0, 0, 1]}]}]})";
+  world.addSceneFromFile(path);
+  GameObject* ball = world.find("ball");
+  ASSERT_NE(ball, nullptr);
+  Rigidbody2D& rb = body(*ball);
+  EXPECT_EQ(rb.bodyType(), BodyType::Kinematic);
+  EXPECT_FLOAT_EQ(rb.gravityScale(), 2);
+  EXPECT_EQ(rb.constraints(), Constraints::FreezePositionX | Constraints::FreezeRotation);
+  EXPECT_FLOAT_EQ(rb.angularVelocity(), 30);
+  auto& circle = ball->req<CircleCollider2D>();
+  EXPECT_FLOAT_EQ(circle.radius(), 0.4f);
+  EXPECT_TRUE(circle.isTrigger());
+  EXPECT_EQ(circle.offset(), (Vec2{0.1f, 0}));
+  EXPECT_FLOAT_EQ(circle.friction(), 0.1f);
+  EXPECT_FLOAT_EQ(circle.bounciness(), 0.8f);
+  EXPECT_EQ(&firstCollider(*ball), &circle);
+  GameObject* fl = world.find("floor");
+  ASSERT_NE(fl, nullptr);
+  EXPECT_EQ(fl->req<BoxCollider2D>().size(), (Vec2{4, 1}));
+  EXPECT_EQ(fl->req<PolygonCollider2D>().points().size(), 6u);
+  EXPECT_THROW(firstCollider(world.create("bare")), Missing);
+  world.runSeconds(0.5);
+  EXPECT_NEAR(ball->localEuler.z, 15, 0.01f);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
