@@ -407,9 +407,10 @@ void World::step() {
   ++frame_;
   time_ += cfg_.frameTime;
   callStarts();
-  for (auto& s : systems_) guard("system", [&] { s->beforeUpdate(); });
+  // By index: a hook may add a system (modules register themselves on first use).
+  for (size_t i = 0; i < systems_.size(); ++i) guard("system", [&] { systems_[i]->beforeUpdate(); });
   callStarts();
-  for (auto& s : systems_) guard("physics", [&] { s->fixedStep(cfg_.frameTime); });
+  for (size_t i = 0; i < systems_.size(); ++i) guard("physics", [&] { systems_[i]->fixedStep(cfg_.frameTime); });
 
   std::vector<std::pair<Component*, std::weak_ptr<char>>> live;
   forEachObject([&](GameObject& o) {
@@ -422,7 +423,7 @@ void World::step() {
   runTasks();
   for (auto& [c, tok] : live)
     if (!tok.expired() && c->live_) guard("lateUpdate", [&] { c->lateUpdate(); });
-  for (auto& s : systems_) guard("system", [&] { s->afterUpdate(); });
+  for (size_t i = 0; i < systems_.size(); ++i) guard("system", [&] { systems_[i]->afterUpdate(); });
 
   std::vector<std::function<void()>> posted;
   {

@@ -34,6 +34,8 @@ void Collider2D::fields(Fields& f) {
   f.field("offset", offset_);
   f.field("friction", friction_);
   f.field("bounciness", bounciness_);
+  f.field("category", category_);
+  f.field("mask", mask_);
 }
 
 void Collider2D::onEnable() { physicsOf(world()).add(*this); }

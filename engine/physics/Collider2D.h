@@ -34,6 +34,11 @@ class Collider2D : public Component {
   void setFriction(float f) { friction_ = f; }
   float bounciness() const { return bounciness_; }
   void setBounciness(float b) { bounciness_ = b; }
+  // Collision filtering by bits: two colliders meet only when each one's mask has a bit of
+  // the other's category (scene fields "category" and "mask"; by default everything meets).
+  // Read when the collider is built.
+  int category() const { return category_; }
+  int mask() const { return mask_; }
 
   // The enabled body this collider belongs to, or nullptr.
   Rigidbody2D* attachedRigidbody() const;
@@ -55,6 +60,8 @@ class Collider2D : public Component {
   Vec2 offset_;
   float friction_ = 0.4f;
   float bounciness_ = 0.f;
+  int category_ = 1;
+  int mask_ = 0xFFFF;
 
  private:
   friend class PhysicsSystem;

@@ -422,6 +422,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     fd.friction = c.friction_;
     fd.restitution = c.bounciness_;
     fd.isSensor = c.trigger_;
+    fd.filter.categoryBits = static_cast<uint16>(c.category_ & 0xFFFF);
+    fd.filter.maskBits = static_cast<uint16>(c.mask_ & 0xFFFF);
     fd.userData.pointer = reinterpret_cast<uintptr_t>(&cr);
     if (outline.circle) {
       if (radius < b2_linearSlop) return;

@@ -1,0 +1,375 @@
+#include "app/Program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/Check.h"
+#include "app/Dump.h"
+#include "app/Modules.h"
+#include "app/Script.h"
+#include "app/TraceWriter.h"
+#include "app/Window.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/platform/Canvas.h"
+
+#ifndef LS_SOURCE_DATA_DIR
+#define LS_SOURCE_DATA_DIR "."
+#endif
+
+namespace app {
+namespace fs = std::filesystem;
+
+// ---- Command line -------------------------------------------------------------------------
+
+const char* usage() {
+  return "usage: little-school [--data DIR] [--prefs PATH] [--seed N] [--offline] [--trace FILE|-]\n"
+         "       little-school --headless --script FILE|- [--trace FILE|-] [--data DIR] [--prefs PATH]\n"
+         "                     [--seed N] [--offline]\n"
+         "       little-school --headless --monkey FRAMES [--seed N] [--trace FILE|-] [--data DIR]\n"
+         "                     [--prefs PATH] [--offline]\n"
+         "       little-school --check [DIR]\n";
+}
+
+namespace {
+
+uint64_t unsignedArg(const std::string& opt, const std::string& v, uint64_t min) {
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19)
+    throw UsageError(opt + " wants a whole number, not \"" + v + "\"");
+  uint64_t n = std::stoull(v);
+  if (n < min) throw UsageError(opt + " wants a number of at least " + std::to_string(min));
+  return n;
+}
+
+}  // namespace
+
+Options parseArgs(int argc, char** argv) {
+  Options o;
+  bool headless = false, haveScript = false, haveMonkey = false, haveCheck = false, havePrefs = false;
+  auto value = [&](int& i, const std::string& opt) -> std::string {
+    if (i + 1 >= argc) throw UsageError(opt + " needs a value");
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--script") {
+      o.script = value(i, a);
+      if (o.script.empty()) throw UsageError("--script needs a file, or - for standard input");
+      haveScript = true;
+    } else if (a == "--monkey") {
+      o.monkeyFrames = static_cast<long>(unsignedArg(a, value(i, a), 1));
+      haveMonkey = true;
+    } else if (a == "--trace") {
+      o.trace = value(i, a);
+      if (o.trace.empty()) throw UsageError("--trace needs a file, or - for standard output");
+    } else if (a == "--data") {
+      o.dataDir = value(i, a);
+      if (o.dataDir.empty()) throw UsageError("--data needs a folder");
+    } else if (a == "--prefs") {
+      o.prefsPath = value(i, a);
+      if (o.prefsPath.empty()) throw UsageError("--prefs needs a path");
+      havePrefs = true;
+    } else if (a == "--seed") {
+      o.seed = unsignedArg(a, value(i, a), 0);
+    } else if (a == "--offline") {
+      o.offline = true;
+    } else if (a == "--check") {
+      haveCheck = true;
+      if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.checkDir = argv[++i];
+    } else {
+      throw UsageError(a.rfind("-", 0) == 0 ? "unknown option " + a : "unexpected argument \"" + a + "\"");
+    }
+  }
+  if (o.help) return o;
+  if (haveScript + haveMonkey + haveCheck > 1) throw UsageError("choose one of --script, --monkey and --check");
+  if (haveCheck) {
+    o.mode = Mode::Check;
+  } else if (haveScript) {
+    o.mode = Mode::Script;
+  } else if (haveMonkey) {
+    o.mode = Mode::Monkey;
+  } else if (headless) {
+    throw UsageError("--headless needs --script FILE|- or --monkey FRAMES");
+  }
+  if (!havePrefs) o.prefsPath = eng::Prefs::defaultPath();
+  return o;
+}
+
+std::string defaultDataDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path shared = exe.parent_path().parent_path() / "share" / "little-school";
+    if (fs::exists(shared / "scenes" / "catalogue.json", ec)) return shared.string();
+  }
+  return LS_SOURCE_DATA_DIR;
+}
+
+// ---- Modes --------------------------------------------------------------------------------
+
+namespace {
+
+// Opens FILE, or uses the standard stream for "-".
+struct OutFile {
+  std::ofstream file;
+  std::ostream* stream = nullptr;
+  explicit OutFile(const std::string& path) {
+    if (path == "-") {
+      stream = &std::cout;
+      return;
+    }
+    file.open(path, std::ios::out | std::ios::trunc);
+    if (file) stream = &file;
+  }
+};
+
+void headlessEnvironment() {
+  // No window and no sound card: SDL's dummy drivers, the recording mixer output.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+}
+
+int runHeadless(const Options& o) {
+  headlessEnvironment();
+  std::ifstream scriptFile;
+  std::istream* script = &std::cin;
+  if (o.mode == Mode::Script && o.script != "-") {
+    scriptFile.open(o.script);
+    if (!scriptFile) {
+      std::cerr << "little-school: cannot read the script " << o.script << "\n";
+      return 1;
+    }
+    script = &scriptFile;
+  }
+  OutFile trace(o.trace);
+  if (!trace.stream) {
+    std::cerr << "little-school: cannot write the trace " << o.trace << "\n";
+    return 1;
+  }
+  std::unique_ptr<Session> session;
+  try {
+    session = std::make_unique<Session>(o, true);
+  } catch (const std::exception& e) {
+    std::cerr << "little-school: " << e.what() << "\n";
+    return 1;
+  }
+  return o.mode == Mode::Script ? session->runScript(*script, *trace.stream)
+                                : session->runMonkey(o.monkeyFrames, *trace.stream);
+}
+
+}  // namespace
+
+int run(const Options& o) {
+  if (o.help) {
+    std::cout << usage();
+    return 0;
+  }
+  try {
+    switch (o.mode) {
+      case Mode::Check:
+        headlessEnvironment();
+        return runCheck(o, std::cout, std::cerr);
+      case Mode::Window:
+        return runWindow(o);
+      case Mode::Script:
+      case Mode::Monkey:
+        return runHeadless(o);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "little-school: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+// ---- Session ------------------------------------------------------------------------------
+
+Session::Session(const Options& options, bool headless, const Setup& setup) : options_(options), headless_(headless) {
+  if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
+  eng::WorldConfig cfg;
+  cfg.dataDir = options_.dataDir;
+  cfg.prefsPath = options_.prefsPath;
+  cfg.seed = options_.seed;
+  world_ = std::make_unique<eng::World>(cfg);
+  trace_ = std::make_unique<TraceWriter>(*world_);
+  // Scene loads and preference writes are traced by the world itself.
+  world_->setTrace(trace_.get());
+  eng::World* w = world_.get();
+  logSink_ = eng::log::addSink([w](eng::log::Level level, const std::string& text) {
+    if (level == eng::log::Level::Debug) return;
+    w->trace("log", {{"level", level == eng::log::Level::Info ? "info" : "error"}, {"text", text}});
+  });
+  try {
+    modules::registerAll(*world_, headless_);
+    if (options_.offline) modules::setOnline(*world_, false);
+    if (setup) setup(*world_);
+    world_->loadCatalogue();
+    if (world_->catalogue().empty())
+      throw eng::DataError(options_.dataDir + "/scenes/catalogue.json: no scenes listed");
+    world_->loadSceneNow(world_->catalogue().front().name);
+  } catch (...) {
+    eng::log::removeSink(logSink_);
+    world_->setTrace(nullptr);
+    throw;
+  }
+}
+
+Session::~Session() {
+  eng::log::removeSink(logSink_);
+  canvas_.reset();
+  world_->setTrace(nullptr);
+  world_.reset();
+}
+
+eng::Canvas* Session::canvas() {
+  if (!canvasTried_) {
+    canvasTried_ = true;
+    try {
+      canvas_ = eng::Canvas::headless();
+    } catch (const std::exception& e) {
+      eng::log::error(std::string("no off-screen canvas: ") + e.what());
+    }
+  }
+  return canvas_.get();
+}
+
+void Session::setTraceOutput(std::ostream* out) { trace_->setOutput(out); }
+void Session::flushTrace() { trace_->flush(); }
+
+void Session::frame() { world_->step(); }
+
+eng::GameObject* Session::resolve(const std::string& name, bool anyState) {
+  if (name.empty()) return nullptr;
+  auto matches = [&](eng::GameObject& o) {
+    if (name[0] != '@') return o.name == name;
+    for (auto& c : o.components())
+      if (c->alive() && name.compare(1, std::string::npos, c->typeName()) == 0) return true;
+    return false;
+  };
+  eng::GameObject* active = nullptr;
+  eng::GameObject* any = nullptr;
+  world_->forEachObject([&](eng::GameObject& o) {
+    if (active || o.destroyPending() || !matches(o)) return;
+    if (o.activeInHierarchy()) active = &o;
+    else if (!any) any = &o;
+  });
+  return active ? active : anyState ? any : nullptr;
+}
+
+int Session::runScript(std::istream& script, std::ostream& out) {
+  trace_->setOutput(&out);
+  int status = 0;
+  std::string line;
+  for (long n = 1; std::getline(script, line); ++n) {
+    try {
+      runLine(line);
+    } catch (const ScriptError& e) {
+      world_->trace("error", {{"text", "line " + std::to_string(n) + ": " + e.what()}});
+      status = 2;
+      break;
+    } catch (const std::exception& e) {
+      world_->trace("error", {{"text", "line " + std::to_string(n) + ": " + e.what()}});
+      status = 1;
+      break;
+    }
+    trace_->flush();
+  }
+  trace_->flush();
+  trace_->setOutput(nullptr);
+  return status;
+}
+
+void Session::runLine(const std::string& line) {
+  if (auto c = parseCommand(line)) execute(*c);
+}
+
+void Session::execute(const Command& c) {
+  using K = Command::Kind;
+  eng::Input& in = world_->input();
+  auto point = [&](const Target& t) -> eng::Vec2 {
+    if (t.isPoint) return t.point;
+    eng::GameObject* o = resolve(t.name);
+    if (!o) throw ScriptError("no such object: \"" + t.name + "\"" + (resolve(t.name, true) ? " (it is inactive)" : ""));
+    return eng::worldToScreen(o->position().xy());
+  };
+  switch (c.kind) {
+    case K::Tap: {
+      eng::Vec2 p = point(c.a);
+      in.press(p);
+      frame();
+      in.release(p);
+      frame();
+      break;
+    }
+    case K::Drag: {
+      eng::Vec2 a = point(c.a), b = point(c.b);
+      in.press(a);
+      frame();
+      for (int i = 1; i <= c.steps; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(c.steps);
+        in.move(a + (b - a) * t);
+        frame();
+      }
+      in.release(b);
+      frame();
+      break;
+    }
+    case K::Press:
+      in.press(c.a.point);
+      frame();
+      break;
+    case K::Move:
+      in.move(c.a.point);
+      frame();
+      break;
+    case K::Release:
+      in.release(in.pointer);
+      frame();
+      break;
+    case K::Back:
+      in.back();
+      frame();
+      break;
+    case K::Wait:
+      world_->runSeconds(c.seconds);
+      break;
+    case K::Frames:
+      world_->runFrames(c.frames);
+      break;
+    case K::Dump: {
+      eng::GameObject* o = resolve(c.text, true);
+      if (!o) throw ScriptError("no such object: \"" + c.text + "\"");
+      world_->trace("dump", dumpObject(*o));
+      break;
+    }
+    case K::Prefs: {
+      nlohmann::json values = nlohmann::json::object();
+      for (auto& [k, v] : world_->prefs().all()) values[k] = v;
+      world_->trace("prefs", {{"values", values}});
+      break;
+    }
+    case K::Scene:
+      world_->trace("scene", {{"names", world_->sceneNames()}});
+      break;
+    case K::Screenshot: {
+      eng::Canvas* cv = canvas();
+      if (!cv) throw ScriptError("screenshot: no off-screen canvas");
+      cv->draw(*world_);
+      if (!cv->savePng(c.text)) throw ScriptError("screenshot: cannot write " + c.text);
+      break;
+    }
+    case K::Online:
+      modules::setOnline(*world_, c.online);
+      break;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+#pragma once
+// The little-school program: command line, the modes (window, headless script, headless
+// monkey, scene check) and an in-process Session that tests and benchmarks drive directly.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace eng {
+class World;
+class Canvas;
+class GameObject;
+}  // namespace eng
+
+namespace app {
+
+class TraceWriter;
+struct Command;
+
+enum class Mode { Window, Script, Monkey, Check };
+
+struct Options {
+  Mode mode = Mode::Window;
+  std::string script;        // a file, or "-" for standard input
+  std::string trace = "-";   // a file, or "-" for standard output
+  std::string dataDir;       // holds scenes/ and assets/; empty: defaultDataDir()
+  std::string prefsPath;     // empty: kept in memory (parseArgs fills in the player's own)
+  uint64_t seed = 1;
+  bool offline = false;
+  long monkeyFrames = 0;
+  std::string checkDir;      // scenes folder to check; empty: <dataDir>/scenes
+  bool help = false;
+};
+
+// A command line that cannot be understood; main prints it with the usage and exits 1.
+struct UsageError : std::runtime_error {
+  explicit UsageError(const std::string& what) : std::runtime_error(what) {}
+};
+
+Options parseArgs(int argc, char** argv);  // throws UsageError
+const char* usage();
+// An installed share/little-school next to the binary when there is one, else the source tree.
+std::string defaultDataDir();
+// Runs the chosen mode; returns the exit status (0 ran to its end, 2 a script command
+// failed, 1 anything else).
+int run(const Options& options);
+
+// One game in this process: a World with every module and the game registered, the first
+// scene of the catalogue loaded and the trace connected.
+class Session {
+ public:
+  // Runs after the modules and the game are registered, before the first scene loads
+  // (tests add component types of their own there).
+  using Setup = std::function<void(eng::World&)>;
+  // Throws (eng::DataError and others) when the data cannot be loaded.
+  explicit Session(const Options& options, bool headless = true, const Setup& setup = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  eng::World& world() { return *world_; }
+  // The off-screen canvas (made on first use); nullptr when SDL cannot make one.
+  eng::Canvas* canvas();
+  // Sends the trace to out (lines traced so far are written first); nullptr holds them.
+  void setTraceOutput(std::ostream* out);
+  void flushTrace();
+
+  // Runs commands until the end of the script or the first failing one (an "error" line).
+  int runScript(std::istream& script, std::ostream& trace);
+  // Carries out one script line; throws ScriptError when it fails.
+  void runLine(const std::string& line);
+  // Random taps, drags and back presses for that many frames, then a "monkey" summary line.
+  int runMonkey(long frames, std::ostream& trace);
+
+  // The object a script NAME means: the first active one by exact name, or "@Class" for the
+  // first active object carrying that component type; with anyState, an inactive one when
+  // no active one matches. nullptr when there is none.
+  eng::GameObject* resolve(const std::string& name, bool anyState = false);
+
+ private:
+  void execute(const Command& c);
+  void frame();
+
+  Options options_;
+  bool headless_;
+  std::unique_ptr<eng::World> world_;
+  std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<eng::Canvas> canvas_;
+  bool canvasTried_ = false;
+  int logSink_ = 0;
+};
+
+}  // namespace app

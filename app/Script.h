@@ -1,0 +1,47 @@
+#pragma once
+// The script language of the headless mode: one command a line, blank-separated words,
+// double quotes holding blanks, '#' starting a comment.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace app {
+
+// A command that cannot be parsed or carried out; the script stops with exit status 2.
+struct ScriptError : std::runtime_error {
+  explicit ScriptError(const std::string& what) : std::runtime_error(what) {}
+};
+
+struct Word {
+  std::string text;
+  bool quoted = false;  // a quoted word is always a name, even "12"
+};
+
+// Throws ScriptError on an unclosed quote.
+std::vector<Word> splitWords(const std::string& line);
+
+// An object by name (or "@Class"), or a canvas point in pixels.
+struct Target {
+  bool isPoint = false;
+  std::string name;
+  eng::Vec2 point;
+};
+
+struct Command {
+  enum class Kind { Tap, Drag, Press, Move, Release, Back, Wait, Frames, Dump, Prefs, Scene, Screenshot, Online };
+  Kind kind = Kind::Frames;
+  Target a, b;          // tap/press/move: a; drag: a to b
+  int steps = 10;       // drag
+  double seconds = 0;   // wait
+  long frames = 0;      // frames
+  std::string text;     // dump: the object name; screenshot: the file
+  bool online = true;   // online
+};
+
+// nullopt for a blank or comment line. Throws ScriptError naming what is wrong.
+std::optional<Command> parseCommand(const std::string& line);
+
+}  // namespace app

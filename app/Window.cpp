@@ -1,0 +1,241 @@
+#include "app/Window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+
+#include "app/Modules.h"
+#include "app/Program.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+#include "engine/platform/Canvas.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kMaxStepsPerFrame = 4;  // after a stall the game skips ahead instead of racing
+
+bool displayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+// Pointer events wait here so that a press and a release arriving between two game frames
+// still reach the game as two frames, like a real finger.
+class PointerQueue {
+ public:
+  enum class Kind { Press, Move, Release };
+  void push(Kind k, eng::Vec2 p) { q_.push_back({k, p}); }
+  // Hands the game everything up to the second edge; the rest waits for the next frame.
+  void feed(eng::Input& in) {
+    bool edge = false;
+    while (!q_.empty()) {
+      Ev e = q_.front();
+      if (e.kind != Kind::Move) {
+        if (edge) break;
+        edge = true;
+      }
+      q_.pop_front();
+      if (e.kind == Kind::Press) in.press(e.p);
+      else if (e.kind == Kind::Release) in.release(e.p);
+      else in.move(e.p);
+    }
+  }
+
+ private:
+  struct Ev {
+    Kind kind;
+    eng::Vec2 p;
+  };
+  std::deque<Ev> q_;
+};
+
+// The canvas keeps its 1440 x 720 shape inside the window, centred, bars around it. When the
+// renderer has a logical size, SDL itself already reports mouse points in canvas pixels and
+// finger points normalised over the canvas; otherwise both are mapped here.
+struct Letterbox {
+  bool sdlMaps = false;
+  float winW = 1, winH = 1, scale = 1, offX = 0, offY = 0;
+  void fit(SDL_Window* win, SDL_Renderer* r) {
+    int lw = 0, lh = 0, w = 0, h = 0;
+    if (r) SDL_RenderGetLogicalSize(r, &lw, &lh);
+    sdlMaps = lw > 0 && lh > 0;
+    SDL_GetWindowSize(win, &w, &h);
+    winW = static_cast<float>(std::max(w, 1));
+    winH = static_cast<float>(std::max(h, 1));
+    scale = std::min(winW / eng::kCanvasW, winH / eng::kCanvasH);
+    offX = (winW - eng::kCanvasW * scale) / 2;
+    offY = (winH - eng::kCanvasH * scale) / 2;
+  }
+  eng::Vec2 mouse(int x, int y) const {
+    if (sdlMaps) return {static_cast<float>(x), static_cast<float>(y)};
+    return {(static_cast<float>(x) - offX) / scale, (static_cast<float>(y) - offY) / scale};
+  }
+  eng::Vec2 finger(float nx, float ny) const {
+    if (sdlMaps) return {nx * eng::kCanvasW, ny * eng::kCanvasH};
+    return {(nx * winW - offX) / scale, (ny * winH - offY) / scale};
+  }
+};
+
+}  // namespace
+
+int runWindow(const Options& o) {
+  // Touch comes as finger events only; SDL's mouse copies of them would double every tap.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (!displayAvailable() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::cout << "little-school: no display found; run with --headless --script FILE (see README)" << std::endl;
+    return 1;
+  }
+  SDL_DisplayMode dm;
+  int w = 1440, h = 720;
+  if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && (dm.w < w + 80 || dm.h < h + 80)) {
+    float s = std::min((dm.w - 80) / 1440.f, (dm.h - 80) / 720.f);
+    if (s > 0.2f) {
+      w = static_cast<int>(1440 * s);
+      h = static_cast<int>(720 * s);
+    }
+  }
+  SDL_Window* win = SDL_CreateWindow("Little School", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!win) {
+    std::cout << "little-school: no display found; run with --headless --script FILE (see README)" << std::endl;
+    SDL_Quit();
+    return 1;
+  }
+  {
+    std::unique_ptr<Session> session;
+    std::unique_ptr<eng::Canvas> canvas;
+    std::ofstream traceFile;
+    try {
+      canvas = eng::Canvas::forWindow(win);
+      session = std::make_unique<Session>(o, false);
+      if (o.trace != "-") {
+        traceFile.open(o.trace);
+        if (traceFile) session->setTraceOutput(&traceFile);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "little-school: " << e.what() << "\n";
+      session.reset();
+      canvas.reset();
+      SDL_DestroyWindow(win);
+      SDL_Quit();
+      return 1;
+    }
+    eng::World& world = session->world();
+    PointerQueue pointer;
+    Letterbox box;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false, mouseDown = false, running = true;
+    const double step = world.deltaTime();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double acc = step;  // draw the first frame with one step done
+    Uint64 reportedAt = last;
+    long drawn = 0;
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(win);
+    const double period = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
+                              ? 1.0 / mode.refresh_rate
+                              : step;
+    // The window's size is the player's (F11 toggles full screen); the resolution the rooms
+    // ask for is the canvas's, which is always 1440 x 720.
+    while (running) {
+      box.fit(win, canvas->renderer());
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+          case SDL_QUIT:
+            running = false;
+            break;
+          case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) {
+              bool full = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+              SDL_SetWindowFullscreen(win, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+              world.input().back();
+            }
+            break;
+          case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown) break;
+            mouseDown = true;
+            pointer.push(PointerQueue::Kind::Press, box.mouse(e.button.x, e.button.y));
+            break;
+          case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerDown) break;
+            pointer.push(PointerQueue::Kind::Move, box.mouse(e.motion.x, e.motion.y));
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
+            mouseDown = false;
+            pointer.push(PointerQueue::Kind::Release, box.mouse(e.button.x, e.button.y));
+            break;
+          case SDL_FINGERDOWN:
+          case SDL_FINGERMOTION:
+          case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || mouseDown) break;
+            // The game has one pointer and keeps multi-touch off: the first finger down is
+            // followed until it lifts, other fingers are ignored.
+            if (e.type == SDL_FINGERDOWN) {
+              if (fingerDown) break;
+              fingerDown = true;
+              finger = e.tfinger.fingerId;
+            } else if (!fingerDown || e.tfinger.fingerId != finger) {
+              break;
+            }
+            eng::Vec2 p = box.finger(e.tfinger.x, e.tfinger.y);
+            if (e.type == SDL_FINGERDOWN) pointer.push(PointerQueue::Kind::Press, p);
+            else if (e.type == SDL_FINGERMOTION) pointer.push(PointerQueue::Kind::Move, p);
+            else {
+              fingerDown = false;
+              pointer.push(PointerQueue::Kind::Release, p);
+            }
+            break;
+          }
+          default:
+            break;
+        }
+      }
+      Uint64 now = SDL_GetPerformanceCounter();
+      acc += static_cast<double>(now - last) / freq;
+      last = now;
+      acc = std::min(acc, step * kMaxStepsPerFrame);
+      while (acc >= step) {
+        pointer.feed(world.input());
+        world.step();
+        acc -= step;
+      }
+      if (modules::quitRequested(world)) running = false;
+      session->flushTrace();
+      canvas->draw(world);
+      canvas->present();  // waits for the display's refresh when vsync is on
+      ++drawn;
+      if (static_cast<double>(now - reportedAt) / freq >= 5.0) {
+        eng::log::debug("window: " + std::to_string(drawn) + " frames drawn, game frame " +
+                        std::to_string(world.frameCount()));
+        drawn = 0;
+        reportedAt = now;
+      }
+      // A vsynced present already waited for the display; when it did not (no vsync, or a
+      // virtual display that ignores it), wait out the rest of the refresh period here.
+      double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+      if (spent + 0.001 < period) SDL_Delay(static_cast<Uint32>((period - spent) * 1000));
+    }
+    session->setTraceOutput(nullptr);
+    session.reset();
+    canvas.reset();
+  }
+  SDL_DestroyWindow(win);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace app
