@@ -79,87 +79,55 @@ void Character::onCollisionEnter2D(const eng::Collision2D& c) {
   eng::GameObject& other = *c.other;
   const std::string& n = other.name;
   // Every rule is tested on its own, in this order.
-  if (n == "benchCollider") {
-    showSeated();
-    carryCostume();
-    sit = true;
-    store(OnBench);
-  }
+  if (n == "benchCollider") sitDown(kKeepScale, true, OnBench);
   if (other.layer == 6) eng::ignoreCollision(eng::firstCollider(other), eng::firstCollider(gameObject()));
   if (n == "couchImage") showSeated();
   if (n == "indoorfloorCollider") showStanding();
   if (n == "chairCollider") {
     gameObject().setParent(&other, true);
-    showSeated();
-    seatScale(0.8f);
-    carryCostume();
-    sit = true;
-    store(Seated);
+    sitDown(0.8f, true, Seated);
   }
   if (n == "officechairCollider") {
     gameObject().setParent(&other, true);
-    showSeated();
-    seatScale(0.8f);
-    carryCostume();
-    sit = true;
-    store(Seated);
-    store(OnPlane);
+    sitDown(0.8f, true, Seated, OnPlane);
   }
-  if (n == "stool") {
-    showSeated();
-    seatScale(0.7f);
-    carryCostume();
-    sit = true;
-    store(Seated);
-  }
+  if (n == "stool") sitDown(0.7f, true, Seated);
   if (n == "stooll (1)") {
-    showSeated();
-    seatScale(0.9f);
-    carryCostume();
-    sit = true;
-    store(Seated);
+    sitDown(0.9f, true, Seated);
     other.child(0).req<eng::AudioSource>().play();
     other.child(0).req<eng::ParticleSystem>().play();
     gameObject().setParent(&other, true);
   }
-  if (n == "stooll") {
-    showSeated();
-    carryCostume();
-    sit = true;
-    store(Seated);
-  }
+  if (n == "stooll") sitDown(kKeepScale, true, Seated);
   if (n == "commodeImage") {
     gameObject().setParent(&other, true);
-    showSeated();
-    seatScale(0.6f);
-    sit = true;
-    store(Seated);
+    sitDown(0.6f, false, Seated);
   }
   if (n == "horseObject") {
-    showSeated();
-    seatScale(0.7f);
-    sit = true;
-    store(Seated);
-    store(OnHorse);
+    sitDown(0.7f, false, Seated, OnHorse);
     other.req<eng::Animation>().playDefault();
     gameObject().setParent(&other.child(1), true);
   }
   if (n == "planeObject") {
-    showSeated();
-    seatScale(0.7f);
-    sit = true;
-    store(Seated);
-    store(OnPlane);
+    sitDown(0.7f, false, Seated, OnPlane);
     other.req<eng::Animation>().playDefault();
     gameObject().setParent(&other.child(1).child(0), true);
   }
   if (n == "slidelyer") {
-    showSeated();
-    seatScale(0.6f);
-    sit = true;
-    store(Seated);
+    sitDown(0.6f, false, Seated);
     startTask(wait());
   }
+}
+
+// A seat's common steps, in the order every seat rule takes them. The office chair and the
+// rides store 3 first and then their own code.
+void Character::sitDown(float scale, bool carry, int code, int thenCode) {
+  showSeated();
+  if (scale != kKeepScale) seatScale(scale);
+  if (carry) carryCostume();
+  sit = true;
+  store(code);
+  if (thenCode) store(thenCode);
 }
 
 // The slide's collider goes off a second after a child sits on it.

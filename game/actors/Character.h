@@ -31,6 +31,8 @@ class Character : public eng::Component {
   void showStanding();
   void showSeated();
   void seatScale(float s);
+  static constexpr float kKeepScale = 0;
+  void sitDown(float scale, bool carry, int code, int thenCode = 0);
   void carryCostume();
   eng::Task wait();
 };
