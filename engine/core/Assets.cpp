@@ -123,13 +123,13 @@ AudioClip Assets::clip(const std::string& ref) {
   c->path = (fs::path(dataDir_) / "assets" / ref).string();
   c->name = fs::path(ref).stem().string();
   if (!fs::exists(c->path)) throw DataError("sound \"" + ref + "\": no file " + c->path);
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(c->path.c_str(), &spec, &buf, &len))
+  if (!SDL_LoadWAV(c->path.c_str(), &wav, &buf, &len))
     throw DataError("sound \"" + ref + "\": cannot read " + c->path + ": " + SDL_GetError());
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, 44100) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1, 44100) < 0) {
     SDL_FreeWAV(buf);
     throw DataError("sound \"" + ref + "\": unsupported format in " + c->path);
   }
