@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the tools need.
+# Installs every Debian 12 package the build and the tests need.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(build-essential cmake ninja-build ccache pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      fonts-noto-color-emoji fonts-dejavu-core
-      sox espeak-ng xvfb)
+      fonts-noto-color-emoji fonts-dejavu-core)
+# The sound generator's tools (tools/sounds) are only needed to make the clips again:
+#   apt-get install sox espeak-ng
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
