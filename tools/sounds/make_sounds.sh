@@ -106,7 +106,7 @@ finish bell bell 1.2
 # holding full level, so the hundredth scan is still friendly.
 syn beep_a synth 0.25 sine A5 sine mix A6 fade h 0.008 0.25 0.05 fade t 0 0.25 0.22
 fx beep_b beep_a lowpass 3000
-finish beep_b beep 0.25
+finish beep_b beep 0.25 -9   # a pure tone: quieter peak for the same loudness
 
 # doorOpen: a wobbly rising creak then a small latch click.
 syn door_creak synth 0.45 sawtooth 160/260 tremolo 28 70 fade h 0.08 0.45 0.12
@@ -189,7 +189,7 @@ syn ball_a synth 0.3 sine 14 synth 0.3 sine fmod 330/160 fade h 0.003 0.3 0.27
 syn ball_b synth 0.08 brownnoise fade l 0.001 0.08 0.08
 fx ball_b2 ball_b lowpass 500
 mix ball ball_a:0.8 ball_b2:0.3
-finish ball ball 0.3
+finish ball ball 0.3 -9
 
 # utensils: two light cup clinks, inharmonic partials that fade fast.
 clink() {
@@ -269,7 +269,7 @@ syn sq_up synth 0.18026 triangle 900/1400 fade h 0.09 0.18026 0
 syn sq_dn synth 0.22 triangle 1400:1050 fade h 0 0.22 0.21
 cat_parts sq_m sq_up sq_dn
 fx squeak sq_m gain -6 lowpass 2500 highpass 400 tremolo 24 30
-finish squeak squeak 0.4
+finish squeak squeak 0.4 -10
 
 # ---------------------------------------------------------------------------
 # Voices
