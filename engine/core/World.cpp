@@ -343,8 +343,13 @@ void World::scheduleTask(Component& owner, Task task) {
 }
 
 void World::stopTasks(const Component& owner) {
-  for (auto& t : tasks_)
-    if (t.ownerPtr == &owner) t.task.reset();
+  for (auto& t : tasks_) {
+    if (t.ownerPtr != &owner) continue;
+    // A continuation that switches off its own object is still running: it ends when it
+    // next suspends, not under its own feet.
+    if (t.task.handle() && t.task.handle() == running_) cancelRunning_ = true;
+    else t.task.reset();
+  }
 }
 
 void World::runTasks() {
@@ -361,7 +366,16 @@ void World::runTasks() {
     auto& pr = h.promise();
     bool due = pr.wakeFrame >= 0 ? frame_ >= pr.wakeFrame : time_ + 1e-6 >= pr.wakeAt;
     if (!due) continue;
+    running_ = h;
+    cancelRunning_ = false;
     h.resume();
+    running_ = {};
+    if (cancelRunning_) {
+      for (auto& t : tasks_)
+        if (t.task.handle() == h) t.task.reset();
+      cancelRunning_ = false;
+      continue;
+    }
     if (h.done() && pr.error) {
       try {
         std::rethrow_exception(pr.error);

@@ -181,6 +181,8 @@ class World {
     Task task;
   };
   std::vector<TaskEntry> tasks_;
+  Task::Handle running_;        // the continuation being resumed, if any
+  bool cancelRunning_ = false;  // it was stopped while running
   std::vector<Ref<Component>> startPending_;
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<Overlay*> overlays_;

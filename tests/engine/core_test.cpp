@@ -208,6 +208,25 @@ TEST_F(CoreTest, ContinuationsRunInGameTimeAndEndWithTheirComponent) {
   EXPECT_EQ(m, 0);
 }
 
+Task switchesItselfOff(GameObject& self, int& n) {
+  co_await wait(0.1f);
+  ++n;
+  self.setActive(false);  // stops this very continuation
+  ++n;                    // the rest of this step still runs
+  co_await wait(0.1f);
+  ++n;
+}
+
+TEST_F(CoreTest, AContinuationMaySwitchOffItsOwnObject) {
+  w->loadSceneNow("First");
+  int n = 0;
+  GameObject& kid = *w->find("Kid A");
+  kid.req<Probe>().startTask(switchesItselfOff(kid, n));
+  w->runSeconds(0.5);
+  EXPECT_EQ(n, 2);
+  EXPECT_FALSE(kid.activeSelf());
+}
+
 TEST_F(CoreTest, CopiesKeepFieldsStatesAndPointInsideThemselves) {
   w->loadSceneNow("First");
   GameObject& kid = *w->find("Kid A");
