@@ -106,6 +106,9 @@ TEST_F(Corridor, DoorsLightsAndTheBellStartClosedAndSoundAsTheyShould) {
   EXPECT_TRUE(g.obj("kitchenLight1").child(0).activeSelf());
   g.run("tap bellButton");
   EXPECT_EQ(g.sounds(), (Sounds{"lightSwitch", "lightSwitch", "bell"}));
+  g.run({"back", "frames 2"});  // the corridor has no back key
+  EXPECT_EQ(g.scene(), "SchoolCorridorScene");
+  EXPECT_EQ(g.sounds(), Sounds{});
 }
 
 TEST_F(Corridor, ARoomDoorLeadsThroughTheLoadingOverlay) {
