@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/services/DelayedOps.h"
 #include "engine/services/ServicesHost.h"
 
 namespace eng::ads {
@@ -209,13 +210,7 @@ struct AdNetwork::Impl {
   AdNetwork& net;
   std::vector<std::shared_ptr<AdState>> banners;  // not destroyed, oldest first
   std::shared_ptr<AdState> showing;               // the full-screen card on screen
-  struct Op {
-    double due;
-    long seq;
-    std::function<void()> run;
-  };
-  std::vector<Op> ops;
-  long seq = 0;
+  services::DelayedOps ops;
   std::vector<std::function<void()>> raised;  // events waiting for the network thread
   std::mutex mainMu;
   std::vector<std::function<void()>> mainQueue;  // events handed to the main thread
@@ -235,7 +230,7 @@ struct AdNetwork::Impl {
   void trace(const char* what, const AdState& s, json extra = json::object()) { trace(what, s.format, s.unit, std::move(extra)); }
 
   void schedule(float delay, std::function<void()> fn) {
-    ops.push_back({world().time() + std::max(0.f, delay), seq++, std::move(fn)});
+    ops.add(world().time() + std::max(0.f, delay), std::move(fn));
   }
   void raise(std::function<void()> fn) { raised.push_back(std::move(fn)); }
 
@@ -350,13 +345,7 @@ struct AdNetwork::Impl {
   }
 
   void runDueOps() {
-    double now = world().time() + 1e-9;
-    std::vector<Op> due;
-    auto keep = std::stable_partition(ops.begin(), ops.end(), [&](const Op& o) { return o.due > now; });
-    std::move(keep, ops.end(), std::back_inserter(due));
-    ops.erase(keep, ops.end());
-    std::stable_sort(due.begin(), due.end(), [](const Op& a, const Op& b) { return a.due < b.due || (a.due == b.due && a.seq < b.seq); });
-    for (auto& op : due) World::guard("ad network", op.run);
+    for (auto& run : ops.takeDue(world().time() + 1e-9)) World::guard("ad network", run);
   }
 
   // Hands raised events to the network thread, which raises them there or, with

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/services/DelayedOps.h"
 #include "engine/services/ServicesHost.h"
 
 namespace eng::consent {
@@ -76,13 +77,7 @@ class ConsentDialog : public Overlay {
 };
 
 struct ConsentService::Impl {
-  struct Op {
-    double due;
-    long seq;
-    std::function<void()> run;
-  };
-  std::vector<Op> ops;
-  long seq = 0;
+  services::DelayedOps ops;
   int serial = 0;
   bool underAge = false;
   std::function<void(const FormError*)> dismissed;
@@ -118,7 +113,7 @@ std::optional<ConsentService::Rect> ConsentService::noButton() const {
 }
 
 void ConsentService::schedule(float delay, std::function<void()> fn) {
-  impl_->ops.push_back({world_.time() + std::max(0.f, delay), impl_->seq++, std::move(fn)});
+  impl_->ops.add(world_.time() + std::max(0.f, delay), std::move(fn));
 }
 
 void ConsentService::fail(const char* step, FormError e, std::function<void()> deliver) {
@@ -129,14 +124,9 @@ void ConsentService::fail(const char* step, FormError e, std::function<void()> d
 void ConsentService::afterUpdate() {
   // Callbacks may ask for more at once; a few rounds settle it within the frame.
   for (int round = 0; round < 16; ++round) {
-    double now = world_.time() + 1e-9;
-    auto& ops = impl_->ops;
-    auto keep = std::stable_partition(ops.begin(), ops.end(), [&](const Impl::Op& o) { return o.due > now; });
-    std::vector<Impl::Op> due(std::make_move_iterator(keep), std::make_move_iterator(ops.end()));
-    ops.erase(keep, ops.end());
+    auto due = impl_->ops.takeDue(world_.time() + 1e-9);
     if (due.empty()) break;
-    std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due < b.due || (a.due == b.due && a.seq < b.seq); });
-    for (auto& op : due) World::guard("consent", op.run);
+    for (auto& run : due) World::guard("consent", run);
   }
 }
 
