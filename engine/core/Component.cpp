@@ -16,18 +16,28 @@ void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (!object_ || !object_->activeInHierarchy() || object_->world().activationSuspended_) return;
-  if (on && !live_) {
-    if (!awoken_) {
-      awoken_ = true;
-      World::guard("awake", [&] { awake(); });
-    }
-    live_ = true;
-    World::guard("onEnable", [&] { onEnable(); });
-    if (!started_) object_->world().markStartPending(*this);
-  } else if (!on && live_) {
-    live_ = false;
-    World::guard("onDisable", [&] { onDisable(); });
+  if (on) goLive();
+  else goDormant(false);  // a switched-off component keeps its continuations
+}
+
+// Awake once, then onEnable while it is enabled and its object active, then start is due.
+void Component::goLive() {
+  Ref<Component> self(this);
+  if (!awoken_) {
+    awoken_ = true;
+    World::guard("awake", [&] { awake(); });
   }
+  if (!self || !enabled_ || live_ || !object_->activeInHierarchy()) return;
+  live_ = true;
+  World::guard("onEnable", [&] { onEnable(); });
+  if (self && !started_) object_->world().markStartPending(*this);
+}
+
+void Component::goDormant(bool stopTasks) {
+  if (!live_) return;
+  live_ = false;
+  World::guard("onDisable", [&] { onDisable(); });
+  if (stopTasks) object_->world().stopTasks(*this);
 }
 
 void Component::startTask(Task task) {

@@ -80,6 +80,8 @@ class Component {
   friend class GameObject;
   friend class World;
   friend struct SceneBuildAccess;
+  void goLive();
+  void goDormant(bool stopTasks);
   GameObject* object_ = nullptr;
   LifeToken life_;
   bool enabled_ = true;

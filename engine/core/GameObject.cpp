@@ -205,21 +205,8 @@ void GameObject::propagateActive(bool wasActive) {
   for (auto& r : comps) {
     Component* c = r.get();
     if (!c || !self) continue;
-    if (now) {
-      if (!c->awoken_) {
-        c->awoken_ = true;
-        World::guard("awake", [&] { c->awake(); });
-      }
-      if (r && c->enabled_ && !c->live_ && activeInHierarchy()) {
-        c->live_ = true;
-        World::guard("onEnable", [&] { c->onEnable(); });
-        if (!c->started_) world_->markStartPending(*c);
-      }
-    } else if (c->live_) {
-      c->live_ = false;
-      World::guard("onDisable", [&] { c->onDisable(); });
-      world_->stopTasks(*c);
-    }
+    if (now) c->goLive();
+    else c->goDormant(true);
   }
   if (!self) return;
   std::vector<Ref<GameObject>> kids(childPtrs_.begin(), childPtrs_.end());
@@ -231,16 +218,7 @@ Component& GameObject::addComponent(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  if (activeInHierarchy() && !world_->activationSuspended_) {
-    Ref<Component> r(&ref);
-    ref.awoken_ = true;
-    World::guard("awake", [&] { ref.awake(); });
-    if (r && ref.enabled_ && activeInHierarchy()) {
-      ref.live_ = true;
-      World::guard("onEnable", [&] { ref.onEnable(); });
-      world_->markStartPending(ref);
-    }
-  }
+  if (activeInHierarchy() && !world_->activationSuspended_) ref.goLive();
   return ref;
 }
 
