@@ -127,15 +127,10 @@ GameObject& GameObject::root() {
 }
 
 long GameObject::siblingIndex() const {
-  const auto& list = parent_ ? parent_->childPtrs_ : std::vector<GameObject*>{};
-  if (parent_) {
-    auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : it - list.begin();
-  }
-  if (!scene_) return -1;
-  auto& roots = scene_->roots_;
-  for (size_t i = 0; i < roots.size(); ++i)
-    if (roots[i].get() == this) return static_cast<long>(i);
+  if (!parent_ && !scene_) return -1;
+  const auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return static_cast<long>(i);
   return -1;
 }
 

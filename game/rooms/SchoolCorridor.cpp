@@ -94,10 +94,8 @@ void SchoolCorridor::selectDish(int dish) {
   for (int i = 0; i < 6; ++i) eng::at(fastfoodbtn, i)->setActive(false);
 }
 
-std::vector<int*> SchoolCorridor::counters() const {
-  auto* self = const_cast<SchoolCorridor*>(this);
-  return {&self->_burger, &self->bucket, &self->salad, &self->_fries, &self->_popcorn, &self->shawarma};
-}
+// Dish number to its order counter.
+std::vector<int*> SchoolCorridor::counters() { return {&_burger, &bucket, &salad, &_fries, &_popcorn, &shawarma}; }
 
 void SchoolCorridor::order() {
   SoundManager::instance().PlaybeepSound();

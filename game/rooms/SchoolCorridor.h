@@ -38,7 +38,7 @@ class SchoolCorridor : public eng::Component {
   void onfuncbtn();
 
   // Orders of each dish since its last clearing (tests read them).
-  int orders(int dish) const { return *counters()[dish]; }
+  int orders(int dish) { return *counters()[dish]; }
 
  private:
   void UpdateCostume();
@@ -46,7 +46,7 @@ class SchoolCorridor : public eng::Component {
   eng::Task pouring(eng::Ref<eng::GameObject> machine);
   void selectDish(int dish);
   void order();
-  std::vector<int*> counters() const;
+  std::vector<int*> counters();
 
   bool gridOpen = false, wardrobedoor1open = false, officedooropen = false, washroomdooropen = false,
        outdooropen = false, kitchenlight = false, kitchenlight1 = false;
