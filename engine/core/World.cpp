@@ -14,7 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 thread_local World* currentWorld = nullptr;
-}
+
+// No lifecycle calls while objects are being built: they start once the whole tree exists.
+struct Suspended {
+  int& depth;
+  explicit Suspended(int& d) : depth(d) { ++depth; }
+  ~Suspended() { --depth; }
+};
+}  // namespace
 
 struct World::Posted {
   std::mutex mu;
@@ -116,15 +123,11 @@ void World::loadSceneNow(const std::string& name) {
   if (it == catalogue_.end()) throw DataError("scene \"" + name + "\" is not in the scene catalogue");
   std::string path = (fs::path(cfg_.dataDir) / "scenes" / it->file).string();
   // Build first: broken data leaves the current scenes untouched.
-  activationSuspended_++;
   std::unique_ptr<Scene> scene;
-  try {
+  {
+    Suspended hold(activationSuspended_);
     scene = buildScene(*this, path, name);
-  } catch (...) {
-    activationSuspended_--;
-    throw;
   }
-  activationSuspended_--;
   unloadForSceneChange();
   buildAndActivate(std::move(scene));
   for (auto& cb : onSceneLoaded) cb(name);
@@ -132,15 +135,11 @@ void World::loadSceneNow(const std::string& name) {
 }
 
 Scene& World::addSceneFromFile(const std::string& path, const std::string& name) {
-  activationSuspended_++;
   std::unique_ptr<Scene> scene;
-  try {
+  {
+    Suspended hold(activationSuspended_);
     scene = buildScene(*this, path, name.empty() ? fs::path(path).stem().string() : name);
-  } catch (...) {
-    activationSuspended_--;
-    throw;
   }
-  activationSuspended_--;
   Scene& ref = *scene;
   buildAndActivate(std::move(scene));
   return ref;
@@ -297,18 +296,14 @@ GameObject& World::instantiate(const GameObject& tmpl, Vec3 worldPos, GameObject
     for (auto& s : scenes_)
       if (s.get() != persistent_) scene = s.get();
   }
-  activationSuspended_++;
   GameObject* copy = nullptr;
-  try {
+  {
+    Suspended hold(activationSuspended_);
     copy = &cloneTree(*this, tmpl, parent, scene);
-  } catch (...) {
-    activationSuspended_--;
-    throw;
+    copy->localEuler = {0, 0, 0};
+    if (parent) copy->setRotationZ(0);
+    copy->setPosition(worldPos);
   }
-  copy->localEuler = {0, 0, 0};
-  if (parent) copy->setRotationZ(0);
-  copy->setPosition(worldPos);
-  activationSuspended_--;
   if (copy->activeInHierarchy()) copy->propagateActive(false);
   return *copy;
 }
