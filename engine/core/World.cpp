@@ -30,6 +30,8 @@ struct World::Posted {
 
 World* World::current() { return currentWorld; }
 
+SlotStore& currentSlots() { return world().slots(); }
+
 World::World(WorldConfig cfg)
     : cfg_(std::move(cfg)),
       posted_(std::make_unique<Posted>()),

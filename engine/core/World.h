@@ -15,6 +15,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Slots.h"
 #include "engine/core/Task.h"
 #include "engine/core/Trace.h"
 
@@ -124,6 +125,7 @@ class World {
   Random& random() { return random_; }
   Assets& assets() { return *assets_; }
   Registry& registry() { return registry_; }
+  SlotStore& slots() { return slots_; }
   const WorldConfig& config() const { return cfg_; }
   void setTrace(TraceSink* sink) { trace_ = sink; }
   void trace(const std::string& type, const nlohmann::json& fields);
@@ -195,6 +197,7 @@ class World {
   Random random_;
   std::unique_ptr<Assets> assets_;
   Registry registry_;
+  SlotStore slots_;
   TraceSink* trace_ = nullptr;
   double time_ = 0;
   long frame_ = 0;

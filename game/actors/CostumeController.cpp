@@ -4,7 +4,7 @@
 
 namespace game {
 
-std::shared_ptr<CostumeController::State> CostumeController::instance;
+eng::WorldSlot<std::shared_ptr<CostumeController::State>> CostumeController::instance;
 
 bool& CostumeController::State::wears(int k) {
   switch (k) {

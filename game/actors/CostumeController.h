@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Slots.h"
 
 namespace game {
 
@@ -21,7 +22,7 @@ class CostumeController : public eng::Component {
     int& costumeOf(int k);
   };
   // Empty until the holder's first frame; then the last holder's state.
-  static std::shared_ptr<State> instance;
+  static eng::WorldSlot<std::shared_ptr<State>> instance;
 
   void fields(eng::Fields& f) override;
   void start() override { instance = state_; }

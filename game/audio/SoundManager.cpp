@@ -5,7 +5,7 @@
 
 namespace game {
 
-eng::Ref<SoundManager> SoundManager::_instance;
+eng::WorldSlot<eng::Ref<SoundManager>> SoundManager::_instance;
 
 SoundManager& SoundManager::instance() {
   if (!_instance) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Slots.h"
 #include "engine/media/AudioSource.h"
 
 namespace game {
@@ -52,7 +53,7 @@ class SoundManager : public eng::Component {
   void SetBackgroundMusicPitch(float value);
 
  private:
-  static eng::Ref<SoundManager> _instance;
+  static eng::WorldSlot<eng::Ref<SoundManager>> _instance;
   void playOnce(const eng::AudioClip& clip);
 };
 

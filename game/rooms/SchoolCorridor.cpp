@@ -7,7 +7,7 @@
 
 namespace game {
 
-eng::Ref<SchoolCorridor> SchoolCorridor::instance;
+eng::WorldSlot<eng::Ref<SchoolCorridor>> SchoolCorridor::instance;
 
 void SchoolCorridor::fields(eng::Fields& f) {
   f.field("loading", loading);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Slots.h"
 #include "engine/ui/Image.h"
 #include "game/shell/LoadingScene.h"
 #include "game/shell/Room.h"
@@ -29,7 +30,7 @@ class SchoolCorridor : public eng::Component {
   room::Costumes character1_costume, character2_costume, character3_costume, character4_costume;
 
   // The last corridor controller to start; read by the wardrobe item and the props.
-  static eng::Ref<SchoolCorridor> instance;
+  static eng::WorldSlot<eng::Ref<SchoolCorridor>> instance;
 
   void fields(eng::Fields& f) override;
   void start() override;

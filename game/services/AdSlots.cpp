@@ -1,6 +1,6 @@
 #include "game/services/AdSlots.h"
 
 namespace game {
-eng::Ref<AdManager> AdManager::instance;
-eng::Ref<AdCaller> AdCaller::instance;
+eng::WorldSlot<eng::Ref<AdManager>> AdManager::instance;
+eng::WorldSlot<eng::Ref<AdCaller>> AdCaller::instance;
 }  // namespace game

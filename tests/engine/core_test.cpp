@@ -345,3 +345,27 @@ TEST_F(PrefsTest, ABrokenStoreIsSetAsideAndReplaced) {
 }
 
 }  // namespace
+
+namespace {
+eng::WorldSlot<bool> armed;
+eng::WorldSlot<eng::Ref<eng::GameObject>> lastMade;
+}  // namespace
+
+TEST(WorldSlots, BelongToTheirWorldSoANewWorldStartsClean) {
+  {
+    eng::World first;
+    armed = true;
+    lastMade = &first.create("Thing");
+    EXPECT_TRUE(armed.get());
+    EXPECT_EQ(lastMade->name, "Thing");
+    {
+      eng::World nested;  // current while it lives
+      EXPECT_FALSE(armed.get());
+      EXPECT_FALSE(lastMade);
+    }
+    EXPECT_TRUE(armed.get());  // the outer world is current again, with its values
+  }
+  eng::World second;
+  EXPECT_FALSE(armed.get());
+  EXPECT_FALSE(lastMade);
+}

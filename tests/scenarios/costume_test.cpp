@@ -113,7 +113,7 @@ TEST(Wardrobe, ACostumeIsWornInTheNextRoomAndBackInTheCorridor) {
 TEST(Wardrobe, WithoutACostumeStateTheRoomStartStopsAtTheCostumeStep) {
   play::Game g("SchoolCorridorScene");  // straight in: the menu that holds the state never ran
   g.run("frames 2");
-  EXPECT_EQ(CostumeController::instance, nullptr);
+  EXPECT_EQ(CostumeController::instance.get(), nullptr);
   EXPECT_EQ(game::SchoolCorridor::instance.get(), &g.comp<game::SchoolCorridor>("Corridor"));
   EXPECT_TRUE(g.world().screen().multiTouch);  // the steps after the costume step did not run
   EXPECT_TRUE(g.world().screen().fullScreen);  // the ones before it did

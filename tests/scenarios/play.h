@@ -22,8 +22,6 @@ class Game {
  public:
   explicit Game(const std::string& firstScene = "", uint64_t seed = 5, const std::string& dataDir = LS_SOURCE_DATA_DIR,
                 const app::Session::Setup& setup = {}) {
-    // The costume state outlives scenes by design; each test starts a fresh run.
-    game::CostumeController::instance.reset();
     eng::log::setEcho(false);
     app::Options o;
     o.mode = app::Mode::Script;
