@@ -28,5 +28,13 @@ std::vector<SceneEntry> readCatalogue(const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);
+// Every object of a built scene in hierarchy order: path, name, active, tag, layer, transform,
+// rect, and each component with its declared fields (references as the target's path, button
+// targets resolved to paths). Ids are left out: they are the data's own, not the scene's.
+// Two files that build the same scene describe alike.
+nlohmann::json describeScene(const Scene& scene);
+// Builds a scene file without bringing it to life and describes it; throws DataError like
+// buildScene.
+nlohmann::json describeSceneFile(World& world, const std::string& path, const std::string& name);
 
 }  // namespace eng
