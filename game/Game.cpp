@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
@@ -25,6 +26,21 @@ void registerGame(eng::World& world) {
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+}
+
+eng::SceneRules sceneRules() {
+  eng::SceneRules r;
+  r.sceneOps = {"ReplaceScene"};
+  r.sceneFields = {{"LoadingScene", "sceneToLoad"}};
+  // Each controller that loads a scene by name, and the names it loads.
+  r.loadedByCode = {{"MainScene", "outdoorScene"},
+                    {"outdoorScene", "MainScene"},
+                    {"outdoorScene", "SchoolCorridorScene"},
+                    {"classroom", "SchoolUpperCorridorScene"},
+                    {"labScript", "SchoolUpperCorridorScene"},
+                    {"Washroom", "SchoolCorridorScene"},
+                    {"groundScript", "outdoorScene"}};
+  return r;
 }
 
 }  // namespace game
