@@ -10,6 +10,7 @@
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
 #include "game/shell/MainScene.h"
+#include "game/shell/PlainRoom.h"
 #include "game/shell/outdoorScene.h"
 
 namespace game {
@@ -23,6 +24,7 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
