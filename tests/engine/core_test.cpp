@@ -316,6 +316,8 @@ TEST(SceneDataErrors, EveryProblemNamesItsFileAndPlace) {
       {"Placed.json", "objects[3] (template pair \"p\"): a row template's placement takes \"id\", \"params\" and \"at\"; found \"size\""},
       {"Placed.json", "objects[3] (template pair \"p\"): template \"pair\" needs parameter \"right\""},
       {"Placed.json", "objects[4] (template pair): template \"pair\" has no parameter \"both\""},
+      {"Placed.json", "objects[5] (template itself) \"again\" > children[0] (template itself)"},
+      {"Placed.json", "deep: does \"itself\" place itself?"},
       // Scene names used by bindings and by code are in the catalogue.
       {"Exits.json", "objects[0] \"Door\" > components[1] (Button) > onClick[1]: Go leads to scene \"Nowhere\", which"},
       {"Exits.json", "objects[1] \"Leaver\" > components[0] (Leaver): Leaver loads (in code) scene \"Elsewhere\", which"},
