@@ -355,10 +355,13 @@ class Substitution {
   }
   json text(std::string s) const {
     if (const json* v = whole(json(s))) return *v;
+    if (s.find("${") == std::string::npos) return s;
     for (auto& [k, v] : values_.items()) {
       std::string key = "${" + k + "}";
+      size_t p = s.find(key);
+      if (p == std::string::npos) continue;
       std::string val = v.is_string() ? v.get<std::string>() : v.dump();
-      for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
+      for (; p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
     }
     return s;
   }
