@@ -85,21 +85,21 @@ TEST(AdsInTheGame, RemoveAdsAtLaunchKeepsBannersAndInterstitialsAwayButNotTheRew
   EXPECT_EQ(g.pref("RemoveAds"), 1);
 }
 
-// The corridor's doors lead through the loading overlay; here every door leads to a corridor
-// again, so visits can follow each other with a fresh pacer each time.
+// Back and forth between the corridor and the office, each way through the loading overlay;
+// each room has its own pacer.
 class Visits : public ::testing::Test {
  protected:
-  Visits() {
-    auto entries = g.world().catalogue();
-    for (const char* name : {"officeScene", "washroomScene", "groundScene", "SchoolUpperCorridorScene"})
-      entries.push_back({name, "SchoolCorridorScene.json"});
-    g.world().setCatalogue(entries);
-    menuToCorridor(g);
+  Visits() { menuToCorridor(g); }
+  void leave() {
+    if (g.scene() == "SchoolCorridorScene")
+      g.run({"tap officeCloseDoor", "frames 1", "tap officeButton", "wait 1"});
+    else
+      g.run({"tap wayBackButton", "wait 1"});
   }
-  // Stays in the room that long, then leaves through the office door.
+  // Stays in the room that long, then leaves.
   void visit(double seconds) {
     g.run("wait " + std::to_string(seconds));
-    g.run({"tap officeCloseDoor", "frames 1", "tap officeButton", "wait 1"});
+    leave();
     if (network().fullScreenShowing()) {
       auto c = network().closeControl()->centre();
       g.run("tap " + std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y)));
@@ -126,13 +126,16 @@ TEST_F(Visits, AnInterstitialAtMostEveryThirtySecondsAndNoneOffline) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_GE(shown[0] - start, 30.0) << "none in a room's first 30 s";
   EXPECT_GE(shown[1] - shown[0], 30.0);
-  long loads = std::count_if(events.begin(), events.end(), [](auto& e) { return is(e, "scene"); });
-  EXPECT_EQ(loads, 4) << "every visit ended in a scene load, ad or not";
+  Lines rooms;
+  for (auto& e : events)
+    if (is(e, "scene")) rooms.push_back(e["name"]);
+  EXPECT_EQ(rooms, (Lines{"officeScene", "SchoolCorridorScene", "officeScene", "SchoolCorridorScene"}))
+      << "every visit ended in a scene load, ad or not";
 }
 
 TEST_F(Visits, ClosingAnInterstitialLogsTwoLinesAndLoadsTheNextAtOnce) {
   g.run("wait 31");
-  g.run({"tap officeCloseDoor", "frames 1", "tap officeButton", "wait 1"});
+  leave();
   ASSERT_TRUE(network().fullScreenShowing());
   g.take();
   auto c = network().closeControl()->centre();
