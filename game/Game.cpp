@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "engine/core/World.h"
+#include "game/actors/ApplicatorListener.h"
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
@@ -25,6 +26,7 @@ void registerGame(eng::World& world) {
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<ApplicatorListener>();
 }
 
 }  // namespace game
