@@ -7,8 +7,8 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
+#include "game/actors/CorridorState.h"
 #include "game/audio/SoundManager.h"
-#include "game/rooms/SchoolCorridor.h"
 #include "game/shell/Room.h"
 
 namespace game {
@@ -167,7 +167,7 @@ eng::GameObject& ApplicatorListener::copyBack() {
 
 // The corridor keeps the count of ice creams out; with no corridor started yet the cone
 // rules stop here.
-int& ApplicatorListener::coneCount() { return SchoolCorridor::instance->coneCount; }
+int& ApplicatorListener::coneCount() { return CorridorState::current().coneCount; }
 
 // A machine pours for three seconds after a fill. The stop runs on the machine's own effect,
 // so it comes even when the prop is eaten first or fills again elsewhere meanwhile.

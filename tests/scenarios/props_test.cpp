@@ -8,7 +8,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Image.h"
 #include "game/actors/ApplicatorListener.h"
-#include "game/rooms/SchoolCorridor.h"
+#include "game/actors/CorridorState.h"
 #include "play.h"
 
 namespace {
@@ -75,7 +75,7 @@ struct PropsRoom {
 struct Props : ::testing::Test {
   play::Game g{"SchoolCorridorScene"};
   PropsRoom r{g};
-  int coneCount() { return g.comp<game::SchoolCorridor>("Corridor").coneCount; }
+  int coneCount() { return game::CorridorState::current().coneCount; }
 };
 
 TEST_F(Props, AGlassFillsAtTheTapIsDrunkByAChildAndFillsAgain) {
