@@ -5,6 +5,9 @@
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/anim/TweenMoveHelper.h"
+#include "game/anim/TweenRotateHelper.h"
+#include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
 #include "game/shell/Loading.h"
@@ -27,6 +30,9 @@ void registerGame(eng::World& world) {
   r.add<CostumeManager>();
   r.add<Character>();
   r.add<ApplicatorListener>();
+  r.add<TweenMoveHelper>();
+  r.add<TweenScaleHelper>();
+  r.add<TweenRotateHelper>();
 }
 
 }  // namespace game
