@@ -19,6 +19,22 @@ using game::ApplicatorListener;
 const std::string kProps = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/fixtures/props/Props.json";
 constexpr float kFaintAlpha = 5.f / 255.f;
 
+std::string pointer(const char* verb, eng::Vec2 world) {
+  eng::Vec2 s = eng::worldToScreen(world);
+  return std::string(verb) + " " + std::to_string(s.x) + " " + std::to_string(s.y);
+}
+
+// A finger presses on the object and moves through the given world points, ten steps a leg.
+void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) {
+  eng::Vec2 at = what.position().xy();
+  g.run(pointer("press", at));
+  for (eng::Vec2 to : via) {
+    for (int i = 1; i <= 10; ++i) g.run(pointer("move", at + (to - at) * (i / 10.f)));
+    at = to;
+  }
+  g.run("release");
+}
+
 struct PropsRoom {
   play::Game& g;
   eng::Scene* fx;
@@ -39,24 +55,11 @@ struct PropsRoom {
       if (p->scene() == fx) out.push_back(p);
     return out;
   }
-  // A finger presses on the prop and moves through the given world points, ten steps a leg.
-  void drag(eng::GameObject& prop, std::initializer_list<eng::Vec2> via) {
-    eng::Vec2 at = prop.position().xy();
-    g.run(cmd("press", at));
-    for (eng::Vec2 to : via) {
-      for (int i = 1; i <= 10; ++i) g.run(cmd("move", at + (to - at) * (i / 10.f)));
-      at = to;
-    }
-    g.run("release");
-  }
+  void drag(eng::GameObject& prop, std::initializer_list<eng::Vec2> via) { ::drag(g, prop, via); }
   // Onto a target from just below it, so the way there touches nothing else.
   void dragTo(eng::GameObject& prop, eng::GameObject& target) {
     eng::Vec2 t = target.position().xy();
     drag(prop, {t - eng::Vec2{0, 1.6f}, t});
-  }
-  static std::string cmd(const char* verb, eng::Vec2 world) {
-    eng::Vec2 s = eng::worldToScreen(world);
-    return std::string(verb) + " " + std::to_string(s.x) + " " + std::to_string(s.y);
   }
   bool pouring(const std::string& machine) { return o(machine).child(0).req<eng::ParticleSystem>().isPlaying(); }
   std::vector<bool> drinks(eng::GameObject& glass) {
@@ -223,9 +226,9 @@ TEST_F(Props, TheFaintCopyShowsItselfOnItsFirstDragStep) {
   eng::GameObject& copy = *r.tagged("cone").at(0);
   ASSERT_FLOAT_EQ(copy.req<eng::Image>().color().a, kFaintAlpha);
   eng::Vec2 at = copy.position().xy();
-  g.run({PropsRoom::cmd("press", at), PropsRoom::cmd("move", at + eng::Vec2{0.1f, 0})});
+  g.run({pointer("press", at), pointer("move", at + eng::Vec2{0.1f, 0})});
   EXPECT_FLOAT_EQ(copy.req<eng::Image>().color().a, kFaintAlpha);  // still inside the drag threshold
-  g.run(PropsRoom::cmd("move", at + eng::Vec2{0.5f, 0}));
+  g.run(pointer("move", at + eng::Vec2{0.5f, 0}));
   EXPECT_EQ(copy.req<eng::Image>().color(), (eng::Color{1, 1, 1, 1}));
   g.run("release");
 }
@@ -234,9 +237,10 @@ TEST_F(Props, AConeOffTheEdibleLayerIsNotEaten) {
   eng::GameObject& cone = serve(r, 1.8f);
   cone.layer = 0;
   g.take();
+  eng::Ref<eng::GameObject> held(cone);
   r.dragTo(cone, r.o("lips"));
   g.run("frames 2");
-  EXPECT_TRUE(cone.alive());
+  ASSERT_TRUE(held);
   EXPECT_EQ(cone.tag, "conewithicecream");
   EXPECT_EQ(coneCount(), 1);
   EXPECT_EQ(g.sounds(), Sounds{});
@@ -378,6 +382,103 @@ TEST(PropsWithoutCorridor, TheConeRuleStopsWhileNoCorridorHasStarted) {
   EXPECT_FALSE(cone.child(0).activeSelf());
   EXPECT_EQ(r.tagged("cone").size(), 1u);
   EXPECT_FALSE(r.pouring("iceCream"));
+}
+
+// A whole visit to the corridor's kitchen: a child out of the panel drinks, eats five ice
+// creams and a dish of fries, and snacks from the plate.
+struct CorridorKitchen : ::testing::Test {
+  play::Game g{"SchoolCorridorScene"};
+  eng::GameObject* kid = nullptr;
+  void SetUp() override {
+    g.run({"frames 2", "tap characterButton", "wait 0.5"});
+    kid = &g.obj("CharacterObject (1)/corridor");
+    drag(g, *kid, {{1.2f, -1.0f}});
+    g.run({"wait 1.5", "tap characterButton", "wait 0.5"});
+    g.take();
+  }
+  eng::Vec2 mouth() { return kid->child(0).child(2).position().xy(); }
+  int coneCount() { return game::CorridorState::current().coneCount; }
+  std::vector<eng::GameObject*> tagged(const std::string& tag) { return g.world().findWithTag(tag); }
+  bool pouring(const std::string& machine) { return g.obj(machine).child(0).req<eng::ParticleSystem>().isPlaying(); }
+  // The eating sounds and the chewing mouths since the last look.
+  std::pair<int, int> meals() {
+    int eats = 0, chews = 0;
+    for (auto& e : g.take()) {
+      if (e["event"] == "sound" && e["clip"] == "eating") ++eats;
+      if (e["event"] == "anim" && e["object"] == "lips" && e["state"] == "eating") ++chews;
+    }
+    return {eats, chews};
+  }
+};
+
+TEST_F(CorridorKitchen, AGlassOfWaterFromTheFilterForAChild) {
+  ASSERT_EQ(kid->child(0).child(2).name, "lips");
+  auto glasses = tagged("glass");
+  ASSERT_EQ(glasses.size(), 2u);
+  eng::GameObject& glass = *glasses[0];
+  eng::Vec2 tap = g.obj("tapButton").position().xy();
+  drag(g, glass, {{tap.x, 2.0f}, {tap.x, tap.y + 0.3f}, {tap.x, 2.0f}});
+  EXPECT_EQ(glass.tag, "waterglass");
+  EXPECT_TRUE(glass.child(0).activeSelf());
+  EXPECT_TRUE(pouring("tapButton"));
+  EXPECT_FALSE(pouring("tapButton (1)"));
+  g.run("wait 1");  // it stands on the filter
+  drag(g, glass, {kid->position().xy() + eng::Vec2{0, 0.3f}});
+  EXPECT_EQ(glass.tag, "glass");
+  EXPECT_FALSE(glass.child(0).activeSelf());
+  g.run("wait 3");
+  EXPECT_FALSE(pouring("tapButton"));
+}
+
+TEST_F(CorridorKitchen, FiveIceCreamsOneAfterAnotherEachEatenAtTheMouth) {
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    auto waiting = tagged("cone");
+    ASSERT_EQ(waiting.size(), 1u);
+    eng::GameObject& cone = *waiting[0];
+    EXPECT_EQ(cone.parent(), &g.obj("ConeStand"));
+    drag(g, cone, {g.obj("iceCream").position().xy() + eng::Vec2{0, -0.2f}});
+    EXPECT_EQ(cone.tag, "conewithicecream");
+    EXPECT_EQ(coneCount(), 1);
+    EXPECT_TRUE(pouring("iceCream"));
+    eng::Ref<eng::GameObject> held(cone);
+    drag(g, cone, {mouth()});
+    g.run("frames 1");
+    EXPECT_FALSE(held);
+    EXPECT_EQ(coneCount(), 0);
+    EXPECT_EQ(meals(), (std::pair<int, int>{1, 1}));
+  }
+  g.run("wait 3");
+  EXPECT_FALSE(pouring("iceCream"));
+}
+
+TEST_F(CorridorKitchen, FriesOrderedAtTheCounterAreEaten) {
+  g.run({"tap friesButton", "tap enterButton", "frames 1"});
+  auto fries = tagged("fastfood");
+  ASSERT_EQ(fries.size(), 1u);
+  eng::Ref<eng::GameObject> item(fries[0]);
+  EXPECT_GE(eng::worldRect(item->child(0)).size.x * eng::kPixelsPerUnit, 80.f);  // easy to pick up at half size
+  eng::Vec2 at = item->position().xy();
+  g.run({pointer("press", at), pointer("move", at + eng::Vec2{-0.5f, 0})});
+  EXPECT_FLOAT_EQ(item->localScale.x, 1.f);  // full size once picked up
+  g.run("release");
+  drag(g, *item, {mouth()});
+  g.run("frames 1");
+  EXPECT_FALSE(item);
+  EXPECT_EQ(meals(), (std::pair<int, int>{1, 1}));
+}
+
+TEST_F(CorridorKitchen, ASnackFromThePlateIsEatenSilently) {
+  auto snacks = tagged("eating");
+  ASSERT_EQ(snacks.size(), 2u);
+  eng::GameObject& cookie = *snacks[0];
+  eng::GameObject& apple = *snacks[1];
+  ASSERT_EQ(apple.parent(), &g.obj("plateImage"));
+  eng::Vec3 lipsOffset = kid->child(0).child(2).position() - kid->position();
+  drag(g, *kid, {apple.position().xy() - lipsOffset.xy()});
+  EXPECT_FALSE(apple.activeSelf());
+  EXPECT_TRUE(cookie.activeSelf());
+  EXPECT_EQ(meals(), (std::pair<int, int>{0, 1}));
 }
 
 }  // namespace
