@@ -311,37 +311,52 @@ void Session::execute(const Command& c) {
   switch (c.kind) {
     case K::Tap: {
       eng::Vec2 p = point(c.a);
-      in.press(p);
+      int64_t f = nextTapFinger_++;
+      fingers_.down(f, p).applyTo(in);
       frame();
-      in.release(p);
+      fingers_.up(f, p)->applyTo(in);
       frame();
       break;
     }
     case K::Drag: {
       eng::Vec2 a = point(c.a), b = point(c.b);
-      in.press(a);
+      int64_t f = nextTapFinger_++;
+      fingers_.down(f, a).applyTo(in);
       frame();
       for (int i = 1; i <= c.steps; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(c.steps);
-        in.move(a + (b - a) * t);
+        fingers_.move(f, a + (b - a) * t)->applyTo(in);
         frame();
       }
-      in.release(b);
+      fingers_.up(f, b)->applyTo(in);
       frame();
       break;
     }
     case K::Press:
-      in.press(c.a.point);
+    case K::FingerDown:
+      fingers_.down(c.kind == K::Press ? 0 : c.finger, c.a.point).applyTo(in);
+      lastAt_[c.kind == K::Press ? 0 : c.finger] = c.a.point;
       frame();
       break;
     case K::Move:
-      in.move(c.a.point);
+    case K::FingerMove: {
+      int64_t f = c.kind == K::Move ? 0 : c.finger;
+      if (auto s = fingers_.move(f, c.a.point)) s->applyTo(in);
+      lastAt_[f] = c.a.point;
       frame();
       break;
+    }
     case K::Release:
-      in.release(in.pointer);
+    case K::FingerUp: {
+      // A finger lifts where it last was; one that is no longer the pointer lifts unseen.
+      int64_t f = c.kind == K::Release ? 0 : c.finger;
+      auto at = lastAt_.find(f);
+      eng::Vec2 p = at != lastAt_.end() ? at->second : in.pointer;
+      if (auto s = fingers_.up(f, p)) s->applyTo(in);
+      lastAt_.erase(f);
       frame();
       break;
+    }
     case K::Back:
       in.back();
       frame();
@@ -367,6 +382,13 @@ void Session::execute(const Command& c) {
     case K::Scene:
       world_->trace("scene", {{"names", world_->sceneNames()}});
       break;
+    case K::Load: {
+      bool listed = false;
+      for (auto& e : world_->catalogue()) listed = listed || e.name == c.text;
+      if (!listed) throw ScriptError("load: \"" + c.text + "\" is not in the scene catalogue");
+      world_->loadSceneNow(c.text);
+      break;
+    }
     case K::Screenshot: {
       eng::Canvas* cv = canvas();
       if (!cv) throw ScriptError("screenshot: no off-screen canvas");

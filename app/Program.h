@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "engine/core/Input.h"
 
 namespace eng {
 class World;
@@ -90,6 +93,11 @@ class Session {
   std::unique_ptr<eng::Canvas> canvas_;
   bool canvasTried_ = false;
   int logSink_ = 0;
+  // The script's fingers: press/move/release move finger 0, each tap and drag is a new finger
+  // of its own, `finger N` any other.
+  eng::Fingers fingers_;
+  int64_t nextTapFinger_ = 1'000'000;
+  std::map<int64_t, eng::Vec2> lastAt_;
 };
 
 }  // namespace app

@@ -117,6 +117,23 @@ std::optional<Command> parseCommand(const std::string& line) {
     wantCount(w, 3, verb == "press" ? "press X Y" : "move X Y");
     c.a.isPoint = true;
     c.a.point = {static_cast<float>(number(w[1], verb.c_str())), static_cast<float>(number(w[2], verb.c_str()))};
+  } else if (verb == "finger") {
+    // finger N down X Y | finger N move X Y | finger N up: one more finger on the screen.
+    const char* usage = "finger N down X Y | finger N move X Y | finger N up";
+    if (w.size() < 3) throw ScriptError(std::string("usage: ") + usage);
+    c.finger = wholeNumber(w[1], "finger", 1);
+    const std::string& act = w[2].text;
+    if (act == "up") {
+      c.kind = K::FingerUp;
+      wantCount(w, 3, usage);
+    } else if (act == "down" || act == "move") {
+      c.kind = act == "down" ? K::FingerDown : K::FingerMove;
+      wantCount(w, 5, usage);
+      c.a.isPoint = true;
+      c.a.point = {static_cast<float>(number(w[3], "finger")), static_cast<float>(number(w[4], "finger"))};
+    } else {
+      throw ScriptError(std::string("usage: ") + usage);
+    }
   } else if (verb == "release") {
     c.kind = K::Release;
     wantCount(w, 1, "release");
@@ -143,6 +160,11 @@ std::optional<Command> parseCommand(const std::string& line) {
   } else if (verb == "scene") {
     c.kind = K::Scene;
     wantCount(w, 1, "scene");
+  } else if (verb == "load") {
+    c.kind = K::Load;
+    wantCount(w, 2, "load SCENE");
+    c.text = w[1].text;
+    if (c.text.empty()) throw ScriptError("load: empty scene name");
   } else if (verb == "screenshot") {
     c.kind = K::Screenshot;
     wantCount(w, 2, "screenshot FILE");

@@ -31,13 +31,17 @@ struct Target {
 };
 
 struct Command {
-  enum class Kind { Tap, Drag, Press, Move, Release, Back, Wait, Frames, Dump, Prefs, Scene, Screenshot, Online };
+  enum class Kind {
+    Tap, Drag, Press, Move, Release, FingerDown, FingerMove, FingerUp,
+    Back, Wait, Frames, Dump, Prefs, Scene, Load, Screenshot, Online
+  };
   Kind kind = Kind::Frames;
-  Target a, b;          // tap/press/move: a; drag: a to b
+  Target a, b;          // tap/press/move/finger down|move: a; drag: a to b
+  long finger = 0;      // finger: its number
   int steps = 10;       // drag
   double seconds = 0;   // wait
   long frames = 0;      // frames
-  std::string text;     // dump: the object name; screenshot: the file
+  std::string text;     // dump: the object name; load: the scene; screenshot: the file
   bool online = true;   // online
 };
 

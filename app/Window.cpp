@@ -7,9 +7,11 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "app/Modules.h"
 #include "app/Program.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -27,34 +29,30 @@ bool displayAvailable() {
   return (x && *x) || (wl && *wl);
 }
 
-// Pointer events wait here so that a press and a release arriving between two game frames
+// Pointer steps wait here so that a press and a release arriving between two game frames
 // still reach the game as two frames, like a real finger.
 class PointerQueue {
  public:
-  enum class Kind { Press, Move, Release };
-  void push(Kind k, eng::Vec2 p) { q_.push_back({k, p}); }
+  void push(const eng::PointerStep& s) { q_.push_back(s); }
+  void push(const std::optional<eng::PointerStep>& s) {
+    if (s) q_.push_back(*s);
+  }
   // Hands the game everything up to the second edge; the rest waits for the next frame.
   void feed(eng::Input& in) {
     bool edge = false;
     while (!q_.empty()) {
-      Ev e = q_.front();
-      if (e.kind != Kind::Move) {
+      const eng::PointerStep& e = q_.front();
+      if (e.kind != eng::PointerStep::Kind::Move) {
         if (edge) break;
         edge = true;
       }
+      e.applyTo(in);
       q_.pop_front();
-      if (e.kind == Kind::Press) in.press(e.p);
-      else if (e.kind == Kind::Release) in.release(e.p);
-      else in.move(e.p);
     }
   }
 
  private:
-  struct Ev {
-    Kind kind;
-    eng::Vec2 p;
-  };
-  std::deque<Ev> q_;
+  std::deque<eng::PointerStep> q_;
 };
 
 // The canvas keeps its 1440 x 720 shape inside the window, centred, bars around it. When the
@@ -132,8 +130,8 @@ int runWindow(const Options& o) {
     eng::World& world = session->world();
     PointerQueue pointer;
     Letterbox box;
-    SDL_FingerID finger = 0;
-    bool fingerDown = false, mouseDown = false, running = true;
+    eng::Fingers fingers;
+    bool running = true;
     const double step = world.deltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
@@ -165,41 +163,31 @@ int runWindow(const Options& o) {
             }
             break;
           case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown) break;
-            mouseDown = true;
-            pointer.push(PointerQueue::Kind::Press, box.mouse(e.button.x, e.button.y));
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer.push(fingers.down(eng::Fingers::kMouse, box.mouse(e.button.x, e.button.y)));
             break;
           case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerDown) break;
-            pointer.push(PointerQueue::Kind::Move, box.mouse(e.motion.x, e.motion.y));
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            pointer.push(fingers.move(eng::Fingers::kMouse, box.mouse(e.motion.x, e.motion.y)));
             break;
           case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
-            mouseDown = false;
-            pointer.push(PointerQueue::Kind::Release, box.mouse(e.button.x, e.button.y));
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            pointer.push(fingers.up(eng::Fingers::kMouse, box.mouse(e.button.x, e.button.y)));
             break;
+          // Multi-touch stays off: the newest finger down is the pointer, the others are
+          // ignored until they lift (a resting hand never blocks the tapping one).
           case SDL_FINGERDOWN:
-          case SDL_FINGERMOTION:
-          case SDL_FINGERUP: {
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || mouseDown) break;
-            // The game has one pointer and keeps multi-touch off: the first finger down is
-            // followed until it lifts, other fingers are ignored.
-            if (e.type == SDL_FINGERDOWN) {
-              if (fingerDown) break;
-              fingerDown = true;
-              finger = e.tfinger.fingerId;
-            } else if (!fingerDown || e.tfinger.fingerId != finger) {
-              break;
-            }
-            eng::Vec2 p = box.finger(e.tfinger.x, e.tfinger.y);
-            if (e.type == SDL_FINGERDOWN) pointer.push(PointerQueue::Kind::Press, p);
-            else if (e.type == SDL_FINGERMOTION) pointer.push(PointerQueue::Kind::Move, p);
-            else {
-              fingerDown = false;
-              pointer.push(PointerQueue::Kind::Release, p);
-            }
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            pointer.push(fingers.down(e.tfinger.fingerId, box.finger(e.tfinger.x, e.tfinger.y)));
             break;
-          }
+          case SDL_FINGERMOTION:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            pointer.push(fingers.move(e.tfinger.fingerId, box.finger(e.tfinger.x, e.tfinger.y)));
+            break;
+          case SDL_FINGERUP:
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            pointer.push(fingers.up(e.tfinger.fingerId, box.finger(e.tfinger.x, e.tfinger.y)));
+            break;
           default:
             break;
         }

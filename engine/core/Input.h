@@ -1,6 +1,9 @@
 #pragma once
-// What the platform reports each frame: one pointer (mouse or the first touch), the back key,
-// and the screen settings the game asks for.
+// What the platform reports each frame: one pointer (mouse or a touch), the back key, and the
+// screen settings the game asks for.
+#include <cstdint>
+#include <optional>
+
 #include "engine/core/Math.h"
 
 namespace eng {
@@ -18,6 +21,46 @@ struct Input {
   void release(Vec2 p) { pointer = p; pointerUp = true; pointerHeld = false; }
   void back() { backPressed = true; }
   void clearEdges() { pointerDown = pointerUp = backPressed = false; }
+};
+
+// One step of the pointer, as the platform hands it to the game between frames.
+struct PointerStep {
+  enum class Kind { Press, Move, Release } kind;
+  Vec2 at;
+  void applyTo(Input& in) const {
+    if (kind == Kind::Press) in.press(at);
+    else if (kind == Kind::Move) in.move(at);
+    else in.release(at);
+  }
+};
+
+// Many fingers, one pointer. Multi-touch stays off, yet a child often rests one hand on the
+// screen while tapping with the other: the newest finger down becomes the pointer (its press
+// ends the older one's press without a click, see EventSystem), and a finger that is no
+// longer the pointer is ignored until it lifts. The mouse is one more finger.
+class Fingers {
+ public:
+  static constexpr int64_t kMouse = -1;
+  PointerStep down(int64_t id, Vec2 p) {
+    held_ = true;
+    id_ = id;
+    return {PointerStep::Kind::Press, p};
+  }
+  std::optional<PointerStep> move(int64_t id, Vec2 p) const {
+    if (!isPointer(id)) return std::nullopt;
+    return PointerStep{PointerStep::Kind::Move, p};
+  }
+  std::optional<PointerStep> up(int64_t id, Vec2 p) {
+    if (!isPointer(id)) return std::nullopt;
+    held_ = false;
+    return PointerStep{PointerStep::Kind::Release, p};
+  }
+  // Whether that finger is down and is the pointer now.
+  bool isPointer(int64_t id) const { return held_ && id_ == id; }
+
+ private:
+  bool held_ = false;
+  int64_t id_ = 0;
 };
 
 struct Screen {

@@ -454,7 +454,12 @@ class BannerOverlay : public Overlay {
         break;
       }
     if (down) {
-      if (hit < 0) return false;
+      // A press elsewhere (another finger taking over) forgets the banner's own press, so the
+      // newer finger's release goes to what it pressed.
+      if (hit < 0) {
+        tap_.reset();
+        return false;
+      }
       tap_.press(hit);
       return true;
     }

@@ -72,7 +72,9 @@ void EventSystem::click(GameObject& control) {
 void EventSystem::beforeUpdate() {
   Input& in = world_.input();
   if (in.pointerDown) {
-    if (pressing_) release(last_);  // a release we never saw
+    // A press while pressing: another finger took over, or a release never came. Either way
+    // the older press ends without a click, so a resting hand never blocks the tapping one.
+    if (pressing_) cancel();
     press(in.pointer);
   }
   if (pressing_ && !(in.pointer == last_)) move(in.pointer);
@@ -135,6 +137,20 @@ void EventSystem::move(Vec2 p) {
   toDragTarget("onDrag", [&](Component& c) { c.onDrag(ev); });
 }
 
+void EventSystem::cancel() {
+  pressing_ = false;
+  if (Button* b = pressedButton_.get()) b->pressed_ = false;
+  pressedButton_.reset();
+  if (dragging_) {
+    // What was being dragged is let go where it is.
+    dragging_ = false;
+    PointerEvent ev{last_, pressAt_, 0};
+    toDragTarget("onEndDrag", [&](Component& c) { c.onEndDrag(ev); });
+  }
+  dragTarget_.reset();
+  pressed_.reset();
+}
+
 void EventSystem::release(Vec2 p) {
   bool wasPressing = pressing_;
   pressing_ = false;
@@ -148,7 +164,8 @@ void EventSystem::release(Vec2 p) {
     PointerEvent ev{p, pressAt_, 0};
     toDragTarget("onEndDrag", [&](Component& c) { c.onEndDrag(ev); });
   } else if (wasPressing && !taken && pressedButton && pressedButton->isActiveAndEnabled() &&
-             buttonAtOrAbove(hitTest(p)) == pressedButton) {
+             (buttonAtOrAbove(hitTest(p)) == pressedButton || (p - pressAt_).length() <= kDragThresholdPx)) {
+    // A finger that slipped a little, even off the control's edge, still taps it.
     click(pressedButton->gameObject());
   }
   dragTarget_.reset();

@@ -6,14 +6,17 @@
 //   holds the point. Drawing order is hierarchy order across the loaded scenes (a later
 //   sibling on top), so objects are tested in reverse; anything else is passed through.
 // - Click: press and release over the same Button (the nearest enabled one at or above the
-//   hit object). The control becomes the selected control, then its bindings run. A button
-//   that is not interactable still takes the hit but calls nothing.
+//   hit object), or released within the slip distance of the press however long it was
+//   held. The control becomes the selected control, then its bindings run. A button that is
+//   not interactable still takes the hit but calls nothing.
 // - Drag: the nearest object at or above the pressed one with a component whose
 //   handlesDrag() is true. Once the pointer has moved more than 10 px from the press, all
 //   such components of that object get onBeginDrag and onDrag on that move, onDrag on each
 //   later move and onEndDrag on release; a drag that began cancels the click.
-// Only one pointer exists here: the platform reports the first touch only (multi-touch off
-// is the only mode the game uses), mapped to the mouse pointer of Input.
+// - A press while a press is under way (another finger took over, see Fingers in Input.h)
+//   ends the older press without a click; a drag under way ends where it is.
+// Only one pointer exists here: multi-touch off is the only mode the game uses, and the
+// platform maps its fingers onto the one pointer of Input.
 #include <string>
 
 #include "engine/core/World.h"
@@ -24,6 +27,7 @@ class Button;
 
 class EventSystem : public System {
  public:
+  // How far a finger may slip and still tap; beyond it a press on something draggable drags.
   static constexpr float kDragThresholdPx = 10.f;
   explicit EventSystem(World& world) : world_(world) {}
 
@@ -53,6 +57,7 @@ class EventSystem : public System {
   void press(Vec2 p);
   void move(Vec2 p);
   void release(Vec2 p);
+  void cancel();
   bool offerToOverlays(Vec2 p, bool down);
   template <class Fn>
   void toDragTarget(const char* where, Fn fn);

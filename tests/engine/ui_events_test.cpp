@@ -219,6 +219,68 @@ TEST_F(UiEvents, DragsReachTheDragTargetAndCancelTheClick) {
   }
 }
 
+// Forgiving fingers: fingers go through Fingers (as the window's touches do). Two buttons,
+// "left" at world (-4, 0) and "right" at (4, 0), 2 x 2 units (144 px); a dragger "kid" at
+// (0, 2). Each case plays finger steps and lists what was called.
+TEST_F(UiEvents, ARestingFingerNeverBlocksTheTappingOne) {
+  struct Step {
+    char op;  // 'd' down, 'm' move, 'u' up, 'f' frames (n = count)
+    int finger;
+    Vec2 at;
+    int n = 1;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> expected;
+  };
+  const Vec2 left = px(-4, 0), right = px(4, 0), kid = px(0, 2), floor = px(0, -3);
+  auto off = [](Vec2 p, float dx) { return Vec2{p.x + dx, p.y}; };
+  std::vector<Case> cases = {
+      {"a hand resting on the floor, the other taps", {{'d', 1, floor}, {'d', 2, right}, {'u', 2, right}, {'u', 1, floor}},
+       {"room.Say right"}},
+      {"a hand resting on one button, the other taps another",
+       {{'d', 1, left}, {'f', 0, {}, 30}, {'d', 2, right}, {'u', 2, right}, {'u', 1, left}}, {"room.Say right"}},
+      {"the resting finger moving afterwards is not followed",
+       {{'d', 1, kid}, {'d', 2, right}, {'m', 1, off(kid, 60)}, {'u', 2, right}, {'u', 1, off(kid, 60)}},
+       {"room.Say right"}},
+      {"a drag under way is let go where it is when another finger lands",
+       {{'d', 1, kid}, {'m', 1, off(kid, 40)}, {'d', 2, left}, {'u', 1, off(kid, 80)}, {'u', 2, left}},
+       {"d.begin 760,216", "d.drag 760,216", "d.end 760,216", "room.Say left"}},
+      {"a press held for two seconds is still a tap", {{'d', 1, left}, {'f', 0, {}, 120}, {'u', 1, left}},
+       {"room.Say left"}},
+      {"a slip of a few pixels off the edge is still a tap",
+       {{'d', 1, off(right, -68)}, {'m', 1, off(right, -76)}, {'u', 1, off(right, -76)}}, {"room.Say right"}},
+      {"a slip of a few pixels on something draggable is a tap, not a drag",
+       {{'d', 1, kid}, {'m', 1, off(kid, 6)}, {'u', 1, off(kid, 6)}}, {"room.Say kid"}},
+      {"sliding well off a control is no tap", {{'d', 1, right}, {'m', 1, off(right, -200)}, {'u', 1, off(right, -200)}},
+       {}},
+  };
+  for (auto& c : cases) {
+    SetUp();
+    GameObject& room = w->create("room");
+    room.id = "room";
+    room.add<Recorder>();
+    for (const char* n : {"left", "right"})
+      button(pic(n, {n[0] == 'l' ? -4.f : 4.f, 0}, {2, 2}),
+             json::array({{{"target", "room"}, {"op", "Say"}, {"arg", n}}}));
+    GameObject& k = pic("kid", {0, 2}, {2, 2});
+    button(k, json::array({{{"target", "room"}, {"op", "Say"}, {"arg", "kid"}}}));
+    k.add<Dragger>();
+    Fingers fingers;
+    for (const Step& st : c.steps) {
+      if (st.op == 'd') fingers.down(st.finger, st.at).applyTo(w->input());
+      if (st.op == 'm')
+        if (auto s = fingers.move(st.finger, st.at)) s->applyTo(w->input());
+      if (st.op == 'u')
+        if (auto s = fingers.up(st.finger, st.at)) s->applyTo(w->input());
+      for (int i = 0; i < st.n; ++i) w->step();
+    }
+    EXPECT_EQ(calls, c.expected) << c.what;
+    EXPECT_FALSE(es().dragging()) << c.what;
+  }
+}
+
 TEST_F(UiEvents, OverlaysGetFirstRefusal) {
   GameObject& room = w->create("room");
   room.id = "room";
