@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
+#include "engine/services/ParentalGate.h"
 
 #ifndef LS_SOURCE_DATA_DIR
 #define LS_SOURCE_DATA_DIR "."
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 
 const char* usage() {
   return "usage: little-school [--data DIR] [--prefs PATH] [--seed N] [--offline] [--trace FILE|-]\n"
+         "                     [--parental-gate on|off]\n"
          "       little-school --headless --script FILE|- [--trace FILE|-] [--data DIR] [--prefs PATH]\n"
          "                     [--seed N] [--offline]\n"
          "       little-school --headless --monkey FRAMES [--seed N] [--trace FILE|-] [--data DIR]\n"
@@ -81,6 +83,10 @@ Options parseArgs(int argc, char** argv) {
       havePrefs = true;
     } else if (a == "--seed") {
       o.seed = unsignedArg(a, value(i, a), 0);
+    } else if (a == "--parental-gate") {
+      std::string v = value(i, a);
+      if (v != "on" && v != "off") throw UsageError("--parental-gate wants on or off, not \"" + v + "\"");
+      o.parentalGate = v == "on" ? 1 : 0;
     } else if (a == "--offline") {
       o.offline = true;
     } else if (a == "--check") {
@@ -218,6 +224,8 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
   try {
     modules::registerAll(*world_, headless_);
     if (options_.offline) modules::setOnline(*world_, false);
+    // The grown-up check is a setting that lasts: the option only writes it.
+    if (options_.parentalGate >= 0) world_->prefs().setInt(eng::ParentalGate::kOffKey, options_.parentalGate ? 0 : 1);
     if (setup) setup(*world_);
     world_->loadCatalogue();
     if (world_->catalogue().empty())

@@ -34,6 +34,7 @@ struct Options {
   bool offline = false;
   long monkeyFrames = 0;
   std::string checkDir;      // scenes folder to check; empty: <dataDir>/scenes
+  int parentalGate = -1;     // --parental-gate: 1 on, 0 off (kept in the preference store), -1 as stored
   bool help = false;
 };
 

@@ -92,6 +92,7 @@ bool AdNetworkSettings::set(const std::string& key, const std::string& value) {
   if (key == "initFails") return asBool(initFails);
   if (key == "needsInternet") return asBool(needsInternet);
   if (key == "closeBeforeReward") return asBool(closeBeforeReward);
+  if (key == "landingPage") return landingPage = value, true;
   size_t dot = key.find('.');
   if (dot == std::string::npos) return false;
   std::string fmt = key.substr(0, dot), field = key.substr(dot + 1);
@@ -310,12 +311,14 @@ struct AdNetwork::Impl {
   }
 
   void click(const std::shared_ptr<AdState>& s) {
-    // Only reported: nothing outside the machine is contacted.
     trace("clicked", *s);
     if (s->format == AdFormat::Banner)
       raiseBanner(s, &BannerView::onAdClicked);
     else
       raiseFull(s, &FullScreenAd::onAdClicked);
+    // As a real network would, the click opens the advertiser's page, but only after the
+    // grown-up check: nothing leaves the game on a child's tap.
+    parentalGate(world()).openLink(settings().landingPage);
   }
 
   bool closeAllowed(const AdState& s) const {

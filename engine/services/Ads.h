@@ -1,7 +1,9 @@
 #pragma once
 // SimAds: the game's simulated ad network, shaped like a mobile ads SDK so the game's ad code
-// reads as it would against a real one. Nothing leaves the machine: ads are child-safe sample
-// cards drawn as overlays, clicks are only reported, never followed.
+// reads as it would against a real one. Ads are child-safe sample cards drawn as overlays; no
+// request leaves the machine. A click is reported and, as with a real network, opens the
+// advertiser's page (AdNetworkSettings::landingPage), but only through the grown-up check
+// (ParentalGate.h).
 //
 //   SimAds::setRaiseAdEventsOnMainThread(true);
 //   RequestConfiguration rc;  rc.tagForChildDirectedTreatment = true;
@@ -170,6 +172,9 @@ struct AdNetworkSettings {
   bool needsInternet = true;  // loads fail with a network error while the device is offline
   float rewardSeconds = 5.f;  // a rewarded card counts this long before the reward
   bool closeBeforeReward = false;  // a rewarded card can be closed during its countdown
+  // The sample advertiser's page a click opens once a grown-up passes the gate (a domain kept
+  // for examples, which no advertiser owns).
+  std::string landingPage = "https://example.com/";
   AdFormatSettings banner, interstitial, rewarded;
 
   AdFormatSettings& format(AdFormat f);

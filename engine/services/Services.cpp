@@ -17,6 +17,7 @@ ServicesHost::ServicesHost(World& w, bool headless)
       device(w, headless),
       ads(std::make_shared<ads::AdNetwork>(w)),
       consent(std::make_shared<consent::ConsentService>(w)),
+      gate(std::make_unique<ParentalGate>(w)),
       toasts(std::make_unique<ToastOverlay>(w)) {
 #ifdef __ANDROID__
   android = makeJniRuntime();

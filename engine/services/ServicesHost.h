@@ -8,6 +8,7 @@
 #include "engine/services/AndroidBridge.h"
 #include "engine/services/Consent.h"
 #include "engine/services/Device.h"
+#include "engine/services/ParentalGate.h"
 
 namespace eng::services {
 
@@ -23,6 +24,7 @@ class ServicesHost : public System {
   DeviceServices device;
   std::shared_ptr<ads::AdNetwork> ads;
   std::shared_ptr<consent::ConsentService> consent;
+  std::unique_ptr<ParentalGate> gate;
   std::unique_ptr<ToastOverlay> toasts;
   std::unique_ptr<android::AndroidRuntime> android;  // last: its UI thread stops first
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/services/Device.h"
+#include "engine/services/ParentalGate.h"
 #include "game/audio/SoundManager.h"
 #include "game/shell/Room.h"
 
@@ -35,8 +36,9 @@ void MainScene::onfuncbtn() {
     SoundManager::instance().PlayhomeSound();
     QuitGame->setActive(false);
   }
-  if (clicked("rateUsButton")) eng::device(world()).openUrl(rateUsUrl);
-  if (clicked("moreGameButton")) eng::device(world()).openUrl(moreGamesUrl);
+  // The store links leave the game, so a grown-up is asked first (the gate can be turned off).
+  if (clicked("rateUsButton")) eng::parentalGate(world()).openLink(rateUsUrl);
+  if (clicked("moreGameButton")) eng::parentalGate(world()).openLink(moreGamesUrl);
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 
 #include "engine/services/Ads.h"
 #include "engine/services/Device.h"
+#include "engine/services/ParentalGate.h"
 #include "services_fixture.h"
 
 using namespace eng::ads;
@@ -82,7 +83,10 @@ TEST_F(AdsTest, BannerLoadsShowsHidesAndReportsClicksInOrder) {
   EXPECT_TRUE(tap(rects[0].centre()));
   world.step();
   EXPECT_EQ(events, std::vector<std::string>{"clicked"});
-  EXPECT_EQ(trace.last("url", ""), nullptr) << "a click never opens a link";
+  EXPECT_EQ(trace.last("url", ""), nullptr) << "a click opens nothing before a grown-up answers";
+  ASSERT_TRUE(eng::parentalGate(world).showing());
+  EXPECT_TRUE(tap(eng::parentalGate(world).closeControl()->centre()));
+  EXPECT_EQ(trace.last("url", ""), nullptr);
 
   banner->hide();
   EXPECT_TRUE(net().visibleBanners().empty());
@@ -163,6 +167,11 @@ TEST_F(AdsTest, InterstitialShowsTakesEveryPressAndClosesWithItsControl) {
   EXPECT_TRUE(tap(net().learnMoreControl()->centre()));
   world.step();
   EXPECT_EQ(events, std::vector<std::string>{"clicked"});
+  EXPECT_TRUE(net().fullScreenShowing());
+  // The advertiser's page waits for a grown-up, whose check sits over the card.
+  ASSERT_TRUE(eng::parentalGate(world).showing());
+  EXPECT_TRUE(tap(eng::parentalGate(world).closeControl()->centre()));
+  EXPECT_FALSE(eng::parentalGate(world).showing());
   EXPECT_TRUE(net().fullScreenShowing());
 
   events.clear();

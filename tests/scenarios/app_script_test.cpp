@@ -42,6 +42,10 @@ TEST(AppScript, ParsesCommands) {
       {"drag A to B steps 1", false, K::Drag, "A", "B", 1},
       {"press 5 6", false, K::Press, "5,6"},
       {"move 7 8", false, K::Move, "7,8"},
+      {"finger 2 down 30 40", false, K::FingerDown, "30,40"},
+      {"finger 2 move 31 41", false, K::FingerMove, "31,41"},
+      {"finger 2 up", false, K::FingerUp, ""},
+      {"load \"classroomScene\"", false, K::Load, "", "", 10, "classroomScene"},
       {"dump \"Hidden (1)\"", false, K::Dump, "", "", 10, "Hidden (1)"},
       {"screenshot \"out dir/shot.png\"", false, K::Screenshot, "", "", 10, "out dir/shot.png"},
   };
@@ -51,7 +55,7 @@ TEST(AppScript, ParsesCommands) {
     ASSERT_EQ(!cmd, c.blank);
     if (c.blank) continue;
     EXPECT_EQ(cmd->kind, c.kind);
-    if (c.kind != K::Dump && c.kind != K::Screenshot) {
+    if (c.kind != K::Dump && c.kind != K::Screenshot && c.kind != K::Load) {
       EXPECT_EQ(show(cmd->a), c.a);
     }
     if (c.kind == K::Drag) {
@@ -66,6 +70,7 @@ TEST(AppScript, ParsesCommands) {
   EXPECT_DOUBLE_EQ(wait->seconds, 1.5);
   EXPECT_EQ(app::parseCommand("frames 30")->frames, 30);
   EXPECT_FALSE(app::parseCommand("online false")->online);
+  EXPECT_EQ(app::parseCommand("finger 3 up")->finger, 3);
 }
 
 TEST(AppScript, RejectsBadCommands) {
@@ -91,6 +96,11 @@ TEST(AppScript, RejectsBadCommands) {
       {"dump @", "empty object name"},
       {"online maybe", "want true or false"},
       {"screenshot", "usage: screenshot"},
+      {"finger 0 down 1 2", "at least 1"},
+      {"finger 1 down 1", "usage: finger"},
+      {"finger 1 lift", "usage: finger"},
+      {"finger 1 up 3 4", "usage: finger"},
+      {"load", "usage: load"},
   };
   for (auto& [line, why] : cases) {
     SCOPED_TRACE(line);
@@ -133,6 +143,9 @@ TEST(AppCommandLine, ReadsModesAndOptions) {
   EXPECT_EQ(parse({"--check", "--data", "x"}).checkDir, "");
   EXPECT_EQ(parse({}).mode, app::Mode::Window);
   EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_EQ(parse({}).parentalGate, -1);
+  EXPECT_EQ(parse({"--parental-gate", "off"}).parentalGate, 0);
+  EXPECT_EQ(parse({"--parental-gate", "on"}).parentalGate, 1);
 }
 
 TEST(AppCommandLine, RejectsBadCommandLines) {
@@ -146,6 +159,7 @@ TEST(AppCommandLine, RejectsBadCommandLines) {
       {{"--seed", "-4"}, "whole number"},
       {{"--headless", "--script", "-", "--monkey", "5"}, "choose one"},
       {{"--check", "--headless", "--script", "x"}, "choose one"},
+      {{"--parental-gate", "maybe"}, "on or off"},
   };
   for (auto& [args, why] : cases) {
     SCOPED_TRACE(args.front());

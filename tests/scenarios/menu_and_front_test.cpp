@@ -2,6 +2,11 @@
 #include "play.h"
 #include "room_table.h"
 
+#include <algorithm>
+
+#include "engine/core/Prefs.h"
+#include "engine/services/Ads.h"
+#include "engine/services/ParentalGate.h"
 #include "engine/ui/Image.h"
 
 namespace {
@@ -54,22 +59,66 @@ TEST(MenuAndFront, TheBackKeyOnTheFrontGoesToTheMenuWithoutSound) {
   EXPECT_FALSE(g.obj("QuitGame").activeSelf());
 }
 
-TEST(MenuAndFront, TheStoreLinksGoToThePlatformAndYesQuits) {
+// Types the number the grown-up check shows, key by key, through the input path.
+void answerTheGate(play::Game& g, bool right) {
+  eng::ParentalGate& gate = eng::parentalGate(g.world());
+  ASSERT_TRUE(gate.showing());
+  std::string n = gate.number();
+  if (!right) n[1] = static_cast<char>('0' + (n[1] - '0' + 3) % 10);
+  for (char c : n) {
+    eng::Vec2 at = gate.key(c - '0')->centre();
+    g.run("tap " + std::to_string(at.x) + " " + std::to_string(at.y));
+  }
+}
+
+// The store links leave the game only once a grown-up has typed the number shown; a child
+// tapping the keys gets nothing out. The setting turns the check off.
+TEST(MenuAndFront, TheStoreLinksGoToThePlatformThroughTheGrownUpCheckAndYesQuits) {
   play::Game g;
-  g.run("wait 2");
+  g.run("wait 3");
   g.take();
-  g.run({"tap rateUsButton", "tap moreGameButton"});
+  g.run("tap rateUsButton");
+  EXPECT_EQ(g.field("gate", "what"), std::vector<std::string>{"asked"});
+  answerTheGate(g, false);
+  auto events = g.take();
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](auto& e) { return e["event"] == "url"; }));
+  EXPECT_FALSE(eng::parentalGate(g.world()).showing());
+  g.run("tap rateUsButton");
+  answerTheGate(g, true);
+  g.run("tap moreGameButton");
+  answerTheGate(g, true);
   auto urls = g.field("url", "url");
   ASSERT_EQ(urls.size(), 2u);
   EXPECT_EQ(urls[0].rfind("https://", 0), 0u);
   EXPECT_NE(urls[0], urls[1]);
+
+  g.world().prefs().setInt(eng::ParentalGate::kOffKey, 1);
+  g.run("tap moreGameButton");
+  EXPECT_EQ(g.field("url", "url"), std::vector<std::string>{urls[1]}) << "with the check off, at once";
+  EXPECT_FALSE(eng::parentalGate(g.world()).showing());
+
   g.run({"back", "frames 1", "tap yesButton"});
-  std::vector<play::json> events;  // the large banner that comes with the panel aside
+  std::vector<play::json> after;  // the large banner that comes with the panel aside
   for (auto& e : g.take())
-    if (e["event"] != "ad" && e["event"] != "log") events.push_back(e);
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[0]["clip"], "home");
-  EXPECT_EQ(events.back()["event"], "quit");
+    if (e["event"] != "ad" && e["event"] != "log") after.push_back(e);
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[0]["clip"], "home");
+  EXPECT_EQ(after.back()["event"], "quit");
+}
+
+// An ad's click opens the advertiser's page only through the same check.
+TEST(MenuAndFront, AnAdsClickAsksAGrownUpBeforeItsPageOpens) {
+  play::Game g;
+  g.run({"wait 3", "load SchoolCorridorScene", "wait 1.5"});
+  auto banners = eng::ads::network(g.world()).visibleBanners();
+  ASSERT_FALSE(banners.empty());
+  g.take();
+  eng::Vec2 at = banners[0].centre();
+  g.run("tap " + std::to_string(at.x) + " " + std::to_string(at.y));
+  EXPECT_EQ(g.field("gate", "what"), std::vector<std::string>{"asked"});
+  EXPECT_TRUE(g.field("url", "url").empty());
+  answerTheGate(g, true);
+  EXPECT_EQ(g.field("url", "url"), std::vector<std::string>{"https://example.com/"});
 }
 
 }  // namespace
