@@ -113,6 +113,25 @@ class PolygonCollider2D : public Collider2D {
   mutable bool warned_ = false;
 };
 
+// A trough of one or more hollows side by side, for something dropped to settle in: each
+// hollow has a flat floor `floor` wide at the offset's height, and walls rising at `slope`
+// degrees to the rims between hollows and at both ends; beneath the floors it is `thickness`
+// deep. `width` is the whole span across. Whatever lands on a wall slides down into a hollow
+// instead of resting on the edge, and a steep wall stops it there rather than letting it slide
+// on. Built as a polygon in the object's local space.
+class TroughCollider2D : public Collider2D {
+  LS_COMPONENT(TroughCollider2D)
+
+ public:
+  void fields(Fields& f) override;  // + width, hollows, floor, slope, thickness
+  float width = 2.f;
+  int hollows = 1;
+  float floor = 0.5f;
+  float slope = 60.f;
+  float thickness = 0.3f;
+  void outline(Outline& out) const override;
+};
+
 // The first collider of an object, enabled or not; throws Missing when it has none.
 Collider2D& firstCollider(GameObject& obj);
 // Contacts between these two colliders are ignored from now on (or again allowed); a contact

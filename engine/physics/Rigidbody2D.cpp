@@ -33,6 +33,7 @@ void Rigidbody2D::fields(Fields& f) {
   f.field("freezeRotation", freezeRot_);
   f.field("angularVelocity", angularVelocity_);
   f.field("mass", mass_);
+  f.field("sweptMoves", sweptMoves_);
   if (sys_ && !(settings() == before)) {
     sys_->applySettings(*this);
     sys_->applyVelocity(*this);
@@ -118,5 +119,7 @@ Vec2 Rigidbody2D::position() const {
 }
 
 bool Rigidbody2D::simulated() const { return rec_ && rec_->body; }
+
+float Rigidbody2D::liftClear(float maxRise) { return sys_ ? sys_->liftClear(*this, maxRise) : 0.f; }
 
 }  // namespace eng
