@@ -126,7 +126,7 @@ class TroughCollider2D : public Collider2D {
   void fields(Fields& f) override;  // + width, hollows, floor, slope, thickness
   float width = 2.f;
   int hollows = 1;
-  float floor = 0.5f;
+  float floor = 0.2f;
   float slope = 60.f;
   float thickness = 0.3f;
   void outline(Outline& out) const override;

@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include <box2d/b2_distance.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -55,8 +57,19 @@ b2AABB boxAt(const b2Fixture* f, const b2Transform& xf) {
   return box;
 }
 
+// The shapes themselves overlap or touch (Box2D's thin skin around polygons left out).
 bool overlapAt(const b2Fixture* a, const b2Transform& xa, const b2Fixture* b) {
-  return b2TestOverlap(a->GetShape(), 0, b->GetShape(), 0, xa, b->GetBody()->GetTransform());
+  b2DistanceInput in;
+  in.proxyA.Set(a->GetShape(), 0);
+  in.proxyB.Set(b->GetShape(), 0);
+  in.transformA = xa;
+  in.transformB = b->GetBody()->GetTransform();
+  in.useRadii = false;
+  b2SimplexCache cache;
+  cache.count = 0;
+  b2DistanceOutput out;
+  b2Distance(&out, &cache, &in);
+  return out.distance < 10.f * b2_epsilon;
 }
 
 // Calls fn(fixture) for every fixture whose box overlaps `box`.
@@ -507,8 +520,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   // A body that jumped since the last step is tried at points along the way, closer together
   // than a quarter of its smallest shape. A contact that would have begun there and is over by
-  // the time the body arrives begins now; one still going on at the end begins in the step.
-  void sweep(BodyRecord& br) {
+  // the time the body arrives begins now; one still going on at the end begins in the step,
+  // unless the body is about to leave before any step (`toTheEnd`), when it begins now too.
+  void sweep(BodyRecord& br, bool toTheEnd = false) {
     b2Body* b = br.body;
     b2Vec2 to = b->GetPosition();
     float toAngle = b->GetAngle();
@@ -522,10 +536,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     }
     float spacing = std::max(0.02f, extent * 0.25f);
     float length = way.Length();
-    if (length <= spacing) return;
-    int n = std::min(256, static_cast<int>(std::ceil(length / spacing)));
+    if (length <= spacing && !toTheEnd) return;
+    int n = std::max(1, std::min(256, static_cast<int>(std::ceil(length / spacing))));
     std::set<PairKey> tried;
-    for (int i = 1; i < n; ++i) {
+    for (int i = 1; i < n + (toTheEnd ? 1 : 0); ++i) {
       float t = static_cast<float>(i) / static_cast<float>(n);
       b2Transform xf(br.movedFrom + t * way, b2Rot(br.movedFromAngle + t * (toAngle - br.movedFromAngle)));
       for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
@@ -534,7 +548,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
           PairKey key = pairKey(recordOf(f)->id, recordOf(g)->id);
           if (tried.count(key) || touching.count(key) || !overlapAt(f, xf, g)) return;
           tried.insert(key);
-          if (overlapAt(f, b->GetTransform(), g)) return;
+          if (!toTheEnd && overlapAt(f, b->GetTransform(), g)) return;
           events.push_back({recordOf(f)->col, recordOf(g)->col, f->IsSensor() || g->IsSensor()});
         });
       }
@@ -791,6 +805,15 @@ void PhysicsSystem::applySettings(Rigidbody2D& rb) {
 
 void PhysicsSystem::applyVelocity(Rigidbody2D& rb) {
   if (rb.rec_) impl_->applyVelocity(*rb.rec_);
+}
+
+void PhysicsSystem::sweepPendingMove(Rigidbody2D& rb) {
+  BodyRecord* br = rb.rec_;
+  if (!br || !br->body) return;
+  impl_->followObject(*br);
+  if (!br->moved) return;
+  br->moved = false;
+  impl_->sweep(*br, true);
 }
 
 float PhysicsSystem::liftClear(Rigidbody2D& rb, float maxRise) {

@@ -49,6 +49,7 @@ class PhysicsSystem : public System {
   void applySettings(Rigidbody2D& rb);  // type, gravity, constraints, mass changed
   void applyVelocity(Rigidbody2D& rb);  // velocity or angular velocity set
   float liftClear(Rigidbody2D& rb, float maxRise);  // see Rigidbody2D::liftClear
+  void sweepPendingMove(Rigidbody2D& rb);           // see Rigidbody2D::setSweptMoves
 
  private:
   struct Impl;

@@ -120,6 +120,11 @@ Vec2 Rigidbody2D::position() const {
 
 bool Rigidbody2D::simulated() const { return rec_ && rec_->body; }
 
+void Rigidbody2D::setSweptMoves(bool on) {
+  if (sweptMoves_ && !on && sys_) sys_->sweepPendingMove(*this);
+  sweptMoves_ = on;
+}
+
 float Rigidbody2D::liftClear(float maxRise) { return sys_ ? sys_->liftClear(*this, maxRise) : 0.f; }
 
 }  // namespace eng

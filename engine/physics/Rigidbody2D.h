@@ -71,8 +71,9 @@ class Rigidbody2D : public Component {
 
   // A body moved by hand jumps from place to place between steps. With swept moves on, every
   // contact it would have begun on the way (ending before it arrives) still begins, so a quick
-  // swipe misses nothing. Meant for the time a finger moves it; off for jumps like going home.
-  void setSweptMoves(bool on) { sweptMoves_ = on; }
+  // swipe misses nothing. Meant for the time a finger moves it; off for jumps like going home
+  // (turning it off sweeps a move not yet simulated first).
+  void setSweptMoves(bool on);
   bool sweptMoves() const { return sweptMoves_; }
   // Moves the body (and its object) straight up by the least rise that leaves its solid shapes
   // clear of every solid shape they collide with that does not give way (static or kinematic),
