@@ -1,9 +1,10 @@
 // The corridor as a child plays it: children dropped on its seats and floor, taps next to a
 // resting child, the wardrobe item swiped over the heads at any speed, and what each shows.
-#include <random>
+#include <cmath>
 
 #include "engine/core/Random.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "game/actors/Character.h"
@@ -180,3 +181,59 @@ TEST_F(Room, ACostumePutOnASeatedChildStaysOnWhenSheStandsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object's picture on the canvas, in pixels.
+struct PxRect {
+  float l, r, b, t;
+  float w() const { return r - l; }
+  float h() const { return t - b; }
+  bool overlaps(const PxRect& o) const { return l < o.r && o.l < r && b < o.t && o.b < t; }
+  bool holds(const PxRect& o) const { return l <= o.l && o.r <= r && b <= o.b && o.t <= t; }
+};
+PxRect pxRect(eng::GameObject& o) {
+  eng::WorldRect r = eng::worldRect(o);
+  float ppu = eng::Camera::main().pixelsPerUnit();
+  float hw = std::fabs(r.size.x) / 2 * ppu, hh = std::fabs(r.size.y) / 2 * ppu;
+  return {r.center.x * ppu - hw, r.center.x * ppu + hw, r.center.y * ppu - hh, r.center.y * ppu + hh};
+}
+
+}  // namespace
+
+TEST(WhatAChildSees, BigDishesLitKitchenOpenFrontDoorAndNothingDrawnOverWhatIsOpen) {
+  play::Game g("SchoolCorridorScene");
+  g.run({"frames 2", "tap friesButton", "tap enterButton", "frames 1"});
+  for (eng::GameObject* dish : g.world().findWithTag("fastfood")) {
+    PxRect r = pxRect(*dish);
+    EXPECT_GE(r.w(), 80.f);
+    EXPECT_GE(r.h(), 80.f);
+    EXPECT_FALSE(r.overlaps(pxRect(g.obj("enterButton")))) << "the dish leaves the order control clear";
+  }
+  // Each kitchen light lights the whole counter.
+  g.run({"tap kitchenlightButton", "tap \"kitchenlightButton (1)\""});
+  for (const char* light : {"kitchenLight", "kitchenLight1"}) {
+    eng::GameObject& glow = g.obj(light).child(0);
+    EXPECT_TRUE(glow.activeInHierarchy()) << light;
+    EXPECT_TRUE(pxRect(glow).holds(pxRect(g.obj("counter")))) << light;
+  }
+  // Open, the wardrobe's inside is drawn over its closed doors, knobs and seam; the outside
+  // door and its way-in control over the stairs.
+  g.run({"tap closedoor", "tap outdoorCloseDoor"});
+  eng::GameObject& inside = g.obj("closedoor").child(0);
+  ASSERT_TRUE(inside.activeSelf());
+  for (const char* detail : {"knob", "seam"})
+    EXPECT_LT(seats::drawIndex(g.world(), g.obj(detail)), seats::drawIndex(g.world(), inside)) << detail;
+  EXPECT_LT(seats::lastDrawIndex(g.world(), g.obj("stairs")), seats::drawIndex(g.world(), g.obj("outdoorButton")));
+
+  // The open front door: a closing area of 80 x 80 px and more, apart from the way in.
+  g.world().loadScene("outdoorScene");
+  g.run({"frames 2", "tap Button", "wait 0.6"});
+  PxRect door = pxRect(g.obj("Button")), way = pxRect(g.obj("enterButton"));
+  EXPECT_GE(door.w(), 80.f);
+  EXPECT_GE(door.h(), 80.f);
+  EXPECT_FALSE(door.overlaps(way));
+  g.take();
+  g.run("tap Button");
+  EXPECT_EQ(g.field("anim", "state"), std::vector<std::string>{"closedoor"});
+}
