@@ -50,9 +50,8 @@ uint64_t unsignedArg(const std::string& opt, const std::string& v, uint64_t min)
   return n;
 }
 
-// Where a finger presses on an object: the centre of its own picture, or, when it shows none of
-// its own (a character, whose figure hangs above her feet), the middle of the pictures it shows
-// below it.
+}  // namespace
+
 eng::Vec2 pressPoint(const eng::GameObject& o) {
   auto* own = o.get<eng::Image>();
   if ((own && own->enabled()) || !o.activeInHierarchy()) return eng::worldToScreen(o.position().xy());
@@ -78,8 +77,6 @@ eng::Vec2 pressPoint(const eng::GameObject& o) {
   for (const eng::GameObject* k : o.children()) add(add, *k);
   return eng::worldToScreen(any ? (lo + hi) * 0.5f : o.position().xy());
 }
-
-}  // namespace
 
 Options parseArgs(int argc, char** argv) {
   Options o;

@@ -37,6 +37,7 @@ void Collider2D::fields(Fields& f) {
   f.field("bounciness", bounciness_);
   f.field("category", category_);
   f.field("mask", mask_);
+  f.field("pushes", pushes_);
 }
 
 void Collider2D::onEnable() { physicsOf(world()).add(*this); }

@@ -39,6 +39,11 @@ class Collider2D : public Component {
   // Read when the collider is built.
   int category() const { return category_; }
   int mask() const { return mask_; }
+  // A collider that does not push (scene field "pushes": false) still has its contacts begin
+  // as collisions, but nothing it touches is moved by it, nor it by them: a figure's body that
+  // a prop can touch without shoving her off her seat.
+  bool pushes() const { return pushes_; }
+  void setPushes(bool on) { pushes_ = on; }
 
   // The enabled body this collider belongs to, or nullptr.
   Rigidbody2D* attachedRigidbody() const;
@@ -62,6 +67,7 @@ class Collider2D : public Component {
   float bounciness_ = 0.f;
   int category_ = 1;
   int mask_ = 0xFFFF;
+  bool pushes_ = true;
 
  private:
   friend class PhysicsSystem;

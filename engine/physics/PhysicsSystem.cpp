@@ -199,6 +199,11 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     t.trigger = trigger;
   }
 
+  // Contacts with a collider that does not push are reported but never solved.
+  void PreSolve(b2Contact* c, const b2Manifold*) override {
+    if (!recordOf(c->GetFixtureA())->col->pushes_ || !recordOf(c->GetFixtureB())->col->pushes_) c->SetEnabled(false);
+  }
+
   void EndContact(b2Contact* c) override {
     auto it = touching.find(pairKey(recordOf(c->GetFixtureA())->id, recordOf(c->GetFixtureB())->id));
     if (it == touching.end()) return;

@@ -655,3 +655,15 @@ TEST_F(Swept, SwitchedOffBeforeAStepAPendingMoveIsSweptToItsEnd) {
   world.runSeconds(0.1);
   EXPECT_EQ(post->collisions(), 1);
 }
+
+TEST_F(PhysicsTest, AColliderThatDoesNotPushIsTouchedButMovesNothing) {
+  GameObject& body = box("body", {0, 0}, {1, 2});  // a figure's body, still
+  firstCollider(body).setPushes(false);
+  GameObject& prop = box("prop", {0, 3}, {1, 1}, BodyType::Dynamic);
+  world.runSeconds(1.5);
+  ASSERT_EQ(rec(prop).hits.size(), 1u);
+  EXPECT_EQ(rec(prop).hits[0].other, "body");
+  EXPECT_FALSE(rec(prop).hits[0].trigger) << "a collision, not a trigger";
+  EXPECT_EQ(rec(body).collisions(), 1);
+  EXPECT_LT(prop.position().y, -2) << "it fell through";
+}

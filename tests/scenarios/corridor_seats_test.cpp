@@ -123,6 +123,34 @@ TEST_F(Room, ControlsJustAboveARestingChildTakeTheTapAndSheTakesTapsOnHerPicture
   EXPECT_EQ(g.sounds(), play::Sounds{"home"});  // on the way into the office
 }
 
+TEST_F(Room, AGlassTouchingASeatedChildsBodyIsDrunkAndLeavesHerSeated) {
+  out(kKid, g.obj("chair").position().xy());
+  eng::GameObject& kid = g.obj(kKid);
+  ASSERT_EQ(g.pref(kKid), 3);
+  eng::Vec2 seatedAt = kid.position().xy();
+  eng::GameObject& glass = *g.world().findWithTag("glass")[0];
+  auto via = [&](std::vector<eng::Vec2> points) {
+    eng::Vec2 at = glass.position().xy();
+    g.run("press " + px(at));
+    for (eng::Vec2 to : points) {
+      for (int i = 1; i <= 10; ++i) g.run("move " + px(at + (to - at) * (i / 10.f)));
+      at = to;
+    }
+    g.run("release");
+  };
+  eng::Vec2 tap = g.obj("tapButton").position().xy();
+  via({{tap.x, 2.0f}, {tap.x, tap.y + 0.3f}, {tap.x, 2.0f}});
+  ASSERT_EQ(glass.tag, "waterglass");
+  g.run("wait 1");
+  // Onto her shirt, far from her feet: her seated body meets it.
+  via({kid.child(1).position().xy() + eng::Vec2{0, 1.4f}});
+  EXPECT_EQ(glass.tag, "glass");
+  g.run("wait 1");
+  EXPECT_EQ(g.pref(kKid), 3);
+  EXPECT_TRUE(kid.child(1).activeSelf());
+  EXPECT_NEAR((kid.position().xy() - seatedAt).length(), 0, 0.02f) << "not pushed off her seat";
+}
+
 // Drags the wardrobe item from left of the first head to right of the last, `perHead` frames
 // for each head-to-head stretch, a little above or below the heads' line.
 void swipe(play::Game& g, float perHead, float phase, float dy) {
