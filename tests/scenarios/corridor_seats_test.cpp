@@ -16,10 +16,7 @@ namespace {
 const char* kKid = "CharacterObject/corridor";
 const std::vector<seats::Seat> kSeats = {{"chairCollider", "chair"}, {"benchCollider", "benchCollider"}};
 
-std::string px(eng::Vec2 world) {
-  eng::Vec2 s = eng::worldToScreen(world);
-  return std::to_string(s.x) + " " + std::to_string(s.y);
-}
+constexpr auto px = &play::Game::px;
 
 // Into the corridor with the first child out of the panel, standing on the floor, panel shut.
 struct Room : ::testing::Test {
@@ -129,21 +126,12 @@ TEST_F(Room, AGlassTouchingASeatedChildsBodyIsDrunkAndLeavesHerSeated) {
   ASSERT_EQ(g.pref(kKid), 3);
   eng::Vec2 seatedAt = kid.position().xy();
   eng::GameObject& glass = *g.world().findWithTag("glass")[0];
-  auto via = [&](std::vector<eng::Vec2> points) {
-    eng::Vec2 at = glass.position().xy();
-    g.run("press " + px(at));
-    for (eng::Vec2 to : points) {
-      for (int i = 1; i <= 10; ++i) g.run("move " + px(at + (to - at) * (i / 10.f)));
-      at = to;
-    }
-    g.run("release");
-  };
   eng::Vec2 tap = g.obj("tapButton").position().xy();
-  via({{tap.x, 2.0f}, {tap.x, tap.y + 0.3f}, {tap.x, 2.0f}});
+  g.dragVia(glass, {{tap.x, 2.0f}, {tap.x, tap.y + 0.3f}, {tap.x, 2.0f}});
   ASSERT_EQ(glass.tag, "waterglass");
   g.run("wait 1");
   // Onto her shirt, far from her feet: her seated body meets it.
-  via({kid.child(1).position().xy() + eng::Vec2{0, 1.4f}});
+  g.dragVia(glass, {kid.child(1).position().xy() + eng::Vec2{0, 1.4f}});
   EXPECT_EQ(glass.tag, "glass");
   g.run("wait 1");
   EXPECT_EQ(g.pref(kKid), 3);

@@ -6,7 +6,6 @@
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/ApplicatorListener.h"
 #include "game/actors/CorridorState.h"
@@ -26,16 +25,7 @@ std::string pointer(const char* verb, eng::Vec2 world) {
 }
 
 // A finger presses on the object and moves through the given world points, ten steps a leg.
-void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) {
-  eng::Vec2 at = what.position().xy();
-  // On its picture; a child is held by her feet, so the first move brings them to the finger.
-  g.run(pointer("press", eng::Camera::main().screenToWorld(app::pressPoint(what)).xy()));
-  for (eng::Vec2 to : via) {
-    for (int i = 1; i <= 10; ++i) g.run(pointer("move", at + (to - at) * (i / 10.f)));
-    at = to;
-  }
-  g.run("release");
-}
+void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) { g.dragVia(what, via); }
 
 struct PropsRoom {
   play::Game& g;

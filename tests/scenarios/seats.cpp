@@ -95,10 +95,7 @@ std::vector<const eng::GameObject*> drawingOrder(eng::World& world) {
   return out;
 }
 
-std::string px(eng::Vec2 world) {
-  eng::Vec2 s = eng::worldToScreen(world);
-  return std::to_string(s.x) + " " + std::to_string(s.y);
-}
+constexpr auto px = &play::Game::px;
 
 }  // namespace
 
