@@ -15,6 +15,7 @@ namespace eng {
 class World;
 class Canvas;
 class GameObject;
+struct Vec2;
 }  // namespace eng
 
 namespace app {
@@ -100,5 +101,10 @@ class Session {
   int64_t nextTapFinger_ = 1'000'000;
   std::map<int64_t, eng::Vec2> lastAt_;
 };
+
+// Where a finger presses on an object, in canvas pixels (what `tap NAME` and `drag NAME`
+// use): the centre of its own picture, or of the pictures it shows below it when it shows none
+// of its own (a character, whose figure hangs above her feet).
+eng::Vec2 pressPoint(const eng::GameObject& obj);
 
 }  // namespace app
