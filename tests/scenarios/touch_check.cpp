@@ -1,0 +1,506 @@
+#include "touch_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/World.h"
+#include "engine/media/LineRenderer.h"
+#include "engine/media/ParticleSystem.h"
+#include "engine/media/Animation.h"
+#include "engine/media/Tween.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/services/Ads.h"
+#include "engine/services/Consent.h"
+#include "engine/services/ParentalGate.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace touch {
+
+std::string Found::describe() const {
+  std::ostringstream s;
+  s << name << (way == Way::Drag ? " (drag)" : " (tap)");
+  if (!path.empty()) {
+    s << " after";
+    for (auto& st : path)
+      s << " " << (st.way == Way::Drag ? "dragging " + st.target : st.way == Way::Back ? "the back key" : "tapping " + st.target);
+  }
+  return s.str();
+}
+
+namespace {
+
+using eng::GameObject;
+using eng::Vec2;
+
+
+bool takesDrags(const GameObject& o) {
+  for (auto& c : o.components())
+    if (c->alive() && c->enabled() && c->handlesDrag()) return true;
+  return false;
+}
+
+bool hasButton(const GameObject& o) {
+  for (auto& c : o.components())
+    if (c->alive() && dynamic_cast<const eng::Button*>(c.get())) return true;
+  return false;
+}
+
+// What a press on `hit` works: the nearest object at or above it with a button (working or
+// not: a locked one still swallows the press) or a drag behaviour.
+const GameObject* owner(const GameObject* hit) {
+  for (const GameObject* o = hit; o; o = o->parent())
+    if (hasButton(*o) || takesDrags(*o)) return o;
+  return nullptr;
+}
+
+// ---- Which object is which, across fresh loads ------------------------------------------------
+
+// An object's key is its place in the hierarchy as the scene loads (scene, root, child
+// indices), so the same target is found again after a reload; objects copied later from a
+// template are known by name.
+struct Index {
+  std::unordered_map<const GameObject*, std::string> key;
+  std::map<std::string, eng::Ref<GameObject>> object;
+};
+
+Index index(eng::World& w) {
+  Index ix;
+  auto walk = [&](auto& self, GameObject& o, const std::string& k) -> void {
+    ix.key[&o] = k;
+    ix.object[k] = &o;
+    const auto& kids = o.children();
+    for (size_t i = 0; i < kids.size(); ++i) self(self, *kids[i], k + "/" + std::to_string(i));
+  };
+  const auto& scenes = w.scenes();
+  for (size_t s = 0; s < scenes.size(); ++s) {
+    const auto& roots = scenes[s]->roots();
+    for (size_t r = 0; r < roots.size(); ++r) walk(walk, *roots[r], std::to_string(s) + ":" + std::to_string(r));
+  }
+  return ix;
+}
+
+std::string keyOf(const Index& ix, const GameObject& o) {
+  auto it = ix.key.find(&o);
+  return it != ix.key.end() ? it->second : "new:" + o.name;
+}
+
+GameObject* find(eng::World& w, const Index& ix, const std::string& key) {
+  if (key.rfind("new:", 0) != 0) {
+    auto it = ix.object.find(key);
+    return it != ix.object.end() ? it->second.get() : nullptr;
+  }
+  GameObject* found = nullptr;
+  w.forEachObject([&](GameObject& o) {
+    if (!found && o.activeInHierarchy() && !ix.key.count(&o) && "new:" + o.name == key) found = &o;
+  });
+  return found;
+}
+
+// Every object a finger can work, with the ways it can be worked.
+std::vector<std::pair<GameObject*, Way>> candidates(eng::World& w) {
+  std::vector<std::pair<GameObject*, Way>> out;
+  w.forEachObject([&](GameObject& o) {
+    if (o.destroyPending()) return;
+    if (hasButton(o)) out.emplace_back(&o, Way::Tap);
+    if (takesDrags(o)) out.emplace_back(&o, Way::Drag);
+  });
+  return out;
+}
+
+// ---- Where a target can be hit ------------------------------------------------------------------
+
+struct Reach {
+  int points = 0;       // sampled points that reach it
+  float square = 0;     // side of the largest square of such points
+  Vec2 centre;          // where to press: the middle of a finger-sized square (or the largest)
+};
+
+// The canvas box around the target's pictures and those of everything inside it.
+bool box(const GameObject& t, Vec2& lo, Vec2& hi) {
+  bool any = false;
+  auto add = [&](auto& self, const GameObject& g) -> void {
+    if (!g.activeSelf()) return;
+    if (auto* img = g.get<eng::Image>(); img && img->enabled() && img->raycastTarget()) {
+      eng::WorldRect r = eng::worldRect(g, &img->sprite());
+      float a = r.rotationDeg * eng::kDegToRad, c = std::cos(a), s = std::sin(a);
+      for (float sx : {-0.5f, 0.5f})
+        for (float sy : {-0.5f, 0.5f}) {
+          Vec2 d{r.size.x * sx, r.size.y * sy};
+          Vec2 p = eng::worldToScreen({r.center.x + d.x * c - d.y * s, r.center.y + d.x * s + d.y * c});
+          lo = any ? Vec2{std::min(lo.x, p.x), std::min(lo.y, p.y)} : p;
+          hi = any ? Vec2{std::max(hi.x, p.x), std::max(hi.y, p.y)} : p;
+          any = true;
+        }
+    }
+    for (const GameObject* k : g.children()) self(self, *k);
+  };
+  add(add, t);
+  return any;
+}
+
+// A card over the whole screen takes every press.
+bool coveredWhole(eng::World& w) {
+  return eng::parentalGate(w).showing() || eng::ads::network(w).fullScreenShowing() ||
+         eng::consent::consentService(w).dialogShowing();
+}
+
+// Samples [lo, hi] every `grid` px. A point counts when a press there would reach the target:
+// no banner over it, and the topmost hit object belongs to the target and to no other target
+// inside it. Each point stands for the grid cell it starts, so a square of n points is n * grid
+// px. With `any`, stops at the first such point.
+Reach sample(eng::World& w, const GameObject& t, Vec2 lo, Vec2 hi, float grid, bool any) {
+  Reach out;
+  auto* es = eng::EventSystem::current();
+  auto banners = eng::ads::network(w).visibleBanners();
+  float x0 = std::max(0.5f, lo.x + 0.5f), y0 = std::max(0.5f, lo.y + 0.5f);
+  float x1 = std::min(eng::kCanvasW - 0.5f, hi.x), y1 = std::min(eng::kCanvasH - 0.5f, hi.y);
+  if (x1 < x0 || y1 < y0) return out;
+  int nx = static_cast<int>((x1 - x0) / grid) + 1, ny = static_cast<int>((y1 - y0) / grid) + 1;
+  // run[i][j]: the side, in points, of the largest all-reaching square ending at (i, j).
+  std::vector<int> run(static_cast<size_t>(nx * ny), 0);
+  int best = 0;
+  float sumX = 0, sumY = 0;
+  std::vector<std::pair<int, int>> fits;  // finger-sized squares, by their last point
+  const int need = static_cast<int>(std::ceil(kFingerPx / grid));
+  auto point = [&](float i, float j) { return Vec2{x0 + i * grid, y0 + j * grid}; };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      Vec2 p = point(static_cast<float>(i), static_cast<float>(j));
+      bool ok = std::none_of(banners.begin(), banners.end(), [&](auto& r) { return r.contains(p); });
+      if (ok) {
+        GameObject* h = es ? es->hitTest(p) : nullptr;
+        ok = h && owner(h) == &t;
+      }
+      if (!ok) continue;
+      ++out.points;
+      if (any) return out;
+      sumX += p.x, sumY += p.y;
+      auto at = [&](int a, int b) { return a < 0 || b < 0 ? 0 : run[static_cast<size_t>(b * nx + a)]; };
+      int r = std::min({at(i - 1, j), at(i, j - 1), at(i - 1, j - 1)}) + 1;
+      run[static_cast<size_t>(j * nx + i)] = r;
+      float back = (static_cast<float>(r) - 1) / 2;
+      if (r > best) best = r, out.centre = point(static_cast<float>(i) - back, static_cast<float>(j) - back);
+      if (r >= need) fits.emplace_back(i, j);
+    }
+  if (out.points == 0) return out;
+  out.square = static_cast<float>(best) * grid;
+  // Of the finger-sized squares, the one nearest the middle of all reaching points.
+  Vec2 mid{sumX / static_cast<float>(out.points), sumY / static_cast<float>(out.points)};
+  float bestD = 1e30f, back = (static_cast<float>(need) - 1) / 2;
+  for (auto [i, j] : fits) {
+    Vec2 c = point(static_cast<float>(i) - back, static_cast<float>(j) - back);
+    float d = (c - mid).length();
+    if (d < bestD) bestD = d, out.centre = c;
+  }
+  return out;
+}
+
+// Where the target can be hit, every kSamplePx; a square near the finger's size is measured
+// again to the pixel around where it was found.
+Reach reach(eng::World& w, const GameObject& t, bool any = false) {
+  Vec2 lo, hi;
+  if (!t.activeInHierarchy() || coveredWhole(w) || !box(t, lo, hi)) return {};
+  Reach r = sample(w, t, lo, hi, kSamplePx, any);
+  if (any || r.square >= kFingerPx + kSamplePx || r.square < kFingerPx - kSamplePx) return r;
+  Vec2 m{kFingerPx / 2 + 2 * kSamplePx, kFingerPx / 2 + 2 * kSamplePx};
+  Reach fine = sample(w, t, r.centre - m, r.centre + m, 1, false);
+  fine.points = r.points;
+  return fine;
+}
+
+// ---- What the screen shows ----------------------------------------------------------------------
+
+struct Look {
+  bool shown = false;
+  std::string picture;  // sprite, colour, fill, text, line points, emission
+  Vec2 pos, scale;
+  float rot = 0;
+};
+
+struct Screen {
+  std::unordered_map<const GameObject*, Look> looks;
+  std::unordered_map<const GameObject*, std::string> names;
+  std::string overlays;
+};
+
+std::string colour(eng::Color c) {
+  std::ostringstream s;
+  s << c.r << "," << c.g << "," << c.b << "," << c.a;
+  return s.str();
+}
+
+Screen screen(eng::World& w) {
+  Screen sc;
+  w.forEachObject([&](GameObject& o) {
+    auto* img = o.get<eng::Image>();
+    auto* text = o.get<eng::Text>();
+    auto* line = o.get<eng::LineRenderer>();
+    auto* fx = o.get<eng::ParticleSystem>();
+    if (!img && !text && !line && !fx) return;
+    Look l;
+    l.shown = o.activeInHierarchy() && !o.destroyPending() && ((img && img->enabled()) || (text && text->enabled()) ||
+                                                              (line && line->enabled()) || (fx && fx->enabled()));
+    if (l.shown) {
+      std::ostringstream p;
+      if (img && img->enabled())
+        p << (img->sprite() ? img->sprite()->ref : "") << "|" << colour(img->color()) << "|" << img->fillAmount();
+      if (text && text->enabled()) p << "|" << text->text() << "|" << colour(text->color());
+      if (line && line->enabled()) p << "|line " << line->positionCount();
+      if (fx && fx->enabled()) p << "|fx " << fx->isPlaying() << (fx->particles().empty() ? "" : "+");
+      l.picture = p.str();
+      l.pos = o.position().xy();
+      l.scale = o.lossyScale();
+      l.rot = o.rotationZ();
+    }
+    sc.looks[&o] = l;
+    sc.names[&o] = o.name;
+  });
+  std::vector<eng::DrawCmd> draws;
+  for (auto* o : w.overlays()) o->draw(draws);
+  std::ostringstream s;
+  for (auto& d : draws)
+    s << static_cast<int>(d.kind) << " " << d.x << " " << d.y << " " << d.w << " " << d.h << " " << d.text << " "
+      << colour(d.color) << ";";
+  sc.overlays = s.str();
+  return sc;
+}
+
+// How `b` differs from `a`, leaving out the objects in `restless`; "" when it does not.
+std::string difference(const Screen& a, const Screen& b, const std::set<const GameObject*>& restless,
+                       std::set<const GameObject*>* changed = nullptr) {
+  std::string first;
+  auto note = [&](const GameObject* o, const std::string& what) {
+    if (changed) changed->insert(o);
+    if (first.empty()) first = what;
+  };
+  static const Look hidden;
+  std::set<const GameObject*> all;
+  for (auto& [o, l] : a.looks) all.insert(o);
+  for (auto& [o, l] : b.looks) all.insert(o);
+  for (const GameObject* o : all) {
+    if (restless.count(o)) continue;
+    auto ia = a.looks.find(o), ib = b.looks.find(o);
+    const Look& la = ia != a.looks.end() ? ia->second : hidden;
+    const Look& lb = ib != b.looks.end() ? ib->second : hidden;
+    const std::string& name = (ib != b.looks.end() ? b.names : a.names).at(o);
+    if (la.shown != lb.shown) note(o, (lb.shown ? "shown " : "hidden ") + name);
+    else if (!la.shown) continue;
+    else if (la.picture != lb.picture) note(o, "re-pictured " + name);
+    else if ((la.pos - lb.pos).length() * eng::kPixelsPerUnit > 0.5f) note(o, "moved " + name);
+    else if (std::abs(la.scale.x - lb.scale.x) > 0.005f || std::abs(la.scale.y - lb.scale.y) > 0.005f)
+      note(o, "scaled " + name);
+    else if (std::abs(la.rot - lb.rot) > 0.5f) note(o, "turned " + name);
+  }
+  if (!restless.count(nullptr) && a.overlays != b.overlays) {
+    if (changed) changed->insert(nullptr);
+    if (first.empty()) first = "an overlay drawn";
+  }
+  return first;
+}
+
+// A trace event that a child sees or hears.
+std::string heard(const std::vector<play::json>& events) {
+  for (auto& e : events) {
+    const std::string ev = e["event"];
+    if (ev == "sound") return "sound " + e["clip"].get<std::string>();
+    if (ev == "anim") return "anim " + e["state"].get<std::string>();
+    if (ev == "scene" || ev == "quit" || ev == "url" || ev == "gate" || ev == "toast") return ev;
+  }
+  return "";
+}
+
+// What moves by itself just now, with everything inside it: a tween running or waiting, an
+// animation playing, a body in motion.
+void movingByThemselves(eng::World& w, std::set<const GameObject*>& out) {
+  auto all = [&](auto& self, const GameObject& o) -> void {
+    out.insert(&o);
+    for (const GameObject* k : o.children()) self(self, *k);
+  };
+  w.forEachObject([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    bool moving = eng::tween::count(o) > 0;
+    if (auto* a = o.get<eng::Animation>(); a && a->isPlaying()) moving = true;
+    if (auto* b = o.get<eng::Rigidbody2D>(); b && b->bodyType() == eng::BodyType::Dynamic &&
+                                             (b->velocity().length() > 0.01f || std::abs(b->angularVelocity()) > 1))
+      moving = true;
+    if (moving) all(all, o);
+  });
+}
+
+std::string at(Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+// Plays a step; for a drag, `midway` runs after its first two moves.
+void play(play::Game& g, const Step& s, const std::function<void()>& midway = {}) {
+  if (s.way == Way::Back) {
+    g.run("back");
+    return;
+  }
+  if (s.way == Way::Tap) {
+    g.run("tap " + at(s.at[0]));
+    if (midway) midway();
+    return;
+  }
+  g.run("press " + at(s.at[0]));
+  for (size_t i = 1; i < s.at.size(); ++i) {
+    g.run("move " + at(s.at[i]));
+    if (i == 2 && midway) midway();
+  }
+  g.run("release");
+}
+
+// Closes what a step may have left over the whole screen: the grown-up check, an ad's card.
+void putAway(play::Game& g) {
+  eng::World& w = g.world();
+  if (auto close = eng::parentalGate(w).closeControl()) g.run("tap " + at(close->centre()));
+  for (int i = 0; i < 10 && eng::ads::network(w).fullScreenShowing(); ++i) {
+    if (auto close = eng::ads::network(w).closeControl()) g.run("tap " + at(close->centre()));
+    else g.run("wait 1");  // a rewarded card counts down before it can be closed
+  }
+}
+
+
+Step stepFor(const GameObject& t, Way way, Vec2 centre, float dragPx) {
+  Step s;
+  s.way = way;
+  s.target = t.name;
+  s.at.push_back(centre);
+  if (way == Way::Drag) {
+    // Towards the middle of the room, in short moves as a finger goes.
+    Vec2 to = Vec2{720, 400} - centre;
+    Vec2 d = to.length() < 40 ? Vec2{1, 0} : to * (1 / to.length());
+    for (int i = 1; i <= 8; ++i) s.at.push_back(centre + d * (dragPx * static_cast<float>(i) / 8));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Options& opt) {
+  eng::World& w = g.world();
+  const auto baseline = w.prefs().all();
+  Index ix;
+  auto fresh = [&](float wait, const std::vector<Step>& path) {
+    // Children sit where an earlier drag left them unless their codes are put back.
+    for (auto& [k, v] : w.prefs().all()) {
+      auto b = baseline.find(k);
+      int want = b != baseline.end() ? b->second : 0;
+      if (v != want) w.prefs().setInt(k, want);
+    }
+    putAway(g);
+    w.loadSceneNow(scene);
+    ix = index(w);
+    g.run("wait " + std::to_string(1 + wait));
+    for (auto& s : path) {
+      play(g, s);
+      g.run("wait " + std::to_string(opt.afterStep));
+    }
+  };
+  struct Item {
+    std::string key;
+    Way way;
+    std::string name;
+    float wait;  // seconds after the load before it came up by itself
+    std::vector<Step> path;
+  };
+  std::vector<Item> queue;
+  std::set<std::pair<std::string, Way>> known;
+  std::map<std::pair<std::string, Way>, std::string> seen;  // every target met, by name
+  auto look = [&](float wait, const std::vector<Step>& path) {
+    for (auto [o, way] : candidates(w)) {
+      auto k = std::make_pair(keyOf(ix, *o), way);
+      seen.emplace(k, o->name);
+      if (known.count(k) || reach(w, *o, true).points == 0) continue;
+      known.insert(k);
+      queue.push_back({k.first, way, o->name, wait, path});
+    }
+  };
+  fresh(0, {});
+  look(0, {});
+  // What comes up a little later by itself (a menu's buttons after its start-up panel).
+  for (int s = 1; s <= 3; ++s) {
+    g.run("wait 1");
+    look(static_cast<float>(s), {});
+  }
+  // What the back key brings up (the menu's quit panel).
+  Step back;
+  back.way = Way::Back;
+  fresh(3, {back});
+  if (g.scene() == scene) look(3, {back});
+  // Routes of several taps.
+  for (auto& route : opt.routes) {
+    fresh(0, {});
+    std::vector<Step> path;
+    for (auto& name : route) {
+      GameObject* o = nullptr;
+      for (auto [c, way] : candidates(w))
+        if (!o && way == Way::Tap && c->name == name && c->activeInHierarchy()) o = c;
+      Reach r = o ? reach(w, *o) : Reach{};
+      if (r.points == 0) break;  // reported: what the route was for stays unreached
+      path.push_back(stepFor(*o, Way::Tap, r.centre, opt.dragPx));
+      play(g, path.back());
+      g.run("wait " + std::to_string(opt.afterStep));
+    }
+    look(0, path);
+  }
+
+  std::vector<Found> out;
+  for (size_t n = 0; n < queue.size() && n < 400; ++n) {
+    Item item = queue[n];
+    Found f;
+    f.name = item.name;
+    f.way = item.way;
+    f.path = item.path;
+    fresh(item.wait, item.path);
+    GameObject* t = find(w, ix, item.key);
+    Reach r = t ? reach(w, *t) : Reach{};
+    f.reached = r.points > 0;
+    f.square = r.square;
+    if (!f.reached) {
+      out.push_back(f);
+      continue;
+    }
+    Step step = stepFor(*t, item.way, r.centre, opt.dragPx);
+    // What moves by itself in two idle frames is left out of the comparison.
+    g.take();
+    Screen a = screen(w);
+    g.run("frames 2");
+    Screen b = screen(w);
+    g.take();
+    std::set<const GameObject*> restless;
+    difference(a, b, {}, &restless);
+    movingByThemselves(w, restless);
+    Screen c;
+    play(g, step, [&] {
+      if (item.way == Way::Tap) g.run("frames 1");
+      c = screen(w);
+      f.answer = heard(g.take());
+    });
+    if (f.answer.empty()) f.answer = difference(b, c, restless);
+    f.answered = !f.answer.empty();
+    out.push_back(f);
+    g.run("wait " + std::to_string(opt.afterStep));
+    if (g.scene() != scene) continue;
+    std::vector<Step> path = item.path;
+    path.push_back(step);
+    look(item.wait, path);
+  }
+  for (auto& [k, name] : seen)
+    if (!known.count(k)) {
+      Found f;
+      f.name = name;
+      f.way = k.second;
+      out.push_back(f);
+    }
+  return out;
+}
+
+}  // namespace touch

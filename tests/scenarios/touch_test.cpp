@@ -1,0 +1,125 @@
+// Every touch answers, in every room: the touch check (touch_check.h) over every scene of the
+// catalogue, so a room added to it is checked too; and a resting hand that never blocks the
+// tapping one, in the real corridor.
+#include <fstream>
+#include <set>
+
+#include "engine/services/Ads.h"
+#include "touch_check.h"
+
+namespace {
+
+std::vector<std::string> catalogue() {
+  std::ifstream in(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json");
+  auto j = play::json::parse(in);
+  std::vector<std::string> out;
+  for (auto& e : j["scenes"]) out.push_back(e["name"]);
+  return out;
+}
+
+struct Listed {
+  const char* scene;
+  const char* target;
+  const char* why;
+};
+
+// Targets that stay silent and still on a tap, as the room's design wants them.
+const Listed kSilent[] = {
+    {"SchoolCorridorScene", "bonusUnicorn",
+     "locked until its rewarded video has been watched; the badge on it, which plays the video, answers"},
+};
+
+// Targets no finger reaches (by name: a copy of one that is shown is checked as any other).
+const Listed kNeverShown[] = {
+    {"SchoolCorridorScene", "food",
+     "the counter's dish templates, kept hidden and only copied; a copy is checked once a dish is chosen and ordered"},
+};
+
+// Taps by name that reveal what one tap alone does not.
+touch::Options optionsFor(const std::string& scene) {
+  touch::Options o;
+  if (scene == "SchoolCorridorScene") o.routes = {{"burgerButton", "enterButton"}};
+  return o;
+}
+
+const Listed* listed(const Listed* begin, const Listed* end, const std::string& scene, const std::string& name) {
+  for (const Listed* l = begin; l != end; ++l)
+    if (scene == l->scene && name == l->target) return l;
+  return nullptr;
+}
+
+class EveryTouch : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
+  const std::string scene = GetParam();
+  play::Game g;
+  g.run("wait 3");  // the menu has started the ads, so rooms show their banner
+  auto found = touch::checkScene(g, scene, optionsFor(scene));
+  std::string all;
+  for (auto& f : found)
+    all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
+           (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
+  SCOPED_TRACE("what the check found:" + all);
+  std::set<std::string> used;
+  for (auto& f : found) {
+    SCOPED_TRACE(f.describe());
+    if (!f.reached) {
+      if (listed(std::begin(kNeverShown), std::end(kNeverShown), scene, f.name)) used.insert(f.name);
+      else ADD_FAILURE() << "no finger reaches it, however the room is played";
+      continue;
+    }
+    if (listed(std::begin(kSilent), std::end(kSilent), scene, f.name)) {
+      used.insert(f.name);
+      EXPECT_FALSE(f.answered) << "listed as silent, but it answers (" << f.answer << ")";
+      continue;
+    }
+    EXPECT_GE(f.square, touch::kFingerPx) << "the largest square a finger can press on";
+    EXPECT_TRUE(f.answered) << "a touch that nothing answers";
+  }
+  for (auto* table : {&kSilent, &kNeverShown})
+    for (auto& l : *table)
+      if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),
+                         [](const auto& info) { return info.param; });
+
+// One hand rests on the screen, the other taps: whatever the resting finger lies on (the
+// floor, a control, a child in the panel, the banner), the newest finger is the one followed.
+TEST(RestingHand, NeverBlocksTheTappingOne) {
+  play::Game g;
+  g.run({"wait 3", "load SchoolCorridorScene", "wait 1.5"});
+  auto banners = eng::ads::network(g.world()).visibleBanners();
+  ASSERT_FALSE(banners.empty());
+  eng::Vec2 banner = banners[0].centre();
+  struct Case {
+    const char* what;
+    std::string rest;  // script words for the resting finger's point
+    std::string tap;
+    std::vector<std::string> plays;
+  };
+  const Case cases[] = {
+      {"on the floor", "300 690", "closedoor", {"cupboardOpen"}},
+      {"on the wardrobe door, a control itself", "95 420", "characterButton", {"grid", "anim gridOpen"}},
+      {"on a child in the open panel", "", "kitchenlightButton", {"lightSwitch"}},
+      {"on the banner", std::to_string(banner.x) + " " + std::to_string(banner.y), "stairsButton", {"home"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string rest = c.rest;
+    if (rest.empty()) rest = play::Game::px(g.obj("CharacterObject (1)/corridor").position().xy() + eng::Vec2{0, 0.6f});
+    g.take();
+    g.run({"finger 1 down " + rest, "wait 0.5", "tap \"" + c.tap + "\"", "wait 0.2"});
+    std::vector<std::string> plays;
+    for (auto& e : g.take()) {
+      if (e["event"] == "sound") plays.push_back(e["clip"]);
+      if (e["event"] == "anim") plays.push_back("anim " + e["state"].get<std::string>());
+    }
+    EXPECT_EQ(plays, c.plays);
+    g.run({"finger 1 move 700 500", "finger 1 up", "wait 0.2"});
+    for (auto& e : g.take())
+      EXPECT_TRUE(e["event"] != "sound" && e["event"] != "anim") << "the resting finger, lifted after, does nothing: " << e;
+  }
+}
+
+}  // namespace
