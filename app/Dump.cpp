@@ -1,6 +1,6 @@
 #include "app/Dump.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -12,16 +12,10 @@
 namespace app {
 using nlohmann::json;
 
-// The shortest decimal that reads back as the same float, as a double: 0.1f dumps as 0.1.
-// (The fewest digits that round-trip are what std::to_chars gives; printf is used because
-// the web build's standard library has no float to_chars.)
 double num(float f) {
   char buf[32];
-  for (int digits = 1; digits < 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) return std::strtod(buf, nullptr);
-  }
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
+  *r.ptr = '\0';
   return std::strtod(buf, nullptr);
 }
 

@@ -45,8 +45,10 @@ add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 # After app/ is known: the two programs.
 function(ls_web_programs)
   set(common -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
-  # Node: the real file system, arguments and exit status as on the desktop.
-  target_link_options(little-school PRIVATE ${common} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+  # Node: the real file system, arguments and exit status as on the desktop; the module is
+  # compiled at once (node 20 has a fetch() that cannot read files).
+  target_link_options(little-school PRIVATE ${common} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+    -sWASM_ASYNC_COMPILATION=0)
   add_executable(little-school-web ${CMAKE_SOURCE_DIR}/app/WebMain.cpp)
   target_link_libraries(little-school-web PRIVATE app_lib SDL2::SDL2)
   target_link_options(little-school-web PRIVATE ${common} -sENVIRONMENT=web -sEXIT_RUNTIME=0

@@ -19,19 +19,21 @@ mkdir -p "$root"
 # Source packages need a deb-src entry for the mirror apt already uses.
 have_sources() { [ -n "$(apt-get source --print-uris -qq libsdl2 2>/dev/null | grep '\.dsc')" ]; }
 if ! have_sources; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   list=/etc/apt/sources.list.d/little-school-src.sources
   mirror="$(grep -rhoE 'https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null | head -1 | tr -d ' ')"
   mirror="${mirror:-http://deb.debian.org/debian}"
   codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   # The security suite lacks some of these sources (zlib, libpng); the release's are enough.
-  cat > "$list" <<EOF
+  $SUDO tee "$list" >/dev/null <<EOF
 Types: deb-src
 URIs: ${mirror%/}
 Suites: $codename $codename-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-  apt-get update -qq
+  $SUDO apt-get update -qq
 fi
 
 # The .dsc files apt would fetch name the exact versions: they key the cache.
