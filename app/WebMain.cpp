@@ -149,14 +149,14 @@ std::string queryValue(const std::string& query, const std::string& key) {
 
 extern "C" {
 
-// Canvas pixels of the named object (script names: "playButton", "@Class"), as "x y";
-// empty when there is no such active object.
-EMSCRIPTEN_KEEPALIVE const char* ls_locate(const char* name) {
+// Canvas pixels of the named object (script names: "playButton", "@Class"), or of the point
+// `above` world units over it, as "x y"; empty when there is no such active object.
+EMSCRIPTEN_KEEPALIVE const char* ls_locate(const char* name, double above) {
   static std::string out;
   out.clear();
   if (!game || !game->session) return out.c_str();
   if (eng::GameObject* o = game->session->resolve(name)) {
-    eng::Vec2 p = eng::worldToScreen(o->position().xy());
+    eng::Vec2 p = eng::worldToScreen(o->position().xy() + eng::Vec2{0, static_cast<float>(above)});
     out = std::to_string(p.x) + " " + std::to_string(p.y);
   }
   return out.c_str();
@@ -194,6 +194,27 @@ EMSCRIPTEN_KEEPALIVE void ls_step(int frames) {
   draw();
 }
 
+// Loads a scene at the end of this frame, as a door would (measuring a room without walking
+// there).
+EMSCRIPTEN_KEEPALIVE void ls_load(const char* scene) { game->session->world().loadScene(scene); }
+
+// The scene in front, as a script's "scene" would name it last.
+EMSCRIPTEN_KEEPALIVE const char* ls_scene() {
+  static std::string out;
+  out = game->session->world().activeSceneName();
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int ls_pref(const char* key) { return game->session->world().prefs().getInt(key); }
+
+// Whether child `index` of the named object (active or not) is active itself: 1, 0, or -1
+// when there is no such object or child.
+EMSCRIPTEN_KEEPALIVE int ls_child_active(const char* name, int index) {
+  eng::GameObject* o = game->session->resolve(name, true);
+  if (!o || index < 0 || static_cast<size_t>(index) >= o->children().size()) return -1;
+  return o->children()[static_cast<size_t>(index)]->activeSelf() ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE double ls_frame() { return game ? static_cast<double>(game->session->world().frameCount()) : -1; }
 EMSCRIPTEN_KEEPALIVE double ls_drawn() { return game ? static_cast<double>(game->drawn) : 0; }
 
@@ -220,6 +241,10 @@ int main() {
   o.dataDir = "/data";
   o.prefsPath = "little-school.prefs";
   if (std::string seed = queryValue(query, "seed"); !seed.empty()) o.seed = std::strtoull(seed.c_str(), nullptr, 10);
+  // SDL's software renderer draws the same pixels as the headless program and keeps 60 frames
+  // a second where WebGL is itself drawn in software; ?renderer=opengles2 tries WebGL.
+  std::string renderer = queryValue(query, "renderer");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderer.empty() ? "software" : renderer.c_str());
   try {
     if (!game->window) throw std::runtime_error(std::string("no canvas: ") + SDL_GetError());
     game->canvas = eng::Canvas::forWindow(game->window);

@@ -51,8 +51,10 @@ function(ls_web_programs)
     -sWASM_ASYNC_COMPILATION=0)
   add_executable(little-school-web ${CMAKE_SOURCE_DIR}/app/WebMain.cpp)
   target_link_libraries(little-school-web PRIVATE app_lib SDL2::SDL2)
+  set_property(TARGET little-school-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
+  # The page's data package needs the file system.
   target_link_options(little-school-web PRIVATE ${common} -sENVIRONMENT=web -sEXIT_RUNTIME=0
-    -sFORCE_FILESYSTEM=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
+    --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js -sFORCE_FILESYSTEM=1 -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=2
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString']")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ls_web_programs)

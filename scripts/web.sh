@@ -55,7 +55,7 @@ echo "web: game built ($((SECONDS - start)) s)"
 out=build/web
 mkdir -p "$out"
 cp web/index.html "$out/"
-cp build/web-cmake/app/little-school-web.js build/web-cmake/app/little-school-web.wasm "$out/"
+cp build/web-cmake/little-school-web.js build/web-cmake/little-school-web.wasm "$out/"
 fonts="$(mktemp -d)"
 trap 'rm -rf "$fonts"' EXIT
 python3 tools/web/subset_fonts.py --out "$fonts" scenes engine game app
@@ -64,7 +64,8 @@ python3 /usr/share/emscripten/tools/file_packager.py "$out/little-school.data" \
   --preload "scenes@/data/scenes" "assets@/data/assets" \
   "$fonts/NotoColorEmoji.ttf@/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf" \
   "$fonts/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" \
-  "$fonts/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" >/dev/null
+  "$fonts/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" 2>&1 |
+  grep -v "FORCE_FILESYSTEM" || true
 total=0
 for f in index.html little-school-web.js little-school-web.wasm little-school.data little-school.data.js; do
   total=$((total + $(gzip -9c "$out/$f" | wc -c)))
