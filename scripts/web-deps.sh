@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries of the web build with emcc, from Debian's own sources: SDL2, SDL2_ttf,
-# SDL2_image, FreeType (with PNG, for the colour emoji font), libpng, zlib and Box2D.
+# SDL2_image, FreeType (with PNG, for the colour emoji font), HarfBuzz (SDL2_ttf shapes emoji
+# sequences such as "☀️" into one picture with it, as on the desktop), libpng, zlib and Box2D.
 # The result (include/ and lib/) is kept under ${XDG_CACHE_HOME:-~/.cache}/little-school/web-deps,
 # in a folder named after the source versions, the compiler and this script, so a fresh clone
 # reuses it and a new version builds afresh. Prints that folder on its last line.
@@ -10,7 +11,7 @@
 # take minutes under emcc.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-PKGS=(libsdl2 zlib libpng1.6 freetype libsdl2-ttf libsdl2-image box2d)
+PKGS=(libsdl2 zlib libpng1.6 freetype harfbuzz libsdl2-ttf libsdl2-image box2d)
 CFLAGS=(-O2 -DNDEBUG)
 jobs="$(nproc)"
 root="${XDG_CACHE_HOME:-$HOME/.cache}/little-school/web-deps"
@@ -128,9 +129,15 @@ build SDL2 -I"$sdl/include" -Wno-everything -- "${sdl_files[@]}"
 mkdir -p "$out/include/SDL2"
 cp "$sdl"/include/*.h "$out/include/SDL2/"
 
-# SDL2_ttf (no HarfBuzz) and SDL2_image (PNG through libpng)
+# HarfBuzz in one unit (its harfbuzz.cc), over FreeType, without threads.
+hb="$(src harfbuzz)"
+build harfbuzz -I"$out/include" -DHAVE_FREETYPE=1 -DHB_NO_MT -fno-exceptions -- "$hb/src/harfbuzz.cc"
+mkdir -p "$out/include/harfbuzz"
+cp "$hb"/src/hb*.h "$out/include/harfbuzz/"
+
+# SDL2_ttf (shaping with HarfBuzz) and SDL2_image (PNG through libpng)
 ttf="$(src libsdl2-ttf)"
-build SDL2_ttf -I"$out/include" -I"$out/include/SDL2" -DTTF_USE_HARFBUZZ=0 -- "$ttf/SDL_ttf.c"
+build SDL2_ttf -I"$out/include" -I"$out/include/SDL2" -I"$out/include/harfbuzz" -DTTF_USE_HARFBUZZ=1 -- "$ttf/SDL_ttf.c"
 cp "$ttf/SDL_ttf.h" "$out/include/SDL2/"
 img="$(src libsdl2-image)"
 build SDL2_image -I"$out/include" -I"$out/include/SDL2" -DLOAD_PNG -DSAVE_PNG -DSDL_IMAGE_USE_COMMON_BACKEND -- \
