@@ -37,9 +37,25 @@ async function inScene(page, scene) {
 }
 
 // Menu -> school front -> corridor with real pointer events: a mouse click, then touches.
+// A grown-up answers the consent form (shown until it has an answer in the store) with "Yes".
+const consentYes = { x: 510, y: 528 };
+
+async function consentShowing(page) {
+  return page.evaluate(() => {
+    const asked = (Module.lsTrace || []).map((l) => JSON.parse(l)).filter((e) => e.event === 'consent');
+    return asked.length > 0 && asked[asked.length - 1].what === 'show';
+  });
+}
+
 async function walkToCorridor(page) {
   await inScene(page, 'MainScene');
   await waitFrames(page, 200);  // the play button answers after its start-up panel
+  if (await consentShowing(page)) {
+    const r = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+    await page.mouse.click(r.left + (consentYes.x * r.width) / 1440, r.top + (consentYes.y * r.height) / 720);
+    await waitFrames(page, 60);
+    assert.equal(await consentShowing(page), false, 'the consent form is answered');
+  }
   await tap(page, 'playButton', 'mouse');
   await inScene(page, 'outdoorScene');
   await waitFrames(page, 10);
@@ -62,8 +78,46 @@ test('the page starts at once, draws without errors and keeps drawing', async ()
   assert.ok(d1 - d0 >= 10, `frames are drawn (${d0} -> ${d1})`);
   assert.equal(await game.scene(page), 'MainScene');
   assert.deepEqual(errors, []);
-  await page.close();
+  await page.browserContext().close();
 });
+
+const dumpLines = [`dump "${kid}"`, 'dump seated'];
+const strip = (j) => {
+  const { frame, time, ...rest } = j;
+  return rest;
+};
+
+// The page's answers to the dump lines, without their frame and time.
+async function dumps(page) {
+  const out = [];
+  for (const line of dumpLines) {
+    assert.equal(await game.command(page, line), '');
+    const last = await page.evaluate(() => Module.lsTrace[Module.lsTrace.length - 1]);
+    out.push(strip(JSON.parse(last)));
+  }
+  return out;
+}
+
+// The desktop program: the same drag in one run, the same walk in a second run on the same
+// store, then the dump lines.
+function nativeDumpsAfterReload() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ls-web-'));
+  const prefs = path.join(dir, 'p.sqlite');
+  const walk = ['wait 3.5', 'tap playButton', 'frames 10', 'tap Button', 'wait 0.7', 'tap enterButton', 'frames 10'];
+  const first = ['wait 1', `tap ${consentYes.x} ${consentYes.y}`, ...walk, 'tap characterButton', 'wait 0.5', `drag "${kid}" to "chairCollider"`, 'wait 1.5', 'prefs'];
+  const second = [...walk, 'frames 60', ...dumpLines];
+  const lines = [];
+  for (const script of [first, second]) {
+    fs.writeFileSync(path.join(dir, 's.txt'), script.join('\n') + '\n');
+    const r = run(nativeProgram, ['--headless', '--script', path.join(dir, 's.txt'), '--trace', '-', '--prefs', prefs]);
+    assert.equal(r.status, 0, r.stdout + r.stderr);
+    lines.push(r.stdout.trim().split('\n').map((l) => JSON.parse(l)));
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+  const stored = lines[0].filter((e) => e.event === 'prefs').pop();
+  assert.equal(stored.values[kid], 3, 'the desktop program seats her too');
+  return lines[1].filter((e) => e.event === 'dump').map(strip);
+}
 
 test('a visit with real taps and a touch drag; the posture comes back after a reload', async () => {
   const { page, errors } = await openGame(browser, server.url);
@@ -88,10 +142,13 @@ test('a visit with real taps and a touch drag; the posture comes back after a re
   await poll(() => page.evaluate(() => window.lsFirstFrameAt), 20000, 'the first frame after the reload');
   assert.equal(await game.pref(page, kid), 3, 'the posture code is still stored');
   await walkToCorridor(page);
-  await poll(async () => (await game.childActive(page, kid, 1)) === 1, 5000, 'the seated figure after the reload');
-  assert.equal(await game.childActive(page, kid, 0), 0, 'the standing figure is hidden');
+  await waitFrames(page, 60);
+  // She is shown as the desktop program shows her with the same stored posture, after the
+  // same walk: seated where the room restores postures.
+  const seen = await dumps(page);
+  assert.deepEqual(seen, nativeDumpsAfterReload(), 'the child and the seated figure as on the desktop');
   assert.deepEqual(errors, []);
-  await page.close();
+  await page.browserContext().close();
 });
 
 test("the menu in the browser looks as the headless program draws it", async () => {
@@ -114,5 +171,5 @@ test("the menu in the browser looks as the headless program draws it", async () 
   assert.deepEqual(cmp.a, cmp.b, 'same size');
   assert.ok(cmp.differing <= 1036800 * 0.005, `at most 0.5% of the pixels differ (${cmp.differing})`);
   assert.deepEqual(errors, []);
-  await page.close();
+  await page.browserContext().close();
 });

@@ -58,14 +58,20 @@ export async function launch() {
   });
 }
 
-// A page of the game that records its errors; opened at 1440 x 720 so the canvas is 1:1.
+// Chromium's notice when a synthetic touch cannot be cancelled; it is about the test's touch,
+// not the page (which asks for touch-action: none).
+const touchNotice = /^Ignored attempt to cancel a touch/;
+
+// A page of the game in a browser context of its own (its own empty storage) that records its
+// errors; opened at 1440 x 720 so the canvas is 1:1.
 export async function openGame(browser, url) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   await page.setViewport({ width: 1440, height: 720, deviceScaleFactor: 1 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(`console error: ${m.text()}`);
+    if (m.type() === 'error' && !touchNotice.test(m.text())) errors.push(`console error: ${m.text()}`);
   });
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
   await page.goto(url, { waitUntil: 'load' });
