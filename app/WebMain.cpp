@@ -39,17 +39,17 @@ EM_JS(void, ls_trace_line, (const char* line), {
   var t = Module.lsTrace || (Module.lsTrace = []);
   t.push(l);
   if (t.length > 4000) t.splice(0, t.length - 2000);
-  if (typeof Module.lsOnTrace === 'function') Module.lsOnTrace(l);
+  if (typeof Module.lsOnTrace === "function") Module.lsOnTrace(l);
 });
 // The page address's query ("?seed=3&hold=1"), malloc'd.
 EM_JS(char*, ls_page_query, (), {
-  var s = (typeof location !== 'undefined') ? location.search : '';
+  var s = (typeof location !== "undefined") ? location.search : "";
   var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
   stringToUTF8(s, p, n);
   return p;
 });
 EM_JS(void, ls_page_event, (const char* what), {
-  if (typeof Module.lsEvent === 'function') Module.lsEvent(UTF8ToString(what));
+  if (typeof Module.lsEvent === "function") Module.lsEvent(UTF8ToString(what));
 });
 // clang-format on
 

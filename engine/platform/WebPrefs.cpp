@@ -22,7 +22,7 @@ namespace {
 // clang-format off
 // 1 when the page has storage, 0 when not (node, or blocked).
 EM_JS(int, ls_storage_ok, (), {
-  try { return (typeof localStorage !== 'undefined' && localStorage !== null) ? 1 : 0; } catch (e) { return 0; }
+  try { return (typeof localStorage !== "undefined" && localStorage !== null) ? 1 : 0; } catch (e) { return 0; }
 });
 // The stored text (malloc'd, the caller frees it), or null when there is none.
 EM_JS(char*, ls_storage_get, (const char* key), {
