@@ -5,5 +5,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web.sh
-[ -x build/release/app/little-school ] || scripts/build.sh release
+scripts/build.sh release  # the desktop program the tests compare with (up to date after scripts/test.sh)
 node --test --test-concurrency=1 tests/web/traces.test.mjs tests/web/browser.test.mjs

@@ -127,7 +127,8 @@ test('a visit with real taps and a touch drag; the posture comes back after a re
   // Open the character panel, then drag the first child by touch to just above the chair.
   await tap(page, 'characterButton', 'touch');
   await waitFrames(page, 30);
-  const from = await poll(() => game.locate(page, kid), 5000, 'the child');
+  // A finger takes her by the body (her position is the point between her feet).
+  const from = await poll(() => game.locate(page, kid, 0.8), 5000, 'the child');
   const to = await poll(() => game.locate(page, 'chairCollider', 2.2), 5000, 'the chair');
   await page.touchscreen.touchStart(from.x, from.y);
   for (let i = 1; i <= 12; i++) {
