@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <iostream>
-#include <optional>
 
 #include "app/Modules.h"
+#include "app/PointerInput.h"
 #include "app/Program.h"
-#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -28,59 +26,6 @@ bool displayAvailable() {
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
 }
-
-// Pointer steps wait here so that a press and a release arriving between two game frames
-// still reach the game as two frames, like a real finger.
-class PointerQueue {
- public:
-  void push(const eng::PointerStep& s) { q_.push_back(s); }
-  void push(const std::optional<eng::PointerStep>& s) {
-    if (s) q_.push_back(*s);
-  }
-  // Hands the game everything up to the second edge; the rest waits for the next frame.
-  void feed(eng::Input& in) {
-    bool edge = false;
-    while (!q_.empty()) {
-      const eng::PointerStep& e = q_.front();
-      if (e.kind != eng::PointerStep::Kind::Move) {
-        if (edge) break;
-        edge = true;
-      }
-      e.applyTo(in);
-      q_.pop_front();
-    }
-  }
-
- private:
-  std::deque<eng::PointerStep> q_;
-};
-
-// The canvas keeps its 1440 x 720 shape inside the window, centred, bars around it. When the
-// renderer has a logical size, SDL itself already reports mouse points in canvas pixels and
-// finger points normalised over the canvas; otherwise both are mapped here.
-struct Letterbox {
-  bool sdlMaps = false;
-  float winW = 1, winH = 1, scale = 1, offX = 0, offY = 0;
-  void fit(SDL_Window* win, SDL_Renderer* r) {
-    int lw = 0, lh = 0, w = 0, h = 0;
-    if (r) SDL_RenderGetLogicalSize(r, &lw, &lh);
-    sdlMaps = lw > 0 && lh > 0;
-    SDL_GetWindowSize(win, &w, &h);
-    winW = static_cast<float>(std::max(w, 1));
-    winH = static_cast<float>(std::max(h, 1));
-    scale = std::min(winW / eng::kCanvasW, winH / eng::kCanvasH);
-    offX = (winW - eng::kCanvasW * scale) / 2;
-    offY = (winH - eng::kCanvasH * scale) / 2;
-  }
-  eng::Vec2 mouse(int x, int y) const {
-    if (sdlMaps) return {static_cast<float>(x), static_cast<float>(y)};
-    return {(static_cast<float>(x) - offX) / scale, (static_cast<float>(y) - offY) / scale};
-  }
-  eng::Vec2 finger(float nx, float ny) const {
-    if (sdlMaps) return {nx * eng::kCanvasW, ny * eng::kCanvasH};
-    return {(nx * winW - offX) / scale, (ny * winH - offY) / scale};
-  }
-};
 
 }  // namespace
 
@@ -128,9 +73,7 @@ int runWindow(const Options& o) {
       return 1;
     }
     eng::World& world = session->world();
-    PointerQueue pointer;
-    Letterbox box;
-    eng::Fingers fingers;
+    PointerInput pointer;
     bool running = true;
     const double step = world.deltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -146,7 +89,7 @@ int runWindow(const Options& o) {
     // The window's size is the player's (F11 toggles full screen); the resolution the rooms
     // ask for is the canvas's, which is always 1440 x 720.
     while (running) {
-      box.fit(win, canvas->renderer());
+      pointer.fit(win, canvas->renderer());
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -162,33 +105,8 @@ int runWindow(const Options& o) {
               world.input().back();
             }
             break;
-          case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            pointer.push(fingers.down(eng::Fingers::kMouse, box.mouse(e.button.x, e.button.y)));
-            break;
-          case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            pointer.push(fingers.move(eng::Fingers::kMouse, box.mouse(e.motion.x, e.motion.y)));
-            break;
-          case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            pointer.push(fingers.up(eng::Fingers::kMouse, box.mouse(e.button.x, e.button.y)));
-            break;
-          // Multi-touch stays off: the newest finger down is the pointer, the others are
-          // ignored until they lift (a resting hand never blocks the tapping one).
-          case SDL_FINGERDOWN:
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            pointer.push(fingers.down(e.tfinger.fingerId, box.finger(e.tfinger.x, e.tfinger.y)));
-            break;
-          case SDL_FINGERMOTION:
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            pointer.push(fingers.move(e.tfinger.fingerId, box.finger(e.tfinger.x, e.tfinger.y)));
-            break;
-          case SDL_FINGERUP:
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
-            pointer.push(fingers.up(e.tfinger.fingerId, box.finger(e.tfinger.x, e.tfinger.y)));
-            break;
           default:
+            pointer.handle(e);
             break;
         }
       }
