@@ -6,6 +6,7 @@
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/anim/Beckon.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
@@ -50,6 +51,7 @@ void registerGame(eng::World& world) {
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();
+  r.add<Beckon>();
 }
 
 eng::SceneRules sceneRules() {

@@ -1,10 +1,13 @@
 // Every touch answers, in every room: the touch check (touch_check.h) over every scene of the
 // catalogue, so a room added to it is checked too; and a resting hand that never blocks the
 // tapping one, in the real corridor.
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "engine/services/Ads.h"
+#include "game/anim/Beckon.h"
 #include "touch_check.h"
 
 namespace {
@@ -120,6 +123,69 @@ TEST(RestingHand, NeverBlocksTheTappingOne) {
     for (auto& e : g.take())
       EXPECT_TRUE(e["event"] != "sound" && e["event"] != "anim") << "the resting finger, lifted after, does nothing: " << e;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What can be touched shows it: while nothing happens, one thing after another swells and
+// springs back; never an ad; a finger on the screen stops it at once and keeps it away.
+TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
+  play::Game g;
+  g.run({"wait 3", "load SchoolCorridorScene", "frames 1"});
+  auto& beckon = g.comp<game::Beckon>("Corridor");
+  // Children out of the panel bounce too, by their picture: their own scale stays theirs.
+  g.run({"tap characterButton", "wait 0.6"});
+  eng::GameObject& kid = g.obj("CharacterObject (1)/corridor");
+  g.dragVia(kid, {{-1.0f, -2.5f}});
+  g.run({"tap characterButton", "wait 2"});
+  eng::Vec3 stands = kid.position();
+  g.take();
+  std::map<std::string, eng::Vec3> rest;
+  g.world().forEachObject([&](eng::GameObject& o) { rest[o.name + "@" + std::to_string(reinterpret_cast<uintptr_t>(&o))] = o.localScale; });
+  auto key = [](eng::GameObject& o) { return o.name + "@" + std::to_string(reinterpret_cast<uintptr_t>(&o)); };
+  g.run("wait 4.2");
+  EXPECT_EQ(beckon.bouncing(), nullptr) << "not before five quiet seconds";
+  std::set<std::string> bounced;
+  for (int f = 0; f < 60 * 90; ++f) {
+    g.run("frames 1");
+    if (eng::GameObject* b = beckon.bouncing()) {
+      bounced.insert(b->name);
+      EXPECT_GE(b->localScale.x, rest[key(*b)].x * 0.95f) << b->name;
+      EXPECT_LE(b->localScale.x, rest[key(*b)].x * 1.15f) << b->name;
+    }
+  }
+  EXPECT_GE(bounced.size(), 10u);
+  for (const char* ad : {"unicornVideoBadge", "bonusUnicorn"}) EXPECT_FALSE(bounced.count(ad)) << ad;
+  EXPECT_TRUE(bounced.count("standing")) << "the child's picture";
+  EXPECT_TRUE(bounced.count("closedoor"));
+  EXPECT_TRUE(bounced.count("characterButton"));
+  EXPECT_LT((kid.position() - stands).xy().length(), 0.01f) << "she stays where she stood";
+  EXPECT_TRUE(g.sounds().empty()) << "a bounce is silent";
+  // Everything is back at its own scale between bounces.
+  while (beckon.bouncing()) g.run("frames 1");
+  g.world().forEachObject([&](eng::GameObject& o) {
+    auto it = rest.find(key(o));
+    if (it != rest.end()) EXPECT_EQ(o.localScale, it->second) << o.name;
+  });
+
+  // A finger landing mid-bounce puts the thing back at once; held down, nothing bounces.
+  while (!beckon.bouncing()) g.run("frames 1");
+  g.run("frames 3");
+  eng::GameObject& b = *beckon.bouncing();
+  ASSERT_NE(b.localScale, rest[key(b)]);
+  g.run("press 720 690");
+  EXPECT_EQ(beckon.bouncing(), nullptr);
+  EXPECT_EQ(b.localScale, rest[key(b)]);
+  for (int f = 0; f < 60 * 10; ++f) {
+    g.run("frames 1");
+    ASSERT_EQ(beckon.bouncing(), nullptr);
+  }
+  g.run({"release", "wait 4.9"});
+  EXPECT_EQ(beckon.bouncing(), nullptr) << "five quiet seconds again first";
+  g.run("frames 12");
+  EXPECT_NE(beckon.bouncing(), nullptr);
 }
 
 }  // namespace
