@@ -355,10 +355,13 @@ class Substitution {
   }
   json text(std::string s) const {
     if (const json* v = whole(json(s))) return *v;
+    if (s.find("${") == std::string::npos) return s;
     for (auto& [k, v] : values_.items()) {
       std::string key = "${" + k + "}";
+      size_t p = s.find(key);
+      if (p == std::string::npos) continue;
       std::string val = v.is_string() ? v.get<std::string>() : v.dump();
-      for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
+      for (; p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
     }
     return s;
   }
@@ -408,6 +411,8 @@ struct Builder {
   std::multimap<std::string, GameObject*> ids;
   std::vector<std::pair<Component*, std::string>> components;  // with their scope
   std::map<std::string, std::optional<Template>> templateCache;
+  int depth = 0;  // placements inside placements, against a template that places itself
+  static constexpr int kMaxDepth = 24;
 
   void problem(const std::string& place, const std::string& what) { problems.push_back(place + ": " + what); }
 
@@ -521,6 +526,10 @@ struct Builder {
   // Expands a placed one-object template into a plain OBJECT; returns false on problems.
   bool expand(json& obj, const std::string& place, std::string& rootLocalId) {
     std::string name = obj["template"].is_string() ? obj["template"].get<std::string>() : "";
+    if (depth >= kMaxDepth) {
+      problem(place, "templates placed " + std::to_string(kMaxDepth) + " deep: does \"" + name + "\" place itself?");
+      return false;
+    }
     const Template* tp = loadTemplate(name, place);
     if (!tp) return false;
     if (tp->row) {
@@ -600,6 +609,10 @@ struct Builder {
     for (auto& [k, v] : placement.items())
       if (k != "template" && k != "id" && k != "params" && k != "at" && k != "comment" && k != "__place")
         problem(here, "a row template's placement takes \"id\", \"params\" and \"at\"; found \"" + k + "\"");
+    if (depth >= kMaxDepth) {
+      problem(here, "templates placed " + std::to_string(kMaxDepth) + " deep: does \"" + name + "\" place itself?");
+      return;
+    }
     json values;
     if (!paramValues(t, name, placement, here, values)) return;
     json objs = t.body;
@@ -623,7 +636,9 @@ struct Builder {
       if (!placement["id"].is_string()) problem(here + " > id", "expected a text");
       else inner = scope.empty() ? placement["id"].get<std::string>() : scope + "." + placement["id"].get<std::string>();
     }
+    ++depth;
     buildList(objs, here + " > objects", inner, add);
+    --depth;
   }
 
   // Where a placed one-object template puts its root when the placement does not say.
@@ -660,6 +675,11 @@ struct Builder {
     std::string here = place, where = place;
     std::string outerScope = scope, rootLocalId;
     bool placed = obj.contains("template");
+    struct Deeper {
+      int& d;
+      bool on = false;
+      ~Deeper() { d -= on; }
+    } deeper{depth};
     if (placed) {
       std::string instanceId = obj.value("id", std::string());
       if (!obj["template"].is_string()) {
@@ -668,6 +688,8 @@ struct Builder {
       }
       where = here = placementPlace(place, obj);
       if (!expand(obj, where, rootLocalId)) return nullptr;
+      ++depth;
+      deeper.on = true;
       // Ids inside the placement are local to it.
       if (!instanceId.empty()) scope = scope.empty() ? instanceId : scope + "." + instanceId;
     }
@@ -849,7 +871,7 @@ std::string joinProblems(const std::vector<std::string>& p) {
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
                                  std::vector<std::string>& problems, bool catalogued,
                                  const SceneRules* rules = nullptr, std::vector<SceneUse>* uses = nullptr) {
-  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, {}};
+  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, 0, {}};
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
   if (!in) {

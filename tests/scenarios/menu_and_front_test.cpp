@@ -64,7 +64,9 @@ TEST(MenuAndFront, TheStoreLinksGoToThePlatformAndYesQuits) {
   EXPECT_EQ(urls[0].rfind("https://", 0), 0u);
   EXPECT_NE(urls[0], urls[1]);
   g.run({"back", "frames 1", "tap yesButton"});
-  auto events = g.take();
+  std::vector<play::json> events;  // the large banner that comes with the panel aside
+  for (auto& e : g.take())
+    if (e["event"] != "ad" && e["event"] != "log") events.push_back(e);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[0]["clip"], "home");
   EXPECT_EQ(events.back()["event"], "quit");

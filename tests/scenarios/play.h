@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/services/Consent.h"
 #include "game/actors/CostumeController.h"
 
 namespace play {
@@ -20,14 +21,22 @@ using nlohmann::json;
 
 class Game {
  public:
+  // The device is an ordinary phone outside the European Economic Area unless the setup says
+  // otherwise, so the consent form for grown-ups does not cover the menu. An empty prefsPath
+  // keeps the preference store in memory.
   explicit Game(const std::string& firstScene = "", uint64_t seed = 5, const std::string& dataDir = LS_SOURCE_DATA_DIR,
-                const app::Session::Setup& setup = {}) {
+                const app::Session::Setup& setup = {}, const std::string& prefsPath = "") {
     eng::log::setEcho(false);
     app::Options o;
     o.mode = app::Mode::Script;
     o.dataDir = dataDir;
     o.seed = seed;
-    session_ = std::make_unique<app::Session>(o, true, setup);
+    o.prefsPath = prefsPath;
+    auto phone = [setup](eng::World& w) {
+      eng::consent::consentService(w).settings().simulatorIsTestDevice = false;
+      if (setup) setup(w);
+    };
+    session_ = std::make_unique<app::Session>(o, true, phone);
     session_->setTraceOutput(&trace_);
     if (!firstScene.empty()) {
       world().loadSceneNow(firstScene);
@@ -69,6 +78,23 @@ class Game {
   }
   std::string scene() { return world().activeSceneName(); }
   int pref(const std::string& key) { return world().prefs().getInt(key); }
+  // A finger presses on the object's picture and moves through the world points, `steps`
+  // moves a leg, then lets go.
+  void dragVia(eng::GameObject& what, const std::vector<eng::Vec2>& points, int steps = 10) {
+    eng::Vec2 press = app::pressPoint(what);
+    eng::Vec2 at = what.position().xy();  // a child is held by her feet: the first move brings them here
+    run("press " + std::to_string(press.x) + " " + std::to_string(press.y));
+    for (eng::Vec2 to : points) {
+      for (int i = 1; i <= steps; ++i) run("move " + px(at + (to - at) * (static_cast<float>(i) / steps)));
+      at = to;
+    }
+    run("release");
+  }
+  // A world point as the canvas pixels a script line takes.
+  static std::string px(eng::Vec2 world) {
+    eng::Vec2 s = eng::worldToScreen(world);
+    return std::to_string(s.x) + " " + std::to_string(s.y);
+  }
 
  private:
   std::ostringstream trace_;
