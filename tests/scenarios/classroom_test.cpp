@@ -11,16 +11,14 @@
 #include "game/rooms/classroom.h"
 #include "play.h"
 #include "room_table.h"
+#include "seats.h"
 
 namespace {
 
 using play::Sounds;
 using namespace play::table;
 
-std::string px(eng::Vec2 world) {
-  eng::Vec2 s = eng::worldToScreen(world);
-  return std::to_string(s.x) + " " + std::to_string(s.y);
-}
+constexpr auto px = &play::Game::px;
 
 struct Classroom : ::testing::Test {
   play::Game g{"classroomScene"};
@@ -184,6 +182,16 @@ TEST_F(Classroom, StrokesLookLikeChalkOnTheBoard) {
   auto& line = last();
   EXPECT_GT(line.grain, 0);
   EXPECT_TRUE(line.useWorldSpace);
+}
+
+// Children dropped all over the three chairs, the two stools and the floor between them; the
+// teacher's table and the bookshelf, which hold books, let them through to the floor.
+TEST_F(Classroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
+  const char* kid = "CharacterObject (1)/classroom";
+  g.run({"tap characterButton", "wait 0.5"});
+  g.run({"drag \"" + std::string(kid) + "\" to " + px({-7.5f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
+  seats::checkDrops(g, kid, {{"chairCollider", "chair"}, {"chairCollider", "chair (1)"},
+                             {"chairCollider", "chair (2)"}, {"stool", "teacherStool"}, {"stool", "readingStool"}});
 }
 
 // Every control a child can reach, in each view, is at least 80 x 80 canvas pixels.

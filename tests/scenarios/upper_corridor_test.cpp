@@ -8,6 +8,7 @@
 #include "game/shell/LoadingScene.h"
 #include "play.h"
 #include "room_table.h"
+#include "seats.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ std::vector<Check> doorsAre(bool classroom, bool lab, bool library) {
 // A point on the open door above its way-in control, in canvas pixels for a tap.
 std::string above(play::Game& g, const char* door) {
   eng::GameObject& d = g.obj(door);
-  eng::Vec2 p = eng::worldToScreen({d.position().x, d.position().y + 1.4f});
-  return std::to_string(p.x) + " " + std::to_string(p.y);
+  return play::Game::px({d.position().x, d.position().y + 1.4f});
 }
 
 struct Upper : ::testing::Test {
@@ -180,6 +180,14 @@ TEST(UpperCorridor, TheStairsUpShowTheWholeLoadingOverlay) {
   for (size_t i = 0; i < steps.size(); ++i) EXPECT_NEAR(steps[i], 0.05 * (i + 1), 0.02) << i;
   EXPECT_NEAR((g.world().frameCount() - lastStep) / 60.0, 1.05, 0.05);  // its step, then a second
   EXPECT_EQ(g.sounds(), Sounds{});
+}
+
+TEST_F(Upper, WhereverAChildIsDroppedOnTheBenchOrTheFloorFigureCodeAndPlaceAgree) {
+  const char* kid = "CharacterObject (2)/upper";
+  g.run({"tap characterButton", "wait 0.5"});
+  g.run({"drag \"" + std::string(kid) + "\" to " + play::Game::px({-7.5f, -2.5f}), "wait 1.5", "tap characterButton",
+         "wait 0.5"});
+  seats::checkDrops(g, kid, {{"benchCollider", "benchCollider"}});
 }
 
 // Every control a child can reach, in every state of the room, is at least 80 x 80 canvas pixels.
