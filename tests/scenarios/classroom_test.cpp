@@ -194,6 +194,28 @@ TEST_F(Classroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
                              {"chairCollider", "chair (2)"}, {"stool", "teacherStool"}, {"stool", "readingStool"}});
 }
 
+// The books can be picked up from the teacher's table and come to rest where they are put: on
+// the shelf "books", back on the table, or on the floor.
+TEST_F(Classroom, BooksLieWhereTheyArePutOnTheShelfTheTableOrTheFloor) {
+  struct Put {
+    const char* book;
+    eng::Vec2 over;
+    const char* onto;
+  };
+  for (const Put& p : {Put{"BookImage", {9.35f, 2.4f}, "books"}, Put{"bookImage", {9.35f, 2.4f}, "books"},
+                       Put{"BookImage", {6.4f, 0.3f}, "tableCollider"}, Put{"bookImage", {-3.f, 0.f}, "indoorfloorCollider"}}) {
+    SCOPED_TRACE(std::string(p.book) + " onto " + p.onto);
+    eng::GameObject& book = g.obj(p.book);
+    g.dragVia(book, {p.over});
+    g.run("wait 1.5");
+    eng::GameObject& under = g.obj(p.onto);
+    float top = under.position().y + under.size.y / 2;
+    EXPECT_NEAR(book.position().x, p.over.x, 0.3f);
+    EXPECT_GT(book.position().y, top) << "resting on it";
+    EXPECT_LT(book.position().y, top + book.size.y) << "resting on it";
+  }
+}
+
 // Every control a child can reach, in each view, is at least 80 x 80 canvas pixels.
 TEST_F(Classroom, EveryControlIsBigEnoughForAFinger) {
   auto check = [&](int atLeast) {
