@@ -233,14 +233,21 @@ struct Canvas::Impl {
       // A run is of one colour, which its layer is cleared to (see keptStrokes). Hidden
       // siblings draw nothing, so they do not break a run.
       runLines.clear();
-      Color colour = kids[i]->get<LineRenderer>()->color;
+      Color colour = lineOf(*kids[i])->color;
       for (; i < kids.size(); ++i) {
         if (!kids[i]->activeSelf()) continue;
-        if (!plainStroke(*kids[i]) || !(kids[i]->get<LineRenderer>()->color == colour)) break;
-        runLines.push_back(kids[i]->get<LineRenderer>());
+        if (!plainStroke(*kids[i]) || !(lineOf(*kids[i])->color == colour)) break;
+        runLines.push_back(lineOf(*kids[i]));
       }
       keptStrokes(o, run++, tint);
     }
+  }
+
+  // The line an object draws: its first live, enabled one.
+  static LineRenderer* lineOf(const GameObject& o) {
+    for (auto& c : o.components())
+      if (auto* l = dynamic_cast<LineRenderer*>(c.get()); l && c->alive() && c->enabled()) return l;
+    return nullptr;
   }
 
   // An object that draws one line and nothing else.
@@ -454,6 +461,9 @@ struct Canvas::Impl {
       tri(i0, i2, i3);
     };
     int segs = std::clamp(static_cast<int>(outer * 1.5f), 8, 32);
+    // Round joins and caps: a whole circle at every point. (An arc on the outer side of each
+    // turn alone would be cheaper, but the software rasteriser leaves pinholes where it meets
+    // the segments' ends; the circle covers them.)
     auto join = [&](Vec2 p) {
       int centre = add(p, solid);
       int prevCore = -1, prevOuter = -1, firstCore = -1, firstOuter = -1;

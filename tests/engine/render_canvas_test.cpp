@@ -257,6 +257,20 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
   EXPECT_LE(differing(kept, frame(*canvas)), 8);
 }
 
+// A turn is rounded on its outer side, where the two segments' ends leave a wedge open, both
+// ways round; a sharp turn back is capped too.
+TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
+  canvas->draw(w);
+  const Color red{1, 0, 0, 1};
+  canvas->drawStroke({{100, 300}, {300, 200}, {500, 300}}, 40, red);  // a peak
+  canvas->drawStroke({{100, 500}, {300, 600}, {500, 500}}, 40, red);  // a dip
+  canvas->drawStroke({{700, 300}, {1000, 300}, {720, 320}}, 40, red);  // a turn back
+  EXPECT_TRUE(near(canvas->pixel(300, 183), red)) << "over the peak";
+  EXPECT_TRUE(near(canvas->pixel(300, 617), red)) << "under the dip";
+  EXPECT_TRUE(near(canvas->pixel(1017, 305), red)) << "beyond the turn back";
+  EXPECT_TRUE(near(canvas->pixel(300, 160), Canvas::background())) << "no more than the width";
+}
+
 TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
   pic("shape:rect:#000000", {0, 0}, {20, 10});
   GameObject& strokes = w.create("strokes");
