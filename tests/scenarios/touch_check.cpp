@@ -22,6 +22,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/actors/DrawLine.h"
 
 namespace touch {
 
@@ -61,6 +62,10 @@ const GameObject* owner(const GameObject* hit) {
     if (hasButton(*o) || takesDrags(*o)) return o;
   return nullptr;
 }
+
+// A drawing surface draws under any press while it is shown; its own part is where a press
+// works nothing else.
+bool drawsOn(const GameObject& o) { return o.get<game::DrawLine>() != nullptr; }
 
 // ---- Which object is which, across fresh loads ------------------------------------------------
 
@@ -111,7 +116,7 @@ std::vector<std::pair<GameObject*, Way>> candidates(eng::World& w) {
   w.forEachObject([&](GameObject& o) {
     if (o.destroyPending()) return;
     if (hasButton(o)) out.emplace_back(&o, Way::Tap);
-    if (takesDrags(o)) out.emplace_back(&o, Way::Drag);
+    if (takesDrags(o) || drawsOn(o)) out.emplace_back(&o, Way::Drag);
   });
   return out;
 }
@@ -126,6 +131,12 @@ struct Reach {
 
 // The canvas box around the target's pictures and those of everything inside it.
 bool box(const GameObject& t, Vec2& lo, Vec2& hi) {
+  if (drawsOn(t)) {
+    eng::WorldRect r = eng::worldRect(t);
+    lo = eng::worldToScreen({r.center.x - r.size.x / 2, r.center.y + r.size.y / 2});
+    hi = eng::worldToScreen({r.center.x + r.size.x / 2, r.center.y - r.size.y / 2});
+    return true;
+  }
   bool any = false;
   auto add = [&](auto& self, const GameObject& g) -> void {
     if (!g.activeSelf()) return;
@@ -172,13 +183,14 @@ Reach sample(eng::World& w, const GameObject& t, Vec2 lo, Vec2 hi, float grid, b
   std::vector<std::pair<int, int>> fits;  // finger-sized squares, by their last point
   const int need = static_cast<int>(std::ceil(kFingerPx / grid));
   auto point = [&](float i, float j) { return Vec2{x0 + i * grid, y0 + j * grid}; };
+  const bool surface = drawsOn(t);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       Vec2 p = point(static_cast<float>(i), static_cast<float>(j));
       bool ok = std::none_of(banners.begin(), banners.end(), [&](auto& r) { return r.contains(p); });
       if (ok) {
         GameObject* h = es ? es->hitTest(p) : nullptr;
-        ok = h && owner(h) == &t;
+        ok = surface ? !owner(h) : h && owner(h) == &t;
       }
       if (!ok) continue;
       ++out.points;

@@ -2,6 +2,8 @@
 // catalogue, so a room added to it is checked too; and a resting hand that never blocks the
 // tapping one, in the real corridor.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -63,6 +65,7 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
     all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
            (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
   SCOPED_TRACE("what the check found:" + all);
+  if (std::getenv("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
   std::set<std::string> used;
   for (auto& f : found) {
     SCOPED_TRACE(f.describe());
