@@ -419,6 +419,9 @@ void Session::execute(const Command& c) {
     case K::Scene:
       world_->trace("scene", {{"names", world_->sceneNames()}});
       break;
+    case K::Pref:
+      world_->prefs().setInt(c.text, c.value);
+      break;
     case K::Load: {
       bool listed = false;
       for (auto& e : world_->catalogue()) listed = listed || e.name == c.text;

@@ -160,6 +160,15 @@ std::optional<Command> parseCommand(const std::string& line) {
   } else if (verb == "scene") {
     c.kind = K::Scene;
     wantCount(w, 1, "scene");
+  } else if (verb == "pref") {
+    c.kind = K::Pref;
+    wantCount(w, 3, "pref KEY VALUE");
+    c.text = w[1].text;
+    if (c.text.empty()) throw ScriptError("pref: empty key");
+    double v = number(w[2], "pref");
+    if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
+      throw ScriptError("pref: \"" + w[2].text + "\" is not a whole number");
+    c.value = static_cast<int>(v);
   } else if (verb == "load") {
     c.kind = K::Load;
     wantCount(w, 2, "load SCENE");

@@ -33,7 +33,7 @@ struct Target {
 struct Command {
   enum class Kind {
     Tap, Drag, Press, Move, Release, FingerDown, FingerMove, FingerUp,
-    Back, Wait, Frames, Dump, Prefs, Scene, Load, Screenshot, Online
+    Back, Wait, Frames, Dump, Prefs, Pref, Scene, Load, Screenshot, Online
   };
   Kind kind = Kind::Frames;
   Target a, b;          // tap/press/move/finger down|move: a; drag: a to b
@@ -41,7 +41,8 @@ struct Command {
   int steps = 10;       // drag
   double seconds = 0;   // wait
   long frames = 0;      // frames
-  std::string text;     // dump: the object name; load: the scene; screenshot: the file
+  std::string text;     // dump: the object name; pref: the key; load: the scene; screenshot: the file
+  int value = 0;        // pref
   bool online = true;   // online
 };
 

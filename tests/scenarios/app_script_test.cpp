@@ -46,6 +46,7 @@ TEST(AppScript, ParsesCommands) {
       {"finger 2 move 31 41", false, K::FingerMove, "31,41"},
       {"finger 2 up", false, K::FingerUp, ""},
       {"load \"classroomScene\"", false, K::Load, "", "", 10, "classroomScene"},
+      {"pref RemoveAds 1", false, K::Pref, "", "", 10, "RemoveAds"},
       {"dump \"Hidden (1)\"", false, K::Dump, "", "", 10, "Hidden (1)"},
       {"screenshot \"out dir/shot.png\"", false, K::Screenshot, "", "", 10, "out dir/shot.png"},
   };
@@ -55,7 +56,7 @@ TEST(AppScript, ParsesCommands) {
     ASSERT_EQ(!cmd, c.blank);
     if (c.blank) continue;
     EXPECT_EQ(cmd->kind, c.kind);
-    if (c.kind != K::Dump && c.kind != K::Screenshot && c.kind != K::Load) {
+    if (c.kind != K::Dump && c.kind != K::Screenshot && c.kind != K::Load && c.kind != K::Pref) {
       EXPECT_EQ(show(cmd->a), c.a);
     }
     if (c.kind == K::Drag) {
@@ -71,6 +72,7 @@ TEST(AppScript, ParsesCommands) {
   EXPECT_EQ(app::parseCommand("frames 30")->frames, 30);
   EXPECT_FALSE(app::parseCommand("online false")->online);
   EXPECT_EQ(app::parseCommand("finger 3 up")->finger, 3);
+  EXPECT_EQ(app::parseCommand("pref RemoveAds -2")->value, -2);
 }
 
 TEST(AppScript, RejectsBadCommands) {
@@ -101,6 +103,8 @@ TEST(AppScript, RejectsBadCommands) {
       {"finger 1 lift", "usage: finger"},
       {"finger 1 up 3 4", "usage: finger"},
       {"load", "usage: load"},
+      {"pref RemoveAds", "usage: pref"},
+      {"pref RemoveAds 1.5", "whole number"},
   };
   for (auto& [line, why] : cases) {
     SCOPED_TRACE(line);

@@ -168,6 +168,30 @@ TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
   EXPECT_EQ(s->world().activeSceneName(), "A");
 }
 
+// A scene loaded at once by name, a preference written, and a second finger that takes over
+// from one resting on a control (whose later lift clicks nothing).
+TEST(AppSession, ScriptLoadsScenesWritesPrefsAndFollowsTheNewestFinger) {
+  auto s = fixtureSession();
+  Result r = script(*s,
+                    "load B\n"
+                    "scene\n"
+                    "load A\n"
+                    "pref Volume 3\n"
+                    "prefs\n"
+                    "finger 1 down 720 576   # resting on Bump\n"
+                    "frames 20\n"
+                    "finger 2 down 100 100\n"
+                    "finger 1 up\n"
+                    "finger 2 up\n"
+                    "dump @Tally\n");
+  ASSERT_EQ(r.status, 0);
+  auto scenes = withEvent(r.trace, "scene");
+  ASSERT_EQ(scenes.size(), 4u);
+  EXPECT_EQ(scenes[2]["names"], json::array({"B"}));
+  EXPECT_EQ(withEvent(r.trace, "prefs").at(0)["values"], json({{"Volume", 3}}));
+  EXPECT_EQ(withEvent(r.trace, "dump").at(0)["behaviours"][0]["fields"]["count"], 0) << "Bump was never clicked";
+}
+
 TEST(AppSession, FailingCommandStopsTheScript) {
   struct Case {
     const char* script;
@@ -180,6 +204,7 @@ TEST(AppSession, FailingCommandStopsTheScript) {
       {"dump @NoSuchClass\nscene\n", 2, "no such object: \"@NoSuchClass\""},
       {"# fine\nfly away\nscene\n", 2, "line 2: unknown command \"fly\""},
       {"drag GoB to Nobody\nscene\n", 2, "\"Nobody\""},
+      {"load Nowhere\nscene\n", 2, "line 1: load: \"Nowhere\" is not in the scene catalogue"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.script);
