@@ -18,3 +18,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The game in the desktop's menu, for the user running this.
+"$(dirname "$0")/install-desktop.sh"

@@ -84,9 +84,42 @@ def cone(x, y):
     return None
 
 
+def icon(x, y):
+    """The program's icon for the desktop menu: the school on its hill under a blue sky (256 x 256)."""
+    n, r = 256, 48
+    # a rounded square
+    cx, cy = min(max(x, r), n - r), min(max(y, r), n - r)
+    if (x - cx) ** 2 + (y - cy) ** 2 > r * r:
+        return None
+    c = hexc("#8ecae6") if y < 150 else hexc("#bde0fe")
+    if (x - 128) ** 2 + (y - 430) ** 2 < 240 ** 2:
+        c = hexc("#80c46a")
+    if 60 <= x <= 196 and 108 <= y <= 214:
+        edge = x < 64 or x > 192 or y > 210
+        c = hexc("#c98a43") if edge else hexc("#f6c56b")
+        for wx in (76, 156):
+            if wx <= x <= wx + 24 and 126 <= y <= 150:
+                c = hexc("#a8dadc") if wx + 2 <= x <= wx + 22 and 128 <= y <= 148 else hexc("#ffffff")
+        if 110 <= x <= 146 and 158 <= y <= 210:
+            c = hexc("#5d4037") if 113 <= x <= 143 else hexc("#c98a43")
+    # the roof: apex (128, 34), eaves at y 114 from x 44 to 212
+    if 34 <= y <= 114:
+        half = 84 * (y - 34) / 80
+        if abs(x - 128) <= half:
+            c = hexc("#9e2a2b") if abs(x - 128) > half - 5 or y > 110 else hexc("#d1495b")
+    # the clock in the gable
+    d = math.hypot(x - 128, y - 82)
+    if d <= 19:
+        c = hexc("#3d405b") if d > 16 else hexc("#ffffff")
+        if (abs(x - 128) <= 1.5 and 70 <= y <= 82) or (abs(y - 82) <= 1.5 and 128 <= x <= 137):
+            c = hexc("#3d405b")
+    return c
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "cone.png"), 120, 160, render(120, 160, cone))
+    write_png(os.path.join(OUT, "icon.png"), 256, 256, render(256, 256, icon))
 
 
 if __name__ == "__main__":
