@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/Modules.h"
+#include "app/Perf.h"
 #include "app/Program.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -130,6 +131,7 @@ int runWindow(const Options& o) {
       return 1;
     }
     eng::World& world = session->world();
+    PerfMeter* perf = session->perf();
     PointerQueue pointer;
     Letterbox box;
     SDL_FingerID finger = 0;
@@ -148,6 +150,7 @@ int runWindow(const Options& o) {
     // The window's size is the player's (F11 toggles full screen); the resolution the rooms
     // ask for is the canvas's, which is always 1440 x 720.
     while (running) {
+      if (perf) perf->begin();
       box.fit(win, canvas->renderer());
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -204,6 +207,7 @@ int runWindow(const Options& o) {
             break;
         }
       }
+      if (perf) perf->mark(PerfMeter::Input);
       Uint64 now = SDL_GetPerformanceCounter();
       acc += static_cast<double>(now - last) / freq;
       last = now;
@@ -215,8 +219,14 @@ int runWindow(const Options& o) {
       }
       if (modules::quitRequested(world)) running = false;
       session->flushTrace();
+      if (perf) perf->mark(PerfMeter::Logic);
       canvas->draw(world);
+      if (perf) perf->mark(PerfMeter::Draw);
       canvas->present();  // waits for the display's refresh when vsync is on
+      if (perf) {
+        perf->mark(PerfMeter::Present);
+        perf->end();
+      }
       ++drawn;
       if (static_cast<double>(now - reportedAt) / freq >= 5.0) {
         eng::log::debug("window: " + std::to_string(drawn) + " frames drawn, game frame " +
