@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "app/Modules.h"
 #include "app/Perf.h"
@@ -21,6 +22,16 @@ namespace app {
 namespace {
 
 constexpr int kMaxStepsPerFrame = 4;  // after a stall the game skips ahead instead of racing
+
+// LS_WINDOW_DRAWING=gpu or =software overrides how the canvas draws (to compare the two on
+// one machine); otherwise it draws in memory only when the window's renderer is software.
+eng::Canvas::WindowDrawing drawingChoice() {
+  const char* v = std::getenv("LS_WINDOW_DRAWING");
+  std::string s = v ? v : "";
+  if (s == "gpu") return eng::Canvas::WindowDrawing::Gpu;
+  if (s == "software") return eng::Canvas::WindowDrawing::Software;
+  return eng::Canvas::WindowDrawing::Auto;
+}
 
 bool displayAvailable() {
   const char* x = std::getenv("DISPLAY");
@@ -116,7 +127,7 @@ int runWindow(const Options& o) {
     std::unique_ptr<eng::Canvas> canvas;
     std::ofstream traceFile;
     try {
-      canvas = eng::Canvas::forWindow(win);
+      canvas = eng::Canvas::forWindow(win, drawingChoice());
       session = std::make_unique<Session>(o, false);
       if (o.trace != "-") {
         traceFile.open(o.trace);
