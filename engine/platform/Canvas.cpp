@@ -1,7 +1,6 @@
 #include "engine/platform/Canvas.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
@@ -46,6 +46,7 @@ struct Canvas::Impl {
   std::vector<SDL_Vertex> verts;
   std::vector<int> idx;
   std::vector<Vec2> linePts;
+  std::vector<const Scene*> scenesSeen;  // the scenes the last frame showed
   Sprite dot = [] {
     auto d = std::make_shared<SpriteData>();
     d->ref = "shape:ellipse:#ffffff";
@@ -334,6 +335,20 @@ struct Canvas::Impl {
     }
   }
 
+  // A scene shown for the first time: its pictures are decoded together before drawing.
+  void preloadNewScenes(World& world) {
+    std::vector<const Scene*> now;
+    for (auto& sc : world.scenes()) now.push_back(sc.get());
+    if (now == scenesSeen) return;
+    scenesSeen = now;
+    std::vector<Sprite> want;
+    world.forEachObject([&](GameObject& o) {
+      if (!o.activeInHierarchy()) return;
+      if (Image* img = o.get<Image>(); img && img->enabled() && img->sprite()) want.push_back(img->sprite());
+    });
+    cache->preload(want);
+  }
+
   void begin() {
     if (target) SDL_SetRenderTarget(r, target);
     Color bg = background();
@@ -422,6 +437,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
+  m.preloadNewScenes(world);
   m.begin();
   for (auto& scene : world.scenes())
     for (auto& root : scene->roots()) m.object(*root, Color::white());
@@ -459,12 +475,12 @@ void Canvas::present() {
 bool Canvas::savePng(const std::string& path) {
   Impl& m = *impl_;
   SDL_RenderFlush(m.r);
-  if (m.surface) return IMG_SavePNG(m.surface, path.c_str()) == 0;
+  if (m.surface) return writePng(m.surface, path);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return false;
   if (m.target) SDL_SetRenderTarget(m.r, m.target);
   bool ok = SDL_RenderReadPixels(m.r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-            IMG_SavePNG(s, path.c_str()) == 0;
+            writePng(s, path);
   SDL_FreeSurface(s);
   return ok;
 }
