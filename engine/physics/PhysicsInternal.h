@@ -28,6 +28,9 @@ struct BodyRecord {
   float bodyAngle = 0;
   float massApplied = -1;      // the mass setting last applied
   bool fixturesChanged = false;
+  // The body's shape as continuous collision sees it: its thinnest side, and how far its
+  // shapes reach from its centre of mass (from the fixtures, when they change).
+  float thinnest = 0, reach = 0;
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

@@ -118,5 +118,6 @@ Vec2 Rigidbody2D::position() const {
 }
 
 bool Rigidbody2D::simulated() const { return rec_ && rec_->body; }
+bool Rigidbody2D::sleeping() const { return rec_ && rec_->body && !rec_->body->IsAwake(); }
 
 }  // namespace eng

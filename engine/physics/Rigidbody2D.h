@@ -67,6 +67,9 @@ class Rigidbody2D : public Component {
   // True while the body exists in the simulation (object active, component enabled, and
   // the physics system has stepped since).
   bool simulated() const;
+  // True while the simulation has the body asleep (at rest, costing next to nothing until
+  // something touches or moves it).
+  bool sleeping() const;
 
  private:
   friend class PhysicsSystem;
