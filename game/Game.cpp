@@ -1,14 +1,27 @@
 #include "game/Game.h"
 
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "game/actors/ApplicatorListener.h"
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/anim/TweenMoveHelper.h"
+#include "game/anim/TweenRotateHelper.h"
+#include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
+#include "game/services/AdCaller.h"
+#include "game/services/AdManager.h"
+#include "game/services/BigBanner.h"
+#include "game/services/BigBannerHandler.h"
+#include "game/services/ConsentManager.h"
+#include "game/services/RewardedVideoAdCaller.h"
+#include "game/services/ToastMessage.h"
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
 #include "game/shell/MainScene.h"
+#include "game/shell/PlainRoom.h"
 #include "game/shell/outdoorScene.h"
 
 namespace game {
@@ -22,9 +35,36 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<AdManager>();
+  r.add<AdCaller>();
+  r.add<RewardedVideoAdCaller>();
+  r.add<BigBanner>();
+  r.add<BigBannerHandler>();
+  r.add<ConsentManager>();
+  r.add<ToastMessage>();
+  r.add<ApplicatorListener>();
+  r.add<TweenMoveHelper>();
+  r.add<TweenScaleHelper>();
+  r.add<TweenRotateHelper>();
+}
+
+eng::SceneRules sceneRules() {
+  eng::SceneRules r;
+  r.sceneOps = {"ReplaceScene"};
+  r.sceneFields = {{"LoadingScene", "sceneToLoad"}};
+  // Each controller that loads a scene by name, and the names it loads.
+  r.loadedByCode = {{"MainScene", "outdoorScene"},
+                    {"outdoorScene", "MainScene"},
+                    {"outdoorScene", "SchoolCorridorScene"},
+                    {"classroom", "SchoolUpperCorridorScene"},
+                    {"labScript", "SchoolUpperCorridorScene"},
+                    {"Washroom", "SchoolCorridorScene"},
+                    {"groundScript", "outdoorScene"}};
+  return r;
 }
 
 }  // namespace game

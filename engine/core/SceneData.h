@@ -5,14 +5,19 @@
 //   OBJECT   = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "size",
 //               "anchor", "anchored", "components": [{"type": T, "enabled": b, FIELD: value...}],
 //               "children": [OBJECT...]}
-//            | {"template": "character", "id", "params": {"k": "v"}, "set": {"[childId.]Type.field": v},
+//            | {"template": "character", "id", "params": {"k": value}, "set": {"[childId.]Type.field": v},
 //               and any OBJECT key to override (name, position, ...)}
-//   A template lives in scenes/templates/NAME.json as one OBJECT; "$k" and "${k}" in its strings
-//   are replaced by the instance's params. Ids inside a template are local to each placement:
-//   "c1" placing a template with an object "standing" gives it the id "c1.standing", and refs
+//            | {"template": ROW, "id", "params", "at": [x, y]}   (several objects, moved by "at")
+//   A template lives in scenes/templates/NAME.json as one OBJECT, or {"objects": [OBJECT...]} for
+//   a row, with "params": {"k": {"description", "default"}} declaring what a placement gives; a
+//   placement that misses one without a default or gives an undeclared one is an error. In its
+//   strings "$k" is the value itself and "${k}" its text; a list element "$k" splices a list;
+//   "...": "$k" merges an object. Ids inside a template are local to each placement: "c1"
+//   placing a template with an object "standing" gives it the id "c1.standing", and refs
 //   inside the template find their own placement's objects first.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/LateBinding.h"
@@ -20,13 +25,31 @@
 
 namespace eng {
 
+// What the check holds scene names to, as the game knows them: the operations whose argument
+// names a scene, the fields that hold one, and the names components load in code. Each must
+// be in the catalogue.
+struct SceneRules {
+  std::vector<std::string> sceneOps;                             // "ReplaceScene"
+  std::vector<std::pair<std::string, std::string>> sceneFields;  // {type, field}
+  std::vector<std::pair<std::string, std::string>> loadedByCode;  // {type, scene name}
+};
+
 // Throws DataError listing every problem (file and place) when the file is broken.
 std::unique_ptr<Scene> buildScene(World& world, const std::string& path, const std::string& name);
 // Every problem of every scene file in dir (and its catalogue), "file: place: what".
-std::vector<std::string> checkScenes(World& world, const std::string& scenesDir);
+// A catalogued file is built under its catalogue name.
+std::vector<std::string> checkScenes(World& world, const std::string& scenesDir, const SceneRules& rules = {});
 std::vector<SceneEntry> readCatalogue(const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);
+// Every object of a built scene in hierarchy order: path, name, active, tag, layer, transform,
+// rect, and each component with its declared fields (references as the target's path, button
+// targets resolved to paths). Ids are left out: they are the data's own, not the scene's.
+// Two files that build the same scene describe alike.
+nlohmann::json describeScene(const Scene& scene);
+// Builds a scene file without bringing it to life and describes it; throws DataError like
+// buildScene.
+nlohmann::json describeSceneFile(World& world, const std::string& path, const std::string& name);
 
 }  // namespace eng
