@@ -420,9 +420,10 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
     SDL_Surface* ws = SDL_GetWindowSurface(window);
     if (!ws) throw std::runtime_error(std::string("cannot reach the window's pixels: ") + SDL_GetError());
     m.window = window;
-    m.drawInMemory(ws->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(ws->format->format)
-                       ? ws->format->format
-                       : SDL_PIXELFORMAT_ARGB8888);
+    Uint32 format = ws->format->format;
+    m.drawInMemory(ws->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(format)
+                       ? format
+                       : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
   } else {
     m.r = wr;
     SDL_RenderSetLogicalSize(m.r, kW, kH);
