@@ -31,6 +31,7 @@ struct BodyRecord {
   // The body's shape as continuous collision sees it: its thinnest side, and how far its
   // shapes reach from its centre of mass (from the fixtures, when they change).
   float thinnest = 0, reach = 0;
+  bool awakeWhenPulled = true;  // whether the body was awake when its motion was last mirrored
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

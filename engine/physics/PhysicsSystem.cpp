@@ -378,7 +378,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void syncCollider(ColliderRecord& cr) {
     Collider2D& c = *cr.col;
     GameObject& co = c.gameObject();
-    BodyRecord* owner = ownerOf(c);
+    // A body on the collider's own object is the nearest one for as long as it is simulated
+    // (leaving the simulation clears the owner): no need to look up the hierarchy again.
+    BodyRecord* owner = cr.owner && cr.owner->body && &cr.owner->rb->gameObject() == &co ? cr.owner : ownerOf(c);
     HolderRecord* holder = owner ? nullptr : &holderFor(co);
     b2Body* target = owner ? owner->body : holder->body;
     Vec2 bodyPos = owner ? owner->objPos : holder->objPos;
@@ -597,7 +599,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (auto& br : bodies) {
       b2Body* b = br->body;
       if (!b || b->GetType() == b2_staticBody) continue;
-      br->rb->pull();  // the component's fields show the live motion
+      // The component's fields show the live motion; a body asleep has none, so once is enough.
+      bool awake = b->IsAwake();
+      if (awake || br->awakeWhenPulled) br->rb->pull();
+      br->awakeWhenPulled = awake;
       b2Vec2 p = b->GetPosition();
       float a = b->GetAngle();
       if (p == br->bodyPos && a == br->bodyAngle) continue;
