@@ -32,6 +32,10 @@ struct BodyRecord {
   // shapes reach from its centre of mass (from the fixtures, when they change).
   float thinnest = 0, reach = 0;
   bool awakeWhenPulled = true;  // whether the body was awake when its motion was last mirrored
+  // Where a hand-moved body was before this sync's move, for sweeping the way between.
+  bool moved = false;
+  b2Vec2 movedFrom{0, 0};
+  float movedFromAngle = 0;
 };
 
 // The static body that carries the colliders of an object that belongs to no body.
