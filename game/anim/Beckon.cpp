@@ -4,6 +4,7 @@
 
 #include "engine/core/World.h"
 #include "engine/media/Tween.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
@@ -44,14 +45,34 @@ bool underABody(const GameObject& o) {
   return false;
 }
 
-// What bounces for a thing a finger works: the thing itself, or the picture its body carries
-// (a child without a body, nearly as big as the thing: a child's shown figure); nothing when
-// there is none (a glass is one picture with its body).
+// Anything here or below that physics follows: a collider's shape grows with its object.
+bool physical(const GameObject& o) {
+  if (o.get<eng::Rigidbody2D>() || o.get<eng::Collider2D>()) return true;
+  for (const GameObject* k : o.children())
+    if (physical(*k)) return true;
+  return false;
+}
+
+// What bounces for a thing a finger works: the thing itself, or, when physics holds it, its
+// largest picture that physics does not follow (a child's face or shirt), if that is a good
+// part of the thing; nothing when there is none (a glass is one picture with its body).
 GameObject* face(GameObject& o) {
-  if (!underABody(o)) return &o;
-  for (GameObject* k : o.children())
-    if (k->activeSelf() && !k->get<eng::Rigidbody2D>() && k->size.x * k->size.y >= 0.6f * o.size.x * o.size.y) return k;
-  return nullptr;
+  if (!underABody(o) && !physical(o)) return &o;
+  GameObject* best = nullptr;
+  float bestArea = 0.25f * o.size.x * o.size.y;
+  auto walk = [&](auto& self, GameObject& g) -> void {
+    for (GameObject* k : g.children()) {
+      if (!k->activeSelf()) continue;
+      float area = k->size.x * k->size.y;
+      if (!physical(*k)) {
+        if (k->get<eng::Image>() && area >= bestArea) best = k, bestArea = area;
+      } else {
+        self(self, *k);
+      }
+    }
+  };
+  walk(walk, o);
+  return best;
 }
 
 bool inside(const GameObject* o, const GameObject& root) {
@@ -94,6 +115,7 @@ void Beckon::update() {
 }
 
 void Beckon::bounceNext() {
+
   since_ = 0;
   auto* events = eng::EventSystem::current();
   std::vector<GameObject*> things;

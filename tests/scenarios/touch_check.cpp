@@ -426,12 +426,23 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
   std::vector<Item> queue;
   std::set<std::pair<std::string, Way>> known;
   std::map<std::pair<std::string, Way>, std::string> seen;  // every target met, by name
+  // The largest square each checked target offered; one too small is checked again when a
+  // step frees more of it (the ring on top taken off, the next one shows whole).
+  std::map<std::pair<std::string, Way>, float> best;
+  std::set<std::pair<std::string, Way>> again;
   auto look = [&](float wait, const std::vector<Step>& path) {
     for (auto [o, way] : candidates(w)) {
       auto k = std::make_pair(keyOf(ix, *o), way);
       seen.emplace(k, o->name);
-      if (known.count(k) || reach(w, *o, true).points == 0) continue;
-      known.insert(k);
+      if (known.count(k)) {
+        auto b = best.find(k);
+        if (b == best.end() || b->second >= kFingerPx || again.count(k)) continue;
+        if (reach(w, *o).square < kFingerPx) continue;
+        again.insert(k);
+      } else {
+        if (reach(w, *o, true).points == 0) continue;
+        known.insert(k);
+      }
       queue.push_back({k.first, way, o->name, wait, path});
     }
   };
@@ -465,6 +476,18 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
   }
 
   std::vector<Found> out;
+  std::map<std::pair<std::string, Way>, size_t> at;  // where each target's result is in `out`
+  auto record = [&](const Item& item, const Found& f) {
+    auto k = std::make_pair(item.key, item.way);
+    best[k] = std::max(best[k], f.square);
+    auto it = at.find(k);
+    if (it == at.end()) {
+      at[k] = out.size();
+      out.push_back(f);
+    } else if (f.reached && f.square > out[it->second].square) {
+      out[it->second] = f;
+    }
+  };
   for (size_t n = 0; n < queue.size() && n < 400; ++n) {
     Item item = queue[n];
     Found f;
@@ -477,7 +500,7 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
     f.reached = r.points > 0;
     f.square = r.square;
     if (!f.reached) {
-      out.push_back(f);
+      record(item, f);
       continue;
     }
     Step step = stepFor(*t, item.way, r.centre, opt.dragPx);
@@ -498,7 +521,7 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
     });
     if (f.answer.empty()) f.answer = difference(b, c, restless);
     f.answered = !f.answer.empty();
-    out.push_back(f);
+    record(item, f);
     g.run("wait " + std::to_string(opt.afterStep));
     if (g.scene() != scene) continue;
     std::vector<Step> path = item.path;

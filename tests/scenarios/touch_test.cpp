@@ -161,8 +161,8 @@ TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
   }
   EXPECT_GE(bounced.size(), 10u);
   for (const char* ad : {"unicornVideoBadge", "bonusUnicorn"}) EXPECT_FALSE(bounced.count(ad)) << ad;
-  EXPECT_TRUE(bounced.count("standing")) << "the child's picture";
-  EXPECT_TRUE(bounced.count("closedoor"));
+  EXPECT_TRUE(bounced.count("face")) << "the child's face";
+  EXPECT_TRUE(bounced.count("stairsButton"));
   EXPECT_TRUE(bounced.count("characterButton"));
   EXPECT_LT((kid.position() - stands).xy().length(), 0.01f) << "she stays where she stood";
   EXPECT_TRUE(g.sounds().empty()) << "a bounce is silent";
