@@ -11,6 +11,8 @@
 #include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
+#include "game/rooms/Washroom.h"
+#include "game/rooms/labScript.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/BigBanner.h"
@@ -35,6 +37,8 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<labScript>();
+  r.add<Washroom>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
