@@ -1,7 +1,8 @@
 // Every way out of every shipped scene, found by its binding rather than listed by hand: the
 // control is tapped (after the door it sits behind has been opened) and the scene it names
 // must follow through the loading overlay within the overlay's time and three seconds more.
-// The few ways out that the game's code takes at once are listed, as no binding shows them.
+// The ways out that the game's code takes at once are listed, as no binding shows them.
+#include <algorithm>
 #include <functional>
 
 #include "engine/core/SceneData.h"
@@ -80,8 +81,9 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
   }
   for (auto& s : scenes)
     for (auto& e : boundExits(s)) exits.push_back(e);
-  // The corridor's three doors and its stairs, and each plain room's way back at least.
-  EXPECT_GE(exits.size(), 10u);
+  // The corridor's three doors and its stairs, the laboratory's door, and each plain room's way
+  // back at least.
+  EXPECT_GE(exits.size(), 9u);
   for (auto& e : exits) {
     SCOPED_TRACE(e.scene + ": " + e.control + " -> " + e.target);
     EXPECT_NE(e.target, e.scene);
@@ -100,17 +102,20 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
 }
 
 // What the code loads at once, behind the steps that show the control.
-TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
-  struct Case {
-    std::string scene;
-    std::vector<std::string> before;
-    std::string control, target;
-  };
-  const std::vector<Case> cases = {
-      {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
-      {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
-  };
-  for (auto& c : cases) {
+struct AtOnce {
+  std::string scene;
+  std::vector<std::string> before;
+  std::string control, target;
+};
+const std::vector<AtOnce> kAtOnce = {
+    {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
+    {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
+    {"labScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+    {"washroomScene", {}, "corridorButton", "SchoolCorridorScene"},
+};
+
+TEST(Exits, TheCodesOwnWaysLeadOnAtOnce) {
+  for (auto& c : kAtOnce) {
     SCOPED_TRACE(c.scene + ": " + c.control);
     play::Game g(c.scene);
     for (auto& line : c.before) g.run(line);
@@ -123,7 +128,8 @@ TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    if (e.name == "MainScene" || e.name == "outdoorScene") continue;  // left by code, above
+    auto byCode = [&](const AtOnce& c) { return c.scene == e.name; };
+    if (std::any_of(kAtOnce.begin(), kAtOnce.end(), byCode)) continue;  // left by code, above
     EXPECT_FALSE(boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }

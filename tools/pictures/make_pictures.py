@@ -151,6 +151,23 @@ def watering_can(x, y):
     return None
 
 
+def cubicle_door(x, y):
+    """A cubicle door in light grey, to be tinted: a panel, a handle and its latch (160 x 300)."""
+    w, h, r = 160, 300, 14
+    qx, qy = min(x, w - x), min(y, h - y)
+    if qx < r and qy < r and math.hypot(r - qx, r - qy) > r:
+        return None
+    if qx < 5 or qy < 5:
+        return hexc("#9aa5ab")
+    if 20 <= qx and 22 <= qy and (qx < 24 or qy < 26):
+        return hexc("#c4ccd0")  # the panel's inset
+    if math.hypot(x - 128, y - 160) <= 11:
+        return hexc("#5f6b70")  # the handle
+    if 116 <= x <= 140 and 122 <= y <= 136:
+        return hexc("#7cb342")  # the latch shows free
+    return hexc("#e9edef")
+
+
 FLASKS = {
     "flaskPurple": "#8e44ad",
     "flaskPink": "#ec5f9e",
@@ -166,6 +183,7 @@ def main():
     for name, colour in FLASKS.items():
         write_png(os.path.join(OUT, name + ".png"), 120, 150, render(120, 150, flask(colour)))
     write_png(os.path.join(OUT, "wateringCan.png"), 160, 120, render(160, 120, watering_can))
+    write_png(os.path.join(OUT, "cubicleDoor.png"), 160, 300, render(160, 300, cubicle_door))
 
 
 if __name__ == "__main__":
