@@ -1,8 +1,7 @@
 // Every way out of every shipped scene, found by its binding rather than listed by hand: the
 // control is tapped (after the door it sits behind has been opened) and the scene it names
 // must follow through the loading overlay within the overlay's time and three seconds more.
-// The ways out that the game's code takes at once are listed, as no binding shows them.
-#include <algorithm>
+// The few ways out that the game's code takes at once are listed, as no binding shows them.
 #include <functional>
 
 #include "engine/core/SceneData.h"
@@ -81,9 +80,8 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
   }
   for (auto& s : scenes)
     for (auto& e : boundExits(s)) exits.push_back(e);
-  // The corridor's three doors and its stairs, the laboratory's door, and each plain room's way
-  // back at least.
-  EXPECT_GE(exits.size(), 9u);
+  // The corridor's three doors and its stairs, and each plain room's way back at least.
+  EXPECT_GE(exits.size(), 10u);
   for (auto& e : exits) {
     SCOPED_TRACE(e.scene + ": " + e.control + " -> " + e.target);
     EXPECT_NE(e.target, e.scene);
@@ -102,22 +100,24 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
 }
 
 // What the code loads at once, behind the steps that show the control.
-struct AtOnce {
+struct CodeExit {
   std::string scene;
   std::vector<std::string> before;
   std::string control, target;
 };
-const std::vector<AtOnce> kAtOnce = {
+const std::vector<CodeExit> kCodeExits = {
     {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
     {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
+    {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
     {"labScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
     {"washroomScene", {}, "corridorButton", "SchoolCorridorScene"},
 };
 
-TEST(Exits, TheCodesOwnWaysLeadOnAtOnce) {
-  for (auto& c : kAtOnce) {
+TEST(Exits, TheMenuTheFrontAndTheRoomsWaysBackLeadOnAtOnce) {
+  for (auto& c : kCodeExits) {
     SCOPED_TRACE(c.scene + ": " + c.control);
     play::Game g(c.scene);
+    g.run("frames 2");
     for (auto& line : c.before) g.run(line);
     g.run({"tap " + c.control, "frames 2"});
     EXPECT_EQ(g.scene(), c.target);
@@ -128,9 +128,8 @@ TEST(Exits, TheCodesOwnWaysLeadOnAtOnce) {
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    auto byCode = [&](const AtOnce& c) { return c.scene == e.name; };
-    if (std::any_of(kAtOnce.begin(), kAtOnce.end(), byCode)) continue;  // left by code, above
-    EXPECT_FALSE(boundExits(e.name).empty()) << e.name << " has no way out";
+    bool byCode = std::any_of(kCodeExits.begin(), kCodeExits.end(), [&](const CodeExit& c) { return c.scene == e.name; });
+    EXPECT_TRUE(byCode || !boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }
 

@@ -5,7 +5,6 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "game/actors/LabState.h"
 #include "game/rooms/labScript.h"
-#include "finger.h"
 #include "play.h"
 #include "room_table.h"
 
@@ -30,26 +29,26 @@ struct Lab : ::testing::Test {
   void onTheStand(const std::string& jar) {
     Vec2 stand = o("burnerstandImage").position().xy();
     Vec2 from = o(jar).position().xy();
-    play::drag(g, o(jar), {{from.x, 3.9f}, {stand.x, 3.9f}, {stand.x, stand.y + 1.2f}});
+    g.dragVia(o(jar), {{from.x, 3.9f}, {stand.x, 3.9f}, {stand.x, stand.y + 1.2f}});
     g.run("wait 0.5");
   }
   // From wherever it is, up and over to the floor in front of the door.
   void onTheFloor(eng::GameObject& prop) {
     Vec2 from = prop.position().xy();
-    play::drag(g, prop, {{from.x, 3.9f}, {kOverTheFloor.x, 3.9f}, kOverTheFloor});
+    g.dragVia(prop, {{from.x, 3.9f}, {kOverTheFloor.x, 3.9f}, kOverTheFloor});
     g.run("wait 1");
   }
   // Up and over, and let go just above where it stood at first.
   void back(eng::GameObject& prop, Vec2 home) {
     Vec2 from = prop.position().xy();
-    play::drag(g, prop, {{from.x, 3.9f}, {home.x, 3.9f}, home + Vec2{0, 0.1f}});
+    g.dragVia(prop, {{from.x, 3.9f}, {home.x, 3.9f}, home + Vec2{0, 0.1f}});
     g.run("wait 1");
   }
   // Round the stand's end and in under it, onto the burner.
   void lightTheBurner() {
     eng::GameObject& lighter = o("lighterImage");
     Vec2 burner = o("burner").position().xy();
-    play::drag(g, lighter, {{-6.2f, 2.6f}, {-6.2f, 0.1f}, {burner.x, 0.1f}});
+    g.dragVia(lighter, {{-6.2f, 2.6f}, {-6.2f, 0.1f}, {burner.x, 0.1f}});
     g.run("wait 0.5");
   }
 };
@@ -59,8 +58,7 @@ TEST_F(Lab, ItsTogglesStartAsTheRoomIsLeftAndAnswerEveryTap) {
   const eng::Color opaque{1, 1, 1, 1}, faint{1, 1, 1, 5.f / 255.f};
   // The open doorway's way through sits in its middle; the door closes from above it.
   eng::GameObject& door = o("closedoorButton");
-  Vec2 top = eng::worldToScreen({door.position().x, door.position().y + 1.4f});
-  const std::string theDoor = std::to_string(top.x) + " " + std::to_string(top.y);
+  const std::string theDoor = g.px({door.position().x, door.position().y + 1.4f});
   play::playRows(g, "labScript", {
       // The door stands open, the light, the tap and the hot plate are off.
       {"", {}, {colour("closedoorButton", faint), shown("labDoorButton", true), colour("Light", faint),
@@ -140,12 +138,12 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   auto toThePot = [&](eng::GameObject& prop) {
     // Pushed against the pot's side and still held: a tilt lasts until it is let go.
     Vec2 p = pot.position().xy();
-    play::hold(g, prop, {{prop.position().x, p.y + 0.05f}, {p.x + 0.95f, p.y + 0.05f}});
+    g.holdVia(prop, {{prop.position().x, p.y + 0.05f}, {p.x + 0.95f, p.y + 0.05f}});
   };
   toThePot(can);
   EXPECT_FLOAT_EQ(can.localEuler.z, 0.f);
   EXPECT_FALSE(pot.child(0).activeSelf());
-  play::drag(g, can, {canHome});  // put back beside the seed
+  g.dragVia(can, {canHome});  // put back beside the seed
 
   toThePot(seed);
   EXPECT_FLOAT_EQ(seed.localEuler.z, 45.f);
@@ -164,7 +162,7 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
 
   // Dropped onto the pot from above, the seed tilts where it lands and stays so.
   Vec2 p = pot.position().xy();
-  play::drag(g, seed, {{p.x, p.y + 2.0f}});
+  g.dragVia(seed, {{p.x, p.y + 2.0f}});
   g.run("wait 1");
   EXPECT_FLOAT_EQ(seed.localEuler.z, 45.f);
 }
@@ -173,12 +171,12 @@ TEST_F(Lab, TheHammerHidesARockAndAllFourAreBackASecondAndAHalfLater) {
   eng::GameObject& rocks = o("rockBox");
   eng::GameObject& hammer = o("hammer");
   const float y = rocks.position().y;
-  play::hold(g, hammer, {{0.35f, y}});
-  g.run(play::pointer("move", {-0.3f, y}));  // into the rock at the end of the row
+  g.holdVia(hammer, {{0.35f, y}});
+  g.run("move " + g.px({-0.3f, y}));  // into the rock at the end of the row
   double hit = g.world().time();
   EXPECT_FALSE(rocks.child(3).activeSelf());
   EXPECT_EQ(g.sounds(), Sounds{"smash"});
-  play::hold(g, hammer, {{-1.35f, y}});  // the next one, while the finger stays down
+  g.holdVia(hammer, {{-1.35f, y}});  // the next one, while the finger stays down
   g.run("release");
   EXPECT_FALSE(rocks.child(2).activeSelf());
   EXPECT_EQ(g.sounds(), Sounds{"smash"});
@@ -194,11 +192,11 @@ TEST_F(Lab, ARingGoesOntoTheToyAndAThingSettlesOnTheFloor) {
   eng::GameObject& stack = o("stack");
   eng::GameObject& ring = *stack.children().back();  // the top ring
   ASSERT_EQ(ring.tag, "ring");
-  play::drag(g, ring, {{4.6f, -1.2f}, {4.3f, -2.8f}});
+  g.dragVia(ring, {{4.6f, -1.2f}, {4.3f, -2.8f}});
   g.run("wait 1");
   EXPECT_EQ(ring.parent(), &o("FloorProps"));  // on the floor beside the toy
   // Let go over the toy's base: while it is carried each move takes it back to its container.
-  play::drag(g, ring, {{4.3f, -2.6f}, {3.9f, -2.7f}});
+  g.dragVia(ring, {{4.3f, -2.6f}, {3.9f, -2.7f}});
   g.run("wait 0.5");
   EXPECT_EQ(ring.parent(), &stack);
 
@@ -209,7 +207,7 @@ TEST_F(Lab, ARingGoesOntoTheToyAndAThingSettlesOnTheFloor) {
   Vec2 landed = goggles.position().xy();
   g.run("wait 1");
   EXPECT_NEAR(goggles.position().x, landed.x, 1e-4);
-  play::hold(g, goggles, {{landed.x + 0.5f, landed.y + 1.5f}});
+  g.holdVia(goggles, {{landed.x + 0.5f, landed.y + 1.5f}});
   EXPECT_EQ(body.constraints(), eng::Constraints::FreezeRotation);  // free again once picked up
   g.run("release");
 }
@@ -228,7 +226,7 @@ TEST_F(Lab, AChildSitsOnEachStoolAndTheSpinningOneSqueaksAndSparkles) {
     SCOPED_TRACE(c.stool);
     eng::GameObject& kid = o(c.kid);
     Vec2 seat = o(c.stool).position().xy();
-    play::drag(g, kid, {{seat.x, seat.y + 2.4f}});
+    g.dragVia(kid, {{seat.x, seat.y + 2.4f}});
     g.take();
     for (int i = 0; i < 90 && !kid.child(1).activeSelf(); ++i) g.run("frames 1");
     EXPECT_TRUE(kid.child(1).activeSelf());  // seated

@@ -9,18 +9,23 @@
 #include "engine/ui/Image.h"
 #include "game/actors/ApplicatorListener.h"
 #include "game/actors/CorridorState.h"
-#include "finger.h"
 #include "play.h"
 
 namespace {
 
-using play::drag;
-using play::pointer;
 using play::Sounds;
 using game::ApplicatorListener;
 
 const std::string kProps = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/fixtures/props/Props.json";
 constexpr float kFaintAlpha = 5.f / 255.f;
+
+std::string pointer(const char* verb, eng::Vec2 world) {
+  eng::Vec2 s = eng::worldToScreen(world);
+  return std::string(verb) + " " + std::to_string(s.x) + " " + std::to_string(s.y);
+}
+
+// A finger presses on the object and moves through the given world points, ten steps a leg.
+void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) { g.dragVia(what, via); }
 
 struct PropsRoom {
   play::Game& g;
@@ -42,7 +47,7 @@ struct PropsRoom {
       if (p->scene() == fx) out.push_back(p);
     return out;
   }
-  void drag(eng::GameObject& prop, std::initializer_list<eng::Vec2> via) { play::drag(g, prop, via); }
+  void drag(eng::GameObject& prop, std::initializer_list<eng::Vec2> via) { ::drag(g, prop, via); }
   // Onto a target from just below it, so the way there touches nothing else.
   void dragTo(eng::GameObject& prop, eng::GameObject& target) {
     eng::Vec2 t = target.position().xy();
@@ -379,7 +384,7 @@ struct CorridorKitchen : ::testing::Test {
   void SetUp() override {
     g.run({"frames 2", "tap characterButton", "wait 0.5"});
     kid = &g.obj("CharacterObject (1)/corridor");
-    drag(g, *kid, {{1.2f, -1.0f}});
+    drag(g, *kid, {{0.2f, -1.0f}});  // standing on the floor by the stairs
     g.run({"wait 1.5", "tap characterButton", "wait 0.5"});
     g.take();
   }

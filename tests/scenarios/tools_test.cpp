@@ -6,7 +6,6 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Image.h"
 #include "game/actors/ApplicatorListener.h"
-#include "finger.h"
 #include "play.h"
 
 namespace {
@@ -32,7 +31,7 @@ struct Tools : ::testing::Test {
   // Carried over the target and let go there: what happens, happens as it lands.
   void dropOn(eng::GameObject& prop, eng::GameObject& target, float above = 1.2f, float along = 0) {
     Vec2 t = target.position().xy();
-    play::drag(g, prop, {{t.x + along, t.y + above}});
+    g.dragVia(prop, {{t.x + along, t.y + above}});
     g.run("wait 1");
   }
 };
@@ -58,7 +57,7 @@ TEST_F(Tools, ABookLiesOpenOnTheTableAndClosedAmongTheBooksAtItsPicturesOwnSize)
 
 TEST_F(Tools, ABallSoundsEachTimeItMeetsTheFloor) {
   eng::GameObject& ball = o("ball");
-  play::drag(g, ball, {{2.5f, 3.f}});
+  g.dragVia(ball, {{2.5f, 3.f}});
   g.run("wait 4");
   Sounds heard = g.sounds();
   EXPECT_GE(heard.size(), 2u);  // the landing and at least one bounce

@@ -4,7 +4,6 @@
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "finger.h"
 #include "play.h"
 #include "room_table.h"
 
@@ -20,19 +19,15 @@ struct Washroom : ::testing::Test {
     g.take();
   }
   eng::GameObject& o(const std::string& name) { return g.obj(name); }
-  static std::string at(Vec2 world) {
-    Vec2 s = eng::worldToScreen(world);
-    return std::to_string(s.x) + " " + std::to_string(s.y);
-  }
   // Where a finger closes a door standing open (its swung-open leaf) and opens it again.
-  std::string openLeaf(int n) { return at(door(n).child(0).position().xy()); }
-  std::string closedDoor(int n) { return at(door(n).position().xy()); }
+  std::string openLeaf(int n) { return g.px(door(n).child(0).position().xy()); }
+  std::string closedDoor(int n) { return g.px(door(n).position().xy()); }
   eng::GameObject& door(int n) { return o("washroomCloseDoor" + std::to_string(n)); }
   eng::GameObject& box() { return o("TissueBox"); }
   // Up from the box and over to the bin (or a floor spot), let go above it.
   void throwIn(eng::GameObject& prop, Vec2 where) {
     Vec2 from = prop.position().xy();
-    play::drag(g, prop, {{from.x, 2.4f}, {where.x, 2.4f}, where});
+    g.dragVia(prop, {{from.x, 2.4f}, {where.x, 2.4f}, where});
   }
   Vec2 overTheBin() { return o("trash").position().xy() + Vec2{0, 1.5f}; }
 };
@@ -127,7 +122,7 @@ TEST_F(Washroom, TheRollTumblesInTheBinAndTheBrushFoamsUnderTheFinger) {
   });
   ASSERT_EQ(found, 4);
   Vec2 bowl = bowls[3]->position().xy();
-  play::hold(g, brush, {{brush.position().x, 1.5f}, {bowl.x, 1.5f}, {bowl.x, bowl.y + 0.2f}});
+  g.holdVia(brush, {{brush.position().x, 1.5f}, {bowl.x, 1.5f}, {bowl.x, bowl.y + 0.2f}});
   EXPECT_TRUE(foam.isPlaying());
   EXPECT_NEAR(o("foam").position().x, bowl.x, 0.05);  // where the finger was as it touched
   EXPECT_LT(std::abs(o("foam").position().y - bowl.y), 1.f);
@@ -146,7 +141,7 @@ TEST_F(Washroom, AChildSitsOnACommodeInsideHerCubicle) {
   });
   ASSERT_NE(commode, nullptr);
   Vec2 seat = commode->position().xy();
-  play::drag(g, o(kid), {{seat.x, seat.y + 2.6f}});
+  g.dragVia(o(kid), {{seat.x, seat.y + 2.6f}});
   g.run("wait 1.5");
   eng::GameObject& child = o(kid);
   EXPECT_TRUE(child.child(1).activeSelf());
