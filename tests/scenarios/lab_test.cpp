@@ -7,6 +7,7 @@
 #include "game/rooms/labScript.h"
 #include "play.h"
 #include "room_table.h"
+#include "seats.h"
 
 namespace {
 
@@ -210,6 +211,15 @@ TEST_F(Lab, ARingGoesOntoTheToyAndAThingSettlesOnTheFloor) {
   g.holdVia(goggles, {{landed.x + 0.5f, landed.y + 1.5f}});
   EXPECT_EQ(body.constraints(), eng::Constraints::FreezeRotation);  // free again once picked up
   g.run("release");
+}
+
+// Children dropped all over the three stools and the floor, where the toys under the bench and
+// the things let them through.
+TEST_F(Lab, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
+  const char* kid = "CharacterObject (3)/lab";
+  g.run({"tap characterButton", "wait 0.5"});
+  g.run({"drag \"" + std::string(kid) + "\" to " + g.px({4.4f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
+  seats::checkDrops(g, kid, {{"stool", "labStool"}, {"stooll", "labStool (1)"}, {"stooll (1)", "labStool (2)"}});
 }
 
 TEST_F(Lab, AChildSitsOnEachStoolAndTheSpinningOneSqueaksAndSparkles) {

@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "play.h"
 #include "room_table.h"
+#include "seats.h"
 
 namespace {
 
@@ -132,22 +133,13 @@ TEST_F(Washroom, TheRollTumblesInTheBinAndTheBrushFoamsUnderTheFinger) {
   EXPECT_EQ(g.sounds(), Sounds{});
 }
 
-TEST_F(Washroom, AChildSitsOnACommodeInsideHerCubicle) {
+// Children dropped all over the four commodes and the floor between the cubicles.
+TEST_F(Washroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
+  const char* kid = "CharacterObject (2)/washroom";
   g.run({"tap characterButton", "wait 0.5"});
-  const std::string kid = "CharacterObject/washroom";
-  eng::GameObject* commode = nullptr;
-  g.world().forEachObject([&](eng::GameObject& c) {
-    if (c.name == "commodeImage" && !commode) commode = &c;
-  });
-  ASSERT_NE(commode, nullptr);
-  Vec2 seat = commode->position().xy();
-  g.dragVia(o(kid), {{seat.x, seat.y + 2.6f}});
-  g.run("wait 1.5");
-  eng::GameObject& child = o(kid);
-  EXPECT_TRUE(child.child(1).activeSelf());
-  EXPECT_FLOAT_EQ(child.child(1).localScale.x, 0.6f);
-  EXPECT_EQ(child.parent(), commode);
-  EXPECT_EQ(g.pref(kid), 3);
+  g.run({"drag \"" + std::string(kid) + "\" to " + g.px({-4.4f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
+  seats::checkDrops(g, kid, {{"commodeImage", "commode1"}, {"commodeImage", "commode2"},
+                             {"commodeImage", "commode3"}, {"commodeImage", "commode4"}});
 }
 
 }  // namespace
