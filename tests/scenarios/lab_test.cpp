@@ -8,6 +8,7 @@
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
+#include "targets.h"
 
 namespace {
 
@@ -249,6 +250,18 @@ TEST_F(Lab, AChildSitsOnEachStoolAndTheSpinningOneSqueaksAndSparkles) {
   EXPECT_TRUE(sparkle.isPlaying());
   g.run("wait 1");
   EXPECT_FALSE(sparkle.isPlaying());  // a sparkle, not a fountain
+}
+
+// Every control and every prop, with the door open and closed, takes a whole fingertip.
+TEST_F(Lab, EveryTargetIsBigEnoughForAFinger) {
+  g.run("wait 1");  // the panel's button has popped in
+  auto all = play::targets(g);
+  EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
+  // The door, its way through, the light, the tap, the hot plate, the way back, the panel's
+  // button; the lighter, four flasks, three things, the seed, the can, four rings, the hammer.
+  EXPECT_GE(all.size(), 22u);
+  g.run("tap " + g.px({o("closedoorButton").position().x, 1.4f}));
+  EXPECT_EQ(play::tooSmallForAFinger(play::targets(g)), std::vector<std::string>{});
 }
 
 }  // namespace
