@@ -3,7 +3,6 @@
 // bench, the shelf's things and the three stools.
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "game/actors/LabState.h"
 #include "game/rooms/labScript.h"
 #include "play.h"
 #include "room_table.h"
@@ -55,7 +54,7 @@ struct Lab : ::testing::Test {
   }
 };
 
-TEST_F(Lab, ItsTogglesStartAsTheRoomIsLeftAndAnswerEveryTap) {
+TEST_F(Lab, ItsTogglesStartAsAtEveryVisitAndAnswerEveryTap) {
   using namespace play::table;
   const eng::Color opaque{1, 1, 1, 1}, faint{1, 1, 1, 5.f / 255.f};
   // The open doorway's way through sits in its middle; the door closes from above it.
@@ -81,7 +80,6 @@ TEST_F(Lab, ItsTogglesStartAsTheRoomIsLeftAndAnswerEveryTap) {
       {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
       {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
   });
-  EXPECT_TRUE(o("boilingFlask").child(0).req<eng::ParticleSystem>().isPlaying() == false);
   g.run({"tap corridorButton", "frames 1"});  // at once, no overlay
   EXPECT_EQ(g.sounds(), Sounds{"home"});
   EXPECT_EQ(g.scene(), "SchoolUpperCorridorScene");
