@@ -14,7 +14,9 @@
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
 #include "game/rooms/SchoolUpperCorridor.h"
+#include "game/rooms/Washroom.h"
 #include "game/rooms/classroom.h"
+#include "game/rooms/labScript.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/BigBanner.h"
@@ -41,6 +43,8 @@ void registerGame(eng::World& world) {
   r.add<SchoolCorridor>();
   r.add<SchoolUpperCorridor>();
   r.add<classroom>();
+  r.add<labScript>();
+  r.add<Washroom>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();

@@ -109,6 +109,8 @@ const std::vector<CodeExit> kCodeExits = {
     {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
     {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
     {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+    {"labScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+    {"washroomScene", {}, "corridorButton", "SchoolCorridorScene"},
 };
 
 TEST(Exits, TheMenuTheFrontAndTheRoomsWaysBackLeadOnAtOnce) {
