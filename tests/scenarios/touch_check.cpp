@@ -437,6 +437,8 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
       if (known.count(k)) {
         auto b = best.find(k);
         if (b == best.end() || b->second >= kFingerPx || again.count(k)) continue;
+        // Freed by a step on something else: a target moved by its own drag does not count.
+        if (std::any_of(path.begin(), path.end(), [&](const Step& st) { return st.key == k.first; })) continue;
         if (reach(w, *o).square < kFingerPx) continue;
         again.insert(k);
       } else {
@@ -504,6 +506,7 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
       continue;
     }
     Step step = stepFor(*t, item.way, r.centre, opt.dragPx);
+    step.key = item.key;
     // What moves by itself in two idle frames is left out of the comparison.
     g.take();
     Screen a = screen(w);

@@ -29,6 +29,7 @@ struct Step {
   Way way = Way::Tap;
   std::vector<eng::Vec2> at;
   std::string target;  // its name, for messages
+  std::string key;     // which object it is, as the check knows it
 };
 
 // What the check found for one target and one way of working it.
