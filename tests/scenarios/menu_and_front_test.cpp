@@ -64,7 +64,8 @@ void answerTheGate(play::Game& g, bool right) {
   eng::ParentalGate& gate = eng::parentalGate(g.world());
   ASSERT_TRUE(gate.showing());
   std::string n = gate.number();
-  if (!right) n[1] = static_cast<char>('0' + (n[1] - '0' + 3) % 10);
+  // A wrong second digit refuses at once; nothing more is typed, so no tap lands on the menu.
+  if (!right) n = {n[0], static_cast<char>('0' + (n[1] - '0' + 3) % 10)};
   for (char c : n) {
     eng::Vec2 at = gate.key(c - '0')->centre();
     g.run("tap " + std::to_string(at.x) + " " + std::to_string(at.y));
