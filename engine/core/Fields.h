@@ -71,6 +71,9 @@ class Fields {
     enumField(name, i, names);
     v = static_cast<E>(i);
   }
+  // A value the component cannot run with outside [min, max], because it would hang a frame or
+  // exhaust memory: the loader reports it as a problem naming the limit; other visitors ignore it.
+  virtual void limit(const char* name, double value, double min, double max) {}
   // Public operations that scene data may bind to controls.
   virtual void op(const char* name, Op0 fn) {}
   virtual void op(const char* name, OpS fn) {}
