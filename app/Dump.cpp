@@ -84,6 +84,12 @@ json dumpFields(eng::Component& c) {
   return std::move(f.out);
 }
 
+json dumpState(eng::Component& c) {
+  JsonFields f;
+  c.state(f);
+  return std::move(f.out);
+}
+
 json dumpObject(const eng::GameObject& o) {
   json d;
   d["name"] = o.name;
@@ -102,7 +108,9 @@ json dumpObject(const eng::GameObject& o) {
   json behaviours = json::array();
   for (auto& c : o.components()) {
     if (!c->alive() || modules::isDedicated(*c)) continue;
-    behaviours.push_back({{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", dumpFields(*c)}});
+    json b = {{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", dumpFields(*c)}};
+    if (json st = dumpState(*c); !st.empty()) b["state"] = std::move(st);
+    behaviours.push_back(std::move(b));
   }
   if (!behaviours.empty()) d["behaviours"] = behaviours;
   return d;

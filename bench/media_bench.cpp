@@ -8,7 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/media/Media.h"
 #include "engine/media/Mixer.h"
-#include "engine/media/Tween.h"
+#include "engine/media/TweenSystem.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/anim/TweenMoveHelper.h"
+#include "game/anim/TweenRotateHelper.h"
+#include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
 #include "game/shell/Loading.h"
@@ -25,6 +28,9 @@ void registerGame(eng::World& world) {
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<TweenMoveHelper>();
+  r.add<TweenScaleHelper>();
+  r.add<TweenRotateHelper>();
 }
 
 }  // namespace game

@@ -45,7 +45,12 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   virtual const char* typeName() const = 0;
+  // Declares the public fields, once and without side effects: scene data fills them, copies
+  // copy them and dumps show them.
   virtual void fields(Fields&) {}
+  // Declares private state in the same way (a room's flags): dumps show it; scene data and
+  // copies never touch it.
+  virtual void state(Fields&) {}
 
   virtual void awake() {}
   virtual void onEnable() {}

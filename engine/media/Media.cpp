@@ -6,7 +6,7 @@
 #include "engine/media/LineRenderer.h"
 #include "engine/media/Mixer.h"
 #include "engine/media/ParticleSystem.h"
-#include "engine/media/Tween.h"
+#include "engine/media/TweenSystem.h"
 
 namespace eng {
 

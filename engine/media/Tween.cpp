@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/Errors.h"
+#include "engine/media/TweenSystem.h"
+#include "engine/ui/EventSystem.h"
 
 namespace eng {
 
@@ -275,6 +277,8 @@ int TweenSystem::count(const GameObject& obj) const {
 
 void TweenSystem::afterUpdate() {
   const double now = world_.time();
+  const EventSystem* events = world_.system<EventSystem>();
+  const GameObject* fingerOn = events ? events->pressedObject() : nullptr;
   for (auto& t : tweens_) {
     if (t.done) continue;
     GameObject* o = t.target.get();
@@ -285,6 +289,7 @@ void TweenSystem::afterUpdate() {
     double dt = now - t.lastSeen;
     t.lastSeen = now;
     if (!o->activeInHierarchy()) continue;
+    if (fingerOn && (fingerOn == o || fingerOn->isDescendantOf(*o))) continue;  // held like a pause
     t.elapsed += dt;
     if (t.elapsed + 1e-9 < t.delay) continue;
     if (!t.begun) begin(t, *o);

@@ -28,18 +28,19 @@
 // kind running (or waiting out its delay) on that object, which stops where it is. A request
 // identical to the running one of its kind (same form and the same arguments) is ignored, so
 // asking twice in a row does not restart it. Tweens end with their object; they pause while
-// their object is inactive. The TweenSystem advances them after lateUpdate each frame.
-#include <cstdint>
+// their object is inactive, and hold still while a finger is pressed on their object or on
+// something inside it, so nothing slides out from under a finger. The TweenSystem
+// (TweenSystem.h) advances them after lateUpdate each frame.
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "engine/core/World.h"
 
 namespace eng {
+
+class GameObject;
 
 enum class Ease {
   linear,
@@ -96,25 +97,5 @@ inline constexpr std::initializer_list<std::pair<const char*, int>> kLoopNames =
     {"none", 0}, {"loop", 1}, {"pingPong", 2}};
 
 }  // namespace tween
-
-// Runs every tween of its world; added by registerMedia.
-class TweenSystem : public System {
- public:
-  explicit TweenSystem(World& world);
-  ~TweenSystem() override;
-  void afterUpdate() override;
-  size_t size() const;
-
-  enum class Kind : uint8_t { Move, Scale, Rotate };
-  void request(GameObject& obj, Kind kind, bool fromForm, const tween::Args& args);
-  void stop(GameObject& obj);
-  int count(const GameObject& obj) const;
-
-  struct Tween;  // one running tween (defined where it runs)
-
- private:
-  World& world_;
-  std::vector<Tween> tweens_;
-};
 
 }  // namespace eng

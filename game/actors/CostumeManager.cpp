@@ -4,8 +4,8 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/CostumeController.h"
+#include "game/actors/CorridorState.h"
 #include "game/audio/SoundManager.h"
-#include "game/rooms/SchoolCorridor.h"
 
 namespace game {
 
@@ -48,7 +48,7 @@ void CostumeManager::onCollisionEnter2D(const eng::Collision2D& c) {
     if (n != names[k - 1]) continue;
     if (!CostumeController::instance) eng::missing("no costume state");
     CostumeController::instance->wears(k) = true;
-    CostumeController::instance->costumeOf(k) = SchoolCorridor::instance->costume;
+    CostumeController::instance->costumeOf(k) = CorridorState::current().costume;
   }
 }
 

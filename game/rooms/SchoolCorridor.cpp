@@ -9,8 +9,7 @@ namespace game {
 
 eng::WorldSlot<eng::Ref<SchoolCorridor>> SchoolCorridor::instance;
 
-void SchoolCorridor::fields(eng::Fields& f) {
-  f.field("loading", loading);
+void SchoolCorridor::roomFields(eng::Fields& f) {
   f.field("wardrobedoor1", wardrobedoor1);
   f.field("officedoor", officedoor);
   f.field("washroomdoor", washroomdoor);
@@ -21,7 +20,6 @@ void SchoolCorridor::fields(eng::Fields& f) {
   f.field("greenjuice", greenjuice);
   f.field("filter1", filter1);
   f.field("filter2", filter2);
-  f.field("grid", grid);
   f.field("fastfoodbtn", fastfoodbtn);
   f.field("fastfood", fastfood);
   f.field("fastfoodtemplate", fastfoodtemplate);
@@ -30,22 +28,27 @@ void SchoolCorridor::fields(eng::Fields& f) {
   f.field("parent", parent);
   f.field("costume", costume);
   f.field("coneCount", coneCount);
-  room::costumeFields(f, character1_costume, character2_costume, character3_costume, character4_costume);
-  f.op("onfuncbtn", [this] { onfuncbtn(); });
   f.op("OnNext", [this] { OnNext(); });
-  f.op("ReplaceScene", [this](const std::string& name) { ReplaceScene(name); });
 }
 
-void SchoolCorridor::start() {
-  room::setResolution();
+void SchoolCorridor::roomState(eng::Fields& f) {
+  f.field("wardrobedoor1open", wardrobedoor1open);
+  f.field("officedooropen", officedooropen);
+  f.field("washroomdooropen", washroomdooropen);
+  f.field("outdooropen", outdooropen);
+  f.field("kitchenlight", kitchenlight);
+  f.field("kitchenlight1", kitchenlight1);
+  f.field("_burger", _burger);
+  f.field("bucket", bucket);
+  f.field("shawarma", shawarma);
+  f.field("salad", salad);
+  f.field("_fries", _fries);
+  f.field("_popcorn", _popcorn);
+}
+
+void SchoolCorridor::registerInstance() {
   instance = this;
-  UpdateCostume();
-  room::multiTouchOff();
-  room::showBanner();
-}
-
-void SchoolCorridor::UpdateCostume() {
-  room::updateCostume(character1_costume, character2_costume, character3_costume, character4_costume);
+  registerCorridor(*this);
 }
 
 void SchoolCorridor::OnNext() {
@@ -54,26 +57,27 @@ void SchoolCorridor::OnNext() {
   costumeImg->setSprite(eng::at(_costume, costume));
 }
 
-void SchoolCorridor::onfuncbtn() {
-  using room::clicked;
+RoomController::Branches SchoolCorridor::branches() {
   using room::DoorSound;
-  if (clicked("characterButton")) room::toggleGrid(grid, gridOpen);
-  if (clicked("closedoor")) room::togglePictureDoor(wardrobedoor1, wardrobedoor1open, 1, DoorSound::Cupboard);
-  if (clicked("officeCloseDoor")) room::togglePictureDoor(officedoor, officedooropen, 2, DoorSound::Door);
-  if (clicked("washroomCloseDoor")) room::togglePictureDoor(washroomdoor, washroomdooropen, 2, DoorSound::Door);
-  if (clicked("outdoorCloseDoor")) room::togglePictureDoor(outdoordoor, outdooropen, 2, DoorSound::Door);
-  if (clicked("kitchenlightButton")) room::toggleChild(kitchenLight, kitchenlight, true);
-  if (clicked("kitchenlightButton (1)")) room::toggleChild(kitchenLight1, kitchenlight1, true);
-  if (clicked("bellButton")) SoundManager::instance().PlaybellSound();
-  if (clicked("orangejuiceButton")) pour(orangejuice);
-  if (clicked("greenjuiceButton")) pour(greenjuice);
-  if (clicked("tapButton")) pour(filter1);
-  if (clicked("tapButton (1)")) pour(filter2);
+  Branches b = {
+      {"characterButton", panel()},
+      {"closedoor", pictureDoor(wardrobedoor1, wardrobedoor1open, 1, DoorSound::Cupboard)},
+      {"officeCloseDoor", pictureDoor(officedoor, officedooropen, 2)},
+      {"washroomCloseDoor", pictureDoor(washroomdoor, washroomdooropen, 2)},
+      {"outdoorCloseDoor", pictureDoor(outdoordoor, outdooropen, 2)},
+      {"kitchenlightButton", childToggle(kitchenLight, kitchenlight, room::kWithSound)},
+      {"kitchenlightButton (1)", childToggle(kitchenLight1, kitchenlight1, room::kWithSound)},
+      {"bellButton", play(&SoundManager::PlaybellSound)},
+      {"orangejuiceButton", [this] { pour(orangejuice); }},
+      {"greenjuiceButton", [this] { pour(greenjuice); }},
+      {"tapButton", [this] { pour(filter1); }},
+      {"tapButton (1)", [this] { pour(filter2); }},
+  };
   static const char* const dishes[] = {"burgerButton", "chickenButton", "saladButton",
                                        "friesButton",  "popcornButton", "rollButton"};
-  for (int i = 0; i < 6; ++i)
-    if (clicked(dishes[i])) selectDish(i);
-  if (clicked("enterButton")) order();
+  for (int i = 0; i < 6; ++i) b.push_back({dishes[i], [this, i] { selectDish(i); }});
+  b.push_back({"enterButton", [this] { order(); }});
+  return b;
 }
 
 // Pours for three seconds; the machine's button is off meanwhile, so taps do nothing.

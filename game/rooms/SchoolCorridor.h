@@ -5,52 +5,49 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Slots.h"
 #include "engine/ui/Image.h"
-#include "game/shell/LoadingScene.h"
-#include "game/shell/Room.h"
+#include "game/actors/CorridorState.h"
+#include "game/shell/RoomController.h"
 
 namespace game {
 
-class SchoolCorridor : public eng::Component {
+// `costume` and `coneCount` come from CorridorState, which the wardrobe item and the props see.
+class SchoolCorridor : public RoomController, public CorridorState {
   LS_COMPONENT(SchoolCorridor)
  public:
-  eng::CompRef<LoadingScene> loading;
+  SchoolCorridor() : RoomController(StartOrder::RegisterThenCostume) {}
+
   eng::Ref<eng::GameObject> wardrobedoor1, officedoor, washroomdoor, outdoordoor;
   eng::Ref<eng::GameObject> kitchenLight, kitchenLight1;
   eng::Ref<eng::GameObject> orangejuice, greenjuice, filter1, filter2;
-  eng::Ref<eng::GameObject> grid;
   std::vector<eng::Ref<eng::GameObject>> fastfoodbtn, fastfood, fastfoodtemplate;
   eng::CompRef<eng::Image> costumeImg;
   std::vector<eng::Sprite> _costume;
   eng::Ref<eng::GameObject> parent;
-  int costume = 0;
-  int coneCount = 0;
-  room::Costumes character1_costume, character2_costume, character3_costume, character4_costume;
 
-  // The last corridor controller to start; read by the wardrobe item and the props.
+  // The last corridor controller to start.
   static eng::WorldSlot<eng::Ref<SchoolCorridor>> instance;
 
-  void fields(eng::Fields& f) override;
-  void start() override;
-  void ReplaceScene(const std::string& name) { room::replaceScene(loading, name); }
   void OnNext();
-  void onfuncbtn();
 
   // Orders of each dish since its last clearing (tests read them).
   int orders(int dish) { return *counters()[dish]; }
 
  private:
-  void UpdateCostume();
+  void roomFields(eng::Fields& f) override;
+  void roomState(eng::Fields& f) override;
+  Branches branches() override;
+  void registerInstance() override;
+
   void pour(eng::Ref<eng::GameObject>& machine);
   eng::Task pouring(eng::Ref<eng::GameObject> machine);
   void selectDish(int dish);
   void order();
   std::vector<int*> counters();
 
-  bool gridOpen = false, wardrobedoor1open = false, officedooropen = false, washroomdooropen = false,
-       outdooropen = false, kitchenlight = false, kitchenlight1 = false;
+  bool wardrobedoor1open = false, officedooropen = false, washroomdooropen = false, outdooropen = false,
+       kitchenlight = false, kitchenlight1 = false;
   int _burger = 0, bucket = 0, shawarma = 0, salad = 0, _fries = 0, _popcorn = 0;
 };
 

@@ -51,6 +51,7 @@ void toggleGrid(Obj& grid, bool& gridOpen);
 // Light: faint and dark when off, opaque and lit when on.
 void toggleLight(Obj& light, bool& on, int children);
 // Child 0 shown or hidden, with the light-switch sound for lamps and lights.
+inline constexpr bool kWithSound = true, kSilent = false;
 void toggleChild(Obj& obj, bool& on, bool withSound);
 
 // Declares the four costume arrays of a room controller.

@@ -290,6 +290,7 @@ TEST(SceneDataErrors, EveryProblemNamesItsFileAndPlace) {
 
 namespace {
 eng::WorldSlot<bool> armed;
+eng::WorldSlot<bool> fresh{true};  // each world starts with it set
 eng::WorldSlot<eng::Ref<eng::GameObject>> lastMade;
 }  // namespace
 
@@ -297,17 +298,22 @@ TEST(WorldSlots, BelongToTheirWorldSoANewWorldStartsClean) {
   {
     eng::World first;
     armed = true;
+    EXPECT_TRUE(fresh.get());
+    fresh = false;
     lastMade = &first.create("Thing");
     EXPECT_TRUE(armed.get());
     EXPECT_EQ(lastMade->name, "Thing");
     {
       eng::World nested;  // current while it lives
       EXPECT_FALSE(armed.get());
+      EXPECT_TRUE(fresh.get());
       EXPECT_FALSE(lastMade);
     }
     EXPECT_TRUE(armed.get());  // the outer world is current again, with its values
+    EXPECT_FALSE(fresh.get());
   }
   eng::World second;
   EXPECT_FALSE(armed.get());
+  EXPECT_TRUE(fresh.get());
   EXPECT_FALSE(lastMade);
 }

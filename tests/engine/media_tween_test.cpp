@@ -1,5 +1,6 @@
 // Tweens as the game asks for them: values along the curve, from-forms, untouched axes, loops,
-// delays, one tween per kind, local and world moves, and bad arguments.
+// delays, one tween per kind, local and world moves, holding still under a finger, and bad
+// arguments.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/media/Media.h"
-#include "engine/media/Tween.h"
+#include "engine/media/TweenSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Ui.h"
 
 using namespace eng;
 using tween::Args;
@@ -220,6 +223,47 @@ TEST_F(MediaTweenTest, SceneDataNamesEveryCurveAndLoopType) {
   int i = 0;
   for (auto& [name, value] : tween::kEaseNames) EXPECT_EQ(value, i++) << name;
   EXPECT_EQ(i, static_cast<int>(Ease::easeInOutBounce) + 1);
+}
+
+// A finger on a tweened object, or on something inside it, holds its tweens where they are;
+// they go on from there when the finger lifts. Tweens of other objects carry on meanwhile.
+TEST_F(MediaTweenTest, TweensHoldStillUnderAFinger) {
+  registerUi(*w);
+  w->addEmptyScene("Room");
+  struct Case {
+    const char* what;
+    bool pressChild;
+  };
+  const Case cases[] = {{"on the object", false}, {"on its child", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& button = w->create("button");
+    button.size = {2, 2};
+    button.add<Image>();
+    GameObject& icon = w->create("icon", &button);
+    icon.size = {1, 1};
+    icon.add<Image>();
+    GameObject& cloud = w->create("cloud");  // elsewhere, untouched
+    cloud.setPosition({-8, 4, 0});
+    tween::moveTo(button, {{"y", 2.f}, {"time", 1.f}});
+    tween::moveTo(cloud, {{"x", -4.f}, {"time", 1.f}});
+    frames(15);
+    float y = button.position().y;
+    EXPECT_NEAR(y, 0.5, 1e-3);
+    Vec2 at = worldToScreen({0, y + (c.pressChild ? 0.f : 0.8f)});
+    w->input().press(at);
+    frames(30);
+    EXPECT_FLOAT_EQ(button.position().y, y);
+    EXPECT_NEAR(cloud.position().x, -8 + 4 * 45 / 60.f, 1e-3);
+    w->input().release(at);
+    frames(15);
+    EXPECT_NEAR(button.position().y, 1.0, 1e-3);  // a quarter more, not a jump to the end
+    frames(30);
+    EXPECT_FLOAT_EQ(button.position().y, 2);
+    w->destroy(button);
+    w->destroy(cloud);
+    frames(1);
+  }
 }
 
 }  // namespace
