@@ -545,7 +545,7 @@ struct Builder {
       if (auto* lb = dynamic_cast<LateBinding*>(c)) {
         std::string sc = scope;
         lb->bind([&](const std::string& id) { return lookup(id, sc); },
-                 [&](const std::string& what) { problem(file + ": \"" + c->gameObject().name + "\" (" + c->typeName() + ")", what); });
+                 [&, c = c](const std::string& what) { problem(file + ": \"" + c->gameObject().name + "\" (" + c->typeName() + ")", what); });
       }
   }
 };

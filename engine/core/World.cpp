@@ -430,10 +430,10 @@ void World::step() {
       if (c->live_ && c->started_) live.emplace_back(c.get(), c->lifeToken());
   });
   for (auto& [c, tok] : live)
-    if (!tok.expired() && c->live_) guard("update", [&] { c->update(); });
+    if (!tok.expired() && c->live_) guard("update", [c = c] { c->update(); });
   runTasks();
   for (auto& [c, tok] : live)
-    if (!tok.expired() && c->live_) guard("lateUpdate", [&] { c->lateUpdate(); });
+    if (!tok.expired() && c->live_) guard("lateUpdate", [c = c] { c->lateUpdate(); });
   for (size_t i = 0; i < systems_.size(); ++i) guard("system", [&] { systems_[i]->afterUpdate(); });
 
   std::vector<std::function<void()>> posted;
