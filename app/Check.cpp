@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "game/Game.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ int runCheck(const Options& o, std::ostream& out, std::ostream& err) {
   cfg.dataDir = dataDir;
   eng::World world(cfg);
   modules::registerAll(world, true);
-  std::vector<std::string> problems = eng::checkScenes(world, dir.string());
+  std::vector<std::string> problems = eng::checkScenes(world, dir.string(), game::sceneRules());
   for (auto& p : problems) out << p << "\n";
   out.flush();
   if (problems.empty()) {

@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
@@ -12,6 +13,7 @@
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
 #include "game/shell/MainScene.h"
+#include "game/shell/PlainRoom.h"
 #include "game/shell/outdoorScene.h"
 
 namespace game {
@@ -25,12 +27,28 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();
+}
+
+eng::SceneRules sceneRules() {
+  eng::SceneRules r;
+  r.sceneOps = {"ReplaceScene"};
+  r.sceneFields = {{"LoadingScene", "sceneToLoad"}};
+  // Each controller that loads a scene by name, and the names it loads.
+  r.loadedByCode = {{"MainScene", "outdoorScene"},
+                    {"outdoorScene", "MainScene"},
+                    {"outdoorScene", "SchoolCorridorScene"},
+                    {"classroom", "SchoolUpperCorridorScene"},
+                    {"labScript", "SchoolUpperCorridorScene"},
+                    {"Washroom", "SchoolCorridorScene"},
+                    {"groundScript", "outdoorScene"}};
+  return r;
 }
 
 }  // namespace game

@@ -2,8 +2,12 @@
 // The school's behaviours, registered with the engine by the name scene data uses.
 namespace eng {
 class World;
-}
+struct SceneRules;
+}  // namespace eng
 
 namespace game {
 void registerGame(eng::World& world);
-}
+// The scene names the game's code loads, and the operations whose argument names a scene,
+// which the scene check holds against the catalogue.
+eng::SceneRules sceneRules();
+}  // namespace game

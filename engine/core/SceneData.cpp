@@ -1,5 +1,8 @@
 #include "engine/core/SceneData.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -261,24 +264,108 @@ class JsonFields : public Fields {
 };
 
 // ---- Templates ----------------------------------------------------------------------------
+//
+// A template file declares its parameters:
+//   "params": {"room": {"description": "...", "default": value (optional: without one it is required)}}
+// and is either one OBJECT (the other keys) or a row of objects ("objects": [OBJECT...]).
+// In its strings "$k" (the whole string) takes the value of k as it is, "${k}" its text; a
+// list element "$k" whose value is a list is spliced into the list; an object member
+// "...": "$k" whose value is an object merges its members in.
 
-void substitute(json& j, const json& params) {
-  if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    if (s.size() > 1 && s[0] == '$' && s[1] != '{' && params.contains(s.substr(1))) {
-      j = params[s.substr(1)];
-      return;
+struct Template {
+  std::string path;
+  json body;    // the OBJECT, or the row's list
+  json params;  // the declarations
+  bool row = false;
+};
+
+bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool ident(const std::string& s) {
+  if (s.empty() || !identStart(s[0])) return false;
+  for (char c : s)
+    if (!identStart(c) && !std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// The parameter names a string uses: "$k" as the whole string, and every "${k}".
+void uses(const std::string& s, std::set<std::string>& out) {
+  if (s.size() > 1 && s[0] == '$' && ident(s.substr(1))) out.insert(s.substr(1));
+  for (size_t p = s.find("${"); p != std::string::npos; p = s.find("${", p + 2)) {
+    size_t end = s.find('}', p);
+    out.insert(end == std::string::npos ? s.substr(p + 2) : s.substr(p + 2, end - p - 2));
+  }
+}
+void uses(const json& j, std::set<std::string>& out) {
+  if (j.is_string()) uses(j.get<std::string>(), out);
+  else if (j.is_object())
+    for (auto& [k, v] : j.items()) uses(v, out);
+  else if (j.is_array())
+    for (auto& e : j) uses(e, out);
+}
+
+// The first "${...}" left in s, or "".
+std::string unreplaced(const std::string& s) {
+  size_t p = s.find("${");
+  if (p == std::string::npos) return "";
+  size_t end = s.find('}', p);
+  return s.substr(p, end == std::string::npos ? std::string::npos : end - p + 1);
+}
+
+class Substitution {
+ public:
+  Substitution(const json& values, std::vector<std::string>& problems, std::string place)
+      : values_(values), problems_(problems), place_(std::move(place)) {}
+
+  void run(json& j) {
+    if (j.is_string()) {
+      j = text(j.get<std::string>());
+    } else if (j.is_array()) {
+      json out = json::array();
+      for (auto& e : j) {
+        // A list named alone as an element is spliced in; its own contents are the caller's.
+        if (const json* v = whole(e); v && v->is_array()) {
+          for (auto& x : *v) out.push_back(x);
+          continue;
+        }
+        run(e);
+        out.push_back(std::move(e));
+      }
+      j = std::move(out);
+    } else if (j.is_object()) {
+      json merged;
+      if (j.contains("...")) {
+        const json* v = whole(j["..."]);
+        if (v && v->is_object()) merged = *v;
+        else problems_.push_back(place_ + ": \"...\" takes \"$name\" of a parameter whose value is an object");
+        j.erase("...");
+      }
+      for (auto& [k, v] : j.items()) run(v);
+      if (merged.is_object())
+        for (auto& [k, v] : merged.items()) j[k] = v;
     }
-    for (auto& [k, v] : params.items()) {
+  }
+
+ private:
+  const json* whole(const json& e) const {
+    if (!e.is_string()) return nullptr;
+    const std::string& s = e.get_ref<const std::string&>();
+    if (s.size() < 2 || s[0] != '$' || s[1] == '{') return nullptr;
+    auto it = values_.find(s.substr(1));
+    return it == values_.end() ? nullptr : &*it;
+  }
+  json text(std::string s) const {
+    if (const json* v = whole(json(s))) return *v;
+    for (auto& [k, v] : values_.items()) {
       std::string key = "${" + k + "}";
       std::string val = v.is_string() ? v.get<std::string>() : v.dump();
       for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
     }
-    j = s;
-  } else if (j.is_array() || j.is_object()) {
-    for (auto& e : j) substitute(e, params);
+    return s;
   }
-}
+  const json& values_;
+  std::vector<std::string>& problems_;
+  std::string place_;
+};
 
 json* findLocal(json& obj, const std::string& id) {
   if (obj.value("id", std::string()) == id) return &obj;
@@ -288,50 +375,163 @@ json* findLocal(json& obj, const std::string& id) {
   return nullptr;
 }
 
+// "objects[3] (template iconButton "bellButton")": where a placement is, by its template and
+// the name or id it gives.
+std::string placementPlace(const std::string& place, const json& placement) {
+  std::string out = place + " (template " + placement["template"].get<std::string>();
+  const json* who = nullptr;
+  if (placement.contains("params") && placement["params"].is_object())
+    for (const char* k : {"name", "door", "room"})
+      if (placement["params"].contains(k) && placement["params"][k].is_string()) {
+        who = &placement["params"][k];
+        break;
+      }
+  if (!who && placement.contains("id") && placement["id"].is_string()) who = &placement["id"];
+  return out + (who ? " \"" + who->get<std::string>() + "\")" : ")");
+}
+
 // ---- Building -----------------------------------------------------------------------------
+
+// A scene name the built scene may load, where it was written and how it is used.
+struct SceneUse {
+  std::string scene, place, how;
+};
 
 struct Builder {
   World& world;
   std::string file;
   std::string dir;  // scenes dir, for templates
+  const SceneRules* rules = nullptr;
+  std::vector<SceneUse>* sceneUses = nullptr;
   std::vector<std::string> problems;
   std::vector<PendingRef> refs;
   std::multimap<std::string, GameObject*> ids;
   std::vector<std::pair<Component*, std::string>> components;  // with their scope
-  std::map<std::string, json> templateCache;
+  std::map<std::string, std::optional<Template>> templateCache;
 
   void problem(const std::string& place, const std::string& what) { problems.push_back(place + ": " + what); }
 
-  bool loadTemplate(const std::string& name, const std::string& place, json& out) {
+  const Template* loadTemplate(const std::string& name, const std::string& place) {
     auto it = templateCache.find(name);
-    if (it == templateCache.end()) {
-      // The scene's own templates first, then the game's (so test fixtures can place them).
-      std::string path = (fs::path(dir) / "templates" / (name + ".json")).string();
-      std::string shared = (fs::path(world.config().dataDir) / "scenes" / "templates" / (name + ".json")).string();
-      if (!fs::exists(path) && fs::exists(shared)) path = shared;
-      std::ifstream in(path);
-      if (!in) {
-        problem(place, "no template \"" + name + "\" (" + path + ")");
-        return false;
-      }
-      try {
-        it = templateCache.emplace(name, json::parse(in)).first;
-      } catch (const json::parse_error& e) {
-        problem(path, std::string("not valid JSON: ") + e.what());
-        return false;
-      }
+    if (it != templateCache.end()) {
+      if (!it->second) problem(place, "template \"" + name + "\" is broken (see above)");
+      return it->second ? &*it->second : nullptr;
     }
-    out = it->second;
-    return true;
+    std::optional<Template>& slot = templateCache[name];
+    // The scene's own templates first, then the game's (so test fixtures can place them).
+    std::string path = (fs::path(dir) / "templates" / (name + ".json")).string();
+    std::string shared = (fs::path(world.config().dataDir) / "scenes" / "templates" / (name + ".json")).string();
+    if (!fs::exists(path) && fs::exists(shared)) path = shared;
+    std::ifstream in(path);
+    if (!in) {
+      problem(place, "no template \"" + name + "\" (" + path + ")");
+      return nullptr;
+    }
+    json doc;
+    try {
+      doc = json::parse(in);
+    } catch (const json::parse_error& e) {
+      problem(path, std::string("not valid JSON: ") + e.what());
+      return nullptr;
+    }
+    if (!doc.is_object()) {
+      problem(path, "a template is one object, or {\"params\", \"objects\": [...]}");
+      return nullptr;
+    }
+    size_t before = problems.size();
+    Template t;
+    t.path = path;
+    if (doc.contains("params")) {
+      t.params = doc["params"];
+      doc.erase("params");
+      if (!t.params.is_object()) {
+        problem(path + ": params", "expected {\"name\": {\"description\": ..., \"default\": ...}}");
+        t.params = json::object();
+      }
+      for (auto& [k, d] : t.params.items()) {
+        if (!d.is_object() || !d.contains("description") || !d["description"].is_string())
+          problem(path + ": params > " + k, "a parameter needs a \"description\" text");
+        else
+          for (auto& [dk, dv] : d.items())
+            if (dk != "description" && dk != "default") problem(path + ": params > " + k, "unknown key \"" + dk + "\"");
+      }
+    } else {
+      t.params = json::object();
+    }
+    t.row = doc.contains("objects");
+    if (t.row) {
+      for (auto& [k, v] : doc.items())
+        if (k != "objects" && k != "comment") problem(path, "a row template holds only \"comment\", \"params\" and \"objects\"; found \"" + k + "\"");
+      if (!doc["objects"].is_array()) problem(path + ": objects", "expected a list");
+      t.body = doc["objects"];
+    } else {
+      t.body = std::move(doc);
+    }
+    // Every parameter it uses is declared, so a placement can be held to the declarations.
+    std::set<std::string> used;
+    uses(t.body, used);
+    for (auto& [k, d] : t.params.items())
+      if (d.is_object() && d.contains("default")) uses(d["default"], used);
+    for (auto& u : used)
+      if (!t.params.contains(u)) problem(path, "uses parameter \"" + u + "\", which its \"params\" do not declare");
+    if (problems.size() != before) return nullptr;
+    slot = std::move(t);
+    return &*slot;
   }
 
-  // Expands a placed template into a plain OBJECT; returns false on problems.
+  // The values a placement gives a template: its params, checked against the declarations,
+  // and the defaults of those it leaves out.
+  bool paramValues(const Template& t, const std::string& name, const json& placement, const std::string& place,
+                   json& values) {
+    size_t before = problems.size();
+    values = json::object();
+    if (placement.contains("params")) {
+      if (!placement["params"].is_object()) problem(place + " > params", "expected {\"name\": value}");
+      else values = placement["params"];
+    }
+    std::string takes;
+    for (auto& [k, d] : t.params.items()) takes += (takes.empty() ? "" : ", ") + k;
+    for (auto& [k, v] : values.items())
+      if (!t.params.contains(k))
+        problem(place, "template \"" + name + "\" has no parameter \"" + k + "\" (it takes: " +
+                           (takes.empty() ? "none" : takes) + ")");
+    json defaults = json::object();
+    for (auto& [k, d] : t.params.items()) {
+      if (values.contains(k)) continue;
+      if (d.contains("default")) defaults[k] = d["default"];
+      else problem(place, "template \"" + name + "\" needs parameter \"" + k + "\": " + d["description"].get<std::string>());
+    }
+    // Defaults may be written in terms of other parameters.
+    for (int pass = 0; pass < 4 && !defaults.empty(); ++pass) {
+      json all = values;
+      for (auto& [k, v] : defaults.items()) all[k] = v;
+      Substitution sub(all, problems, place);
+      for (auto& [k, v] : defaults.items()) sub.run(v);
+    }
+    for (auto& [k, v] : defaults.items()) values[k] = v;
+    // Objects handed in as a list keep the place they were written at, for messages.
+    for (auto& [k, v] : values.items())
+      if (v.is_array() && placement.contains("params") && placement["params"].contains(k))
+        for (size_t i = 0; i < v.size(); ++i)
+          if (v[i].is_object() && (v[i].contains("name") || v[i].contains("template")))
+            v[i]["__place"] = place + " > params > " + k + "[" + std::to_string(i) + "]";
+    return problems.size() == before;
+  }
+
+  // Expands a placed one-object template into a plain OBJECT; returns false on problems.
   bool expand(json& obj, const std::string& place, std::string& rootLocalId) {
     std::string name = obj["template"].is_string() ? obj["template"].get<std::string>() : "";
-    json t;
-    if (!loadTemplate(name, place, t)) return false;
+    const Template* tp = loadTemplate(name, place);
+    if (!tp) return false;
+    if (tp->row) {
+      problem(place, "template \"" + name + "\" is a row of objects; place it in a list of objects");
+      return false;
+    }
+    json values;
+    if (!paramValues(*tp, name, obj, place, values)) return false;
+    json t = tp->body;
     rootLocalId = t.value("id", std::string());
-    if (obj.contains("params")) substitute(t, obj["params"]);
+    Substitution(values, problems, place).run(t);
     if (obj.contains("set")) {
       for (auto& [key, value] : obj["set"].items()) {
         // "[childId.]Type.field"
@@ -371,6 +571,68 @@ struct Builder {
     return true;
   }
 
+  // A list of objects (a scene's, or an object's children): each built in turn, a row
+  // template placed in it giving several.
+  template <class Add>
+  void buildList(const json& list, const std::string& place, const std::string& scope, const Add& add) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      const json& e = list[i];
+      std::string at = e.is_object() && e.contains("__place") && e["__place"].is_string()
+                           ? e["__place"].get<std::string>()
+                           : place + "[" + std::to_string(i) + "]";
+      if (e.is_object() && e.contains("template") && e["template"].is_string()) {
+        const Template* t = loadTemplate(e["template"].get<std::string>(), at);
+        if (!t) continue;
+        if (t->row) {
+          placeRow(e, *t, at, scope, add);
+          continue;
+        }
+      }
+      if (auto o = build(e, at, scope)) add(std::move(o));
+    }
+  }
+
+  template <class Add>
+  void placeRow(const json& placement, const Template& t, const std::string& place, const std::string& scope,
+                const Add& add) {
+    std::string name = placement["template"].get<std::string>();
+    std::string here = placementPlace(place, placement);
+    for (auto& [k, v] : placement.items())
+      if (k != "template" && k != "id" && k != "params" && k != "at" && k != "comment" && k != "__place")
+        problem(here, "a row template's placement takes \"id\", \"params\" and \"at\"; found \"" + k + "\"");
+    json values;
+    if (!paramValues(t, name, placement, here, values)) return;
+    json objs = t.body;
+    Substitution(values, problems, here).run(objs);
+    // "at" moves the whole row: every object's position is relative to it.
+    if (placement.contains("at")) {
+      const json& a = placement["at"];
+      if (!numbers(a, 2, 2)) problem(here + " > at", "expected [x, y]");
+      else
+        for (auto& o : objs) {
+          if (!o.is_object()) continue;
+          json pos = o.contains("position") ? o["position"] : rootPosition(o, here);
+          if (!numbers(pos, 2, 3)) continue;
+          pos[0] = pos[0].get<double>() + a[0].get<double>();
+          pos[1] = pos[1].get<double>() + a[1].get<double>();
+          o["position"] = pos;
+        }
+    }
+    std::string inner = scope;
+    if (placement.contains("id")) {
+      if (!placement["id"].is_string()) problem(here + " > id", "expected a text");
+      else inner = scope.empty() ? placement["id"].get<std::string>() : scope + "." + placement["id"].get<std::string>();
+    }
+    buildList(objs, here + " > objects", inner, add);
+  }
+
+  // Where a placed one-object template puts its root when the placement does not say.
+  json rootPosition(const json& o, const std::string& place) {
+    if (o.contains("template") && o["template"].is_string())
+      if (const Template* t = loadTemplate(o["template"].get<std::string>(), place); t && !t->row)
+        if (t->body.contains("position")) return t->body["position"];
+    return json::array({0, 0});
+  }
   static Vec3 vec(const json& j, Vec3 dflt, bool scale = false) {
     if (j.is_number()) return scale ? Vec3{j.get<float>(), j.get<float>(), j.get<float>()} : Vec3{dflt.x, dflt.y, j.get<float>()};
     Vec3 v = dflt;
@@ -394,15 +656,20 @@ struct Builder {
       problem(place, "an object must be a JSON object, found " + describe(obj));
       return nullptr;
     }
-    std::string here = place;
+    obj.erase("__place");
+    std::string here = place, where = place;
     std::string outerScope = scope, rootLocalId;
     bool placed = obj.contains("template");
     if (placed) {
       std::string instanceId = obj.value("id", std::string());
-      if (!expand(obj, place, rootLocalId)) return nullptr;
+      if (!obj["template"].is_string()) {
+        problem(place, "\"template\" takes a template's name");
+        return nullptr;
+      }
+      where = here = placementPlace(place, obj);
+      if (!expand(obj, where, rootLocalId)) return nullptr;
       // Ids inside the placement are local to it.
       if (!instanceId.empty()) scope = scope.empty() ? instanceId : scope + "." + instanceId;
-      here += " (template " + obj.value("name", std::string("?")) + ")";
     }
     static const std::set<std::string> keys = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale",
                                                "size", "anchor", "anchored", "components", "children", "comment"};
@@ -410,13 +677,15 @@ struct Builder {
       if (!keys.count(k)) problem(here, "unknown key \"" + k + "\"");
     std::string name = obj.value("name", std::string());
     if (!obj.contains("name") || !obj["name"].is_string()) problem(here, "an object needs a \"name\" string");
-    here = place + " \"" + name + "\"";
+    here = where.find("\"" + name + "\"") != std::string::npos ? where : where + " \"" + name + "\"";
+    // Left over from a template parameter nobody gave; the name is also a preference key.
+    if (std::string left = unreplaced(name); !left.empty()) problem(here, "the name holds an unreplaced \"" + left + "\"");
     auto o = std::make_unique<GameObject>(world, name);
     try {
       if (obj.contains("id")) {
         std::string id = obj["id"].get<std::string>();
         o->id = id;
-        if (id.find('.') != std::string::npos && !obj.contains("template")) problem(here, "an id must not contain '.'");
+        if (id.find('.') != std::string::npos && !placed) problem(here, "an id must not contain '.'");
       }
       if (obj.contains("tag")) o->tag = obj["tag"].get<std::string>();
       if (obj.contains("layer")) o->layer = obj["layer"].get<int>();
@@ -460,9 +729,8 @@ struct Builder {
       const json& kids = obj["children"];
       if (!kids.is_array()) problem(here + " > children", "expected a list");
       else
-        for (size_t i = 0; i < kids.size(); ++i)
-          if (auto c = build(kids[i], here + " > children[" + std::to_string(i) + "]", scope))
-            SceneBuildAccess::addChild(*o, std::move(c));
+        buildList(kids, here + " > children", scope,
+                  [&](std::unique_ptr<GameObject> c) { SceneBuildAccess::addChild(*o, std::move(c)); });
     }
     // The anchored position needs the parent's size, so it is applied by the parent.
     if (obj.contains("anchored")) anchored.emplace_back(o.get(), obj["anchored"]);
@@ -493,8 +761,28 @@ struct Builder {
       }
       if (!f.seen.count(k)) problem(here, "unknown field \"" + k + "\" for " + type);
     }
+    if (rules && sceneUses) noteSceneNames(type, cj, here);
     components.emplace_back(c.get(), scope);
     SceneBuildAccess::attachComponent(o, std::move(c));
+  }
+
+  // The scene names this component will load: bound operations that take one, fields that
+  // hold one, and the names its code loads.
+  void noteSceneNames(const std::string& type, const json& cj, const std::string& here) {
+    if (cj.contains("onClick") && cj["onClick"].is_array())
+      for (size_t i = 0; i < cj["onClick"].size(); ++i) {
+        const json& b = cj["onClick"][i];
+        if (!b.is_object() || !b.contains("op") || !b["op"].is_string() || !b.contains("arg") || !b["arg"].is_string())
+          continue;
+        const std::string op = b["op"].get<std::string>();
+        if (std::find(rules->sceneOps.begin(), rules->sceneOps.end(), op) != rules->sceneOps.end())
+          sceneUses->push_back({b["arg"].get<std::string>(), here + " > onClick[" + std::to_string(i) + "]", op + " leads to"});
+      }
+    for (auto& [t, f] : rules->sceneFields)
+      if (t == type && cj.contains(f) && cj[f].is_string() && !cj[f].get<std::string>().empty())
+        sceneUses->push_back({cj[f].get<std::string>(), here + " > " + f, f + " names"});
+    for (auto& [t, name] : rules->loadedByCode)
+      if (t == type) sceneUses->push_back({name, here, type + " loads (in code)"});
   }
 
   GameObject* lookup(const std::string& id, const std::string& scope) const {
@@ -510,10 +798,11 @@ struct Builder {
   }
 
   void resolve() {
-    for (auto& [id, obj] : ids)
-      if (ids.count(id) > 1) {
-        problem(file, "id \"" + id + "\" is used by more than one object");
-        break;
+    for (auto it = ids.begin(); it != ids.end(); it = ids.upper_bound(it->first))
+      if (size_t n = ids.count(it->first); n > 1) {
+        std::string who;
+        for (auto [a, b] = ids.equal_range(it->first); a != b; ++a) who += (who.empty() ? "\"" : ", \"") + a->second->name + "\"";
+        problem(file, "id \"" + it->first + "\" is used by " + std::to_string(n) + " objects: " + who);
       }
     for (auto& r : refs) {
       GameObject* target = lookup(r.id, r.scope);
@@ -558,8 +847,9 @@ std::string joinProblems(const std::vector<std::string>& p) {
 }
 
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
-                                 std::vector<std::string>& problems) {
-  Builder b{world, path, fs::path(path).parent_path().string(), {}, {}, {}, {}, {}, {}};
+                                 std::vector<std::string>& problems, bool catalogued,
+                                 const SceneRules* rules = nullptr, std::vector<SceneUse>* uses = nullptr) {
+  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, {}};
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
   if (!in) {
@@ -577,10 +867,19 @@ std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const st
     problems.push_back(path + ": expected {\"scene\": name, \"objects\": [...]}");
     return scene;
   }
-  const json& objs = doc["objects"];
-  for (size_t i = 0; i < objs.size(); ++i)
-    if (auto o = b.build(objs[i], path + ": objects[" + std::to_string(i) + "]", ""))
-      SceneBuildAccess::addRoot(*scene, std::move(o));
+  for (auto& [k, v] : doc.items())
+    if (k != "scene" && k != "objects" && k != "comment")
+      problems.push_back(path + ": unknown key \"" + k + "\" (a scene file holds \"scene\", \"objects\" and \"comment\")");
+  // A file loaded under its catalogue name says that name (files built for tests go by theirs).
+  if (catalogued) {
+    if (!doc.contains("scene") || !doc["scene"].is_string())
+      problems.push_back(path + ": \"scene\": expected the scene's name, \"" + name + "\"");
+    else if (doc["scene"].get<std::string>() != name)
+      problems.push_back(path + ": \"scene\": says \"" + doc["scene"].get<std::string>() +
+                         "\", but the catalogue names it \"" + name + "\"");
+  }
+  b.buildList(doc["objects"], path + ": objects", "",
+              [&](std::unique_ptr<GameObject> o) { SceneBuildAccess::addRoot(*scene, std::move(o)); });
   b.resolve();
   for (auto& p : b.problems) problems.push_back(p.rfind(path, 0) == 0 ? p : path + ": " + p);
   return scene;
@@ -700,7 +999,7 @@ std::unique_ptr<GameObject> copyTree(World& world, const GameObject& src, std::m
 
 std::unique_ptr<Scene> buildScene(World& world, const std::string& path, const std::string& name) {
   std::vector<std::string> problems;
-  auto scene = buildInto(world, path, name, problems);
+  auto scene = buildInto(world, path, name, problems, world.hasScene(name));
   if (!problems.empty()) throw DataError(joinProblems(problems));
   return scene;
 }
@@ -727,16 +1026,20 @@ std::vector<SceneEntry> readCatalogue(const std::string& path) {
   return out;
 }
 
-std::vector<std::string> checkScenes(World& world, const std::string& scenesDir) {
+std::vector<std::string> checkScenes(World& world, const std::string& scenesDir, const SceneRules& rules) {
   std::vector<std::string> problems;
   SceneBuildAccess::Suspend hold(world);
-  std::set<std::string> listed;
+  std::map<std::string, std::string> nameOfFile;
+  std::set<std::string> names;
   std::string cat = (fs::path(scenesDir) / "catalogue.json").string();
+  bool haveCatalogue = false;
   try {
     for (auto& e : readCatalogue(cat)) {
-      listed.insert(e.file);
+      if (!names.insert(e.name).second) problems.push_back(cat + ": scene \"" + e.name + "\" is listed twice");
+      nameOfFile[fs::path(e.file).lexically_normal().string()] = e.name;
       if (!fs::exists(fs::path(scenesDir) / e.file)) problems.push_back(cat + ": scene \"" + e.name + "\": no file " + e.file);
     }
+    haveCatalogue = true;
   } catch (const DataError& e) {
     problems.push_back(e.what());
   }
@@ -746,7 +1049,15 @@ std::vector<std::string> checkScenes(World& world, const std::string& scenesDir)
     if (entry.path().extension() == ".json" && entry.path().filename() != "catalogue.json") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
-    auto scene = buildInto(world, f.string(), f.stem().string(), problems);
+    // A listed file is built under its catalogue name, which its "scene" must repeat.
+    auto listed = nameOfFile.find(f.filename().string());
+    std::string name = listed != nameOfFile.end() ? listed->second : f.stem().string();
+    std::vector<SceneUse> uses;
+    auto scene = buildInto(world, f.string(), name, problems, listed != nameOfFile.end(), &rules, &uses);
+    if (!haveCatalogue) continue;
+    for (auto& u : uses)
+      if (!names.count(u.scene))
+        problems.push_back(u.place + ": " + u.how + " scene \"" + u.scene + "\", which " + cat + " does not list");
   }
   return problems;
 }
@@ -773,6 +1084,131 @@ GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, S
                [&](const std::string& what) { log::error("copy of \"" + src.name + "\": " + what); });
     }
   return ref;
+}
+
+// ---- Describing a built scene ---------------------------------------------------------------
+
+namespace {
+
+// A float as it prints in shortest form, so that 1.05f reads 1.05 and not 1.0499999523.
+json num(float f) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return json::parse(std::string(buf, r.ptr));
+}
+
+class Describe : public Fields {
+ public:
+  Describe(const std::map<const GameObject*, std::string>& paths, const Scene& scene) : paths_(paths), scene_(scene) {}
+  json out = json::object();
+
+  void field(const char* n, bool& v) override { out[n] = v; }
+  void field(const char* n, int& v) override { out[n] = v; }
+  void field(const char* n, float& v) override { out[n] = num(v); }
+  void field(const char* n, std::string& v) override { out[n] = v; }
+  void field(const char* n, Vec2& v) override { out[n] = {num(v.x), num(v.y)}; }
+  void field(const char* n, Vec3& v) override { out[n] = {num(v.x), num(v.y), num(v.z)}; }
+  void field(const char* n, Color& v) override { out[n] = {num(v.r), num(v.g), num(v.b), num(v.a)}; }
+  void field(const char* n, Ref<GameObject>& v) override { out[n] = path(v.get()); }
+  void field(const char* n, std::vector<Ref<GameObject>>& v) override {
+    json a = json::array();
+    for (auto& r : v) a.push_back(path(r.get()));
+    out[n] = a;
+  }
+  void field(const char* n, CompRefBase& v) override {
+    Component* c = v.getBase();
+    out[n] = c ? json(path(&c->gameObject()).get<std::string>() + "#" + c->typeName()) : json(nullptr);
+  }
+  void field(const char* n, Sprite& v) override { out[n] = v ? json(v->ref) : json(nullptr); }
+  void field(const char* n, std::vector<Sprite>& v) override {
+    json a = json::array();
+    for (auto& s : v) a.push_back(s ? json(s->ref) : json(nullptr));
+    out[n] = a;
+  }
+  void field(const char* n, AudioClip& v) override { out[n] = v ? json(v->name) : json(nullptr); }
+  void field(const char* n, std::vector<AudioClip>& v) override {
+    json a = json::array();
+    for (auto& c : v) a.push_back(c ? json(c->name) : json(nullptr));
+    out[n] = a;
+  }
+  void field(const char* n, std::vector<float>& v) override {
+    json a = json::array();
+    for (float f : v) a.push_back(num(f));
+    out[n] = a;
+  }
+  void field(const char* n, json& v) override {
+    json copy = v;
+    // Click bindings name their target by id; the scene knows it by its place.
+    if (std::string(n) == "onClick" && copy.is_array())
+      for (auto& b : copy)
+        if (b.is_object() && b.contains("target") && b["target"].is_string())
+          if (GameObject* t = scene_.findById(b["target"].get<std::string>())) b["target"] = path(t);
+    out[n] = copy;
+  }
+  void enumField(const char* n, int& v, std::initializer_list<std::pair<const char*, int>> names) override {
+    for (auto& [name, value] : names)
+      if (value == v) {
+        out[n] = name;
+        return;
+      }
+    out[n] = v;
+  }
+
+ private:
+  json path(const GameObject* o) const {
+    if (!o) return nullptr;
+    auto it = paths_.find(o);
+    return it != paths_.end() ? json(it->second) : json("(outside the scene) " + o->name);
+  }
+  const std::map<const GameObject*, std::string>& paths_;
+  const Scene& scene_;
+};
+
+// "parent/name", with "[k]" for the k-th earlier sibling of the same name.
+void collectPaths(const std::vector<const GameObject*>& siblings, const std::string& prefix,
+                  std::map<const GameObject*, std::string>& paths, std::vector<const GameObject*>& order) {
+  std::map<std::string, int> seen;
+  for (const GameObject* o : siblings) {
+    int k = seen[o->name]++;
+    std::string p = prefix + o->name + (k ? "[" + std::to_string(k) + "]" : "");
+    paths[o] = p;
+    order.push_back(o);
+    std::vector<const GameObject*> kids(o->children().begin(), o->children().end());
+    collectPaths(kids, p + "/", paths, order);
+  }
+}
+
+}  // namespace
+
+json describeScene(const Scene& scene) {
+  std::map<const GameObject*, std::string> paths;
+  std::vector<const GameObject*> order, roots;
+  for (auto& r : scene.roots()) roots.push_back(r.get());
+  collectPaths(roots, "", paths, order);
+  auto v3 = [](Vec3 v) { return json{num(v.x), num(v.y), num(v.z)}; };
+  auto v2 = [](Vec2 v) { return json{num(v.x), num(v.y)}; };
+  json out = json::array();
+  for (const GameObject* o : order) {
+    json d = {{"path", paths[o]},          {"name", o->name},          {"active", o->activeSelf()},
+              {"tag", o->tag},             {"layer", o->layer},        {"position", v3(o->localPosition)},
+              {"rotation", v3(o->localEuler)}, {"scale", v3(o->localScale)}, {"size", v2(o->size)},
+              {"anchor", v2(o->anchor)}};
+    json comps = json::array();
+    for (auto& c : o->components()) {
+      Describe f(paths, scene);
+      c->fields(f);
+      comps.push_back({{"type", c->typeName()}, {"enabled", c->enabled()}, {"fields", f.out}});
+    }
+    d["components"] = comps;
+    out.push_back(d);
+  }
+  return out;
+}
+
+json describeSceneFile(World& world, const std::string& path, const std::string& name) {
+  SceneBuildAccess::Suspend hold(world);
+  auto scene = buildScene(world, path, name);
+  return describeScene(*scene);
 }
 
 }  // namespace eng

@@ -13,6 +13,7 @@
 //   inside the template find their own placement's objects first.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/LateBinding.h"
@@ -20,13 +21,31 @@
 
 namespace eng {
 
+// What the check holds scene names to, as the game knows them: the operations whose argument
+// names a scene, the fields that hold one, and the names components load in code. Each must
+// be in the catalogue.
+struct SceneRules {
+  std::vector<std::string> sceneOps;                             // "ReplaceScene"
+  std::vector<std::pair<std::string, std::string>> sceneFields;  // {type, field}
+  std::vector<std::pair<std::string, std::string>> loadedByCode;  // {type, scene name}
+};
+
 // Throws DataError listing every problem (file and place) when the file is broken.
 std::unique_ptr<Scene> buildScene(World& world, const std::string& path, const std::string& name);
 // Every problem of every scene file in dir (and its catalogue), "file: place: what".
-std::vector<std::string> checkScenes(World& world, const std::string& scenesDir);
+// A catalogued file is built under its catalogue name.
+std::vector<std::string> checkScenes(World& world, const std::string& scenesDir, const SceneRules& rules = {});
 std::vector<SceneEntry> readCatalogue(const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);
+// Every object of a built scene in hierarchy order: path, name, active, tag, layer, transform,
+// rect, and each component with its declared fields (references as the target's path, button
+// targets resolved to paths). Ids are left out: they are the data's own, not the scene's.
+// Two files that build the same scene describe alike.
+nlohmann::json describeScene(const Scene& scene);
+// Builds a scene file without bringing it to life and describes it; throws DataError like
+// buildScene.
+nlohmann::json describeSceneFile(World& world, const std::string& path, const std::string& name);
 
 }  // namespace eng

@@ -117,11 +117,7 @@ TEST_F(Corridor, ARoomDoorLeadsThroughTheLoadingOverlay) {
   EXPECT_TRUE(g.obj("LoadingOverlay").activeSelf());
   EXPECT_EQ(room->loading->sceneToLoad, "officeScene");
   g.run("wait 3");
-  // The office comes with its own work; until then the catalogue says no and we stay.
-  EXPECT_EQ(g.scene(), "SchoolCorridorScene");
-  auto errors = g.field("log", "text");
-  ASSERT_FALSE(errors.empty());
-  EXPECT_NE(errors.back().find("officeScene"), std::string::npos);
+  EXPECT_EQ(g.scene(), "officeScene");
 }
 
 }  // namespace

@@ -1,10 +1,40 @@
 #!/usr/bin/env python3
-"""Rewrites scene files in one readable layout: anything short stays on one line.
+"""Rewrites scene files in one readable layout: anything short stays on one line, and every
+number is written as the shortest decimal that reads back as the same single-precision value
+(the loader reads numbers as floats), so sums like 0.7 * 1.5 show as 1.05, not 1.0499999999999998.
 
     tools/scenes/format_json.py scenes/*.json scenes/templates/*.json
 """
 import json
+import struct
 import sys
+
+
+def as_float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def short(x):
+    """The shortest text of x that a float reads back the same; whole values keep one decimal."""
+    target = as_float32(x)
+    for digits in range(1, 18):
+        text = "%.*g" % (digits, x)
+        if as_float32(float(text)) == target:
+            break
+    value = float(text)
+    return value
+
+
+def rounded(value):
+    if isinstance(value, bool) or isinstance(value, int):
+        return value
+    if isinstance(value, float):
+        return short(value)
+    if isinstance(value, list):
+        return [rounded(v) for v in value]
+    if isinstance(value, dict):
+        return {k: rounded(v) for k, v in value.items()}
+    return value
 
 
 def fmt(value, indent=0, width=110):
@@ -25,7 +55,7 @@ def main(paths):
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
         with open(path, "w", encoding="utf-8") as f:
-            f.write(fmt(data) + "\n")
+            f.write(fmt(rounded(data)) + "\n")
 
 
 if __name__ == "__main__":
