@@ -1,5 +1,6 @@
 // Every input kept for a fuzz target, run through it in a normal build: the faults the fuzzers
-// found (regressions/<target>/) and the starting points (seeds/scene/, seeds/script/). None may crash, hang
+// found and the faults known before them (regressions/), and the starting points (seeds/), each
+// kept for the scene targets (scene/) or the script targets (script/). None may crash, hang
 // or let an exception out; the sanitizer builds also catch undefined behaviour on them.
 #include <gtest/gtest.h>
 
@@ -14,15 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void replay(const std::string& target, const std::string& seeds, int (*run)(const uint8_t*, size_t)) {
+void replay(const std::string& kind, int (*run)(const uint8_t*, size_t)) {
   std::vector<fs::path> inputs;
-  for (fs::path dir : {fs::path(LS_FUZZ_DIR) / "regressions" / target, fs::path(LS_FUZZ_DIR) / "seeds" / seeds}) {
+  for (fs::path dir : {fs::path(LS_FUZZ_DIR) / "regressions" / kind, fs::path(LS_FUZZ_DIR) / "seeds" / kind}) {
     if (fs::is_directory(dir))
       for (auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file()) inputs.push_back(e.path());
   }
   std::sort(inputs.begin(), inputs.end());
-  ASSERT_FALSE(inputs.empty()) << "no inputs kept for " << target;
+  ASSERT_FALSE(inputs.empty()) << "no inputs kept for " << kind;
   for (auto& path : inputs) {
     SCOPED_TRACE(path.string());
     std::ifstream in(path, std::ios::binary);
@@ -31,9 +32,9 @@ void replay(const std::string& target, const std::string& seeds, int (*run)(cons
   }
 }
 
-TEST(FuzzReplay, SceneLoader) { replay("sceneLoader", "scene", fuzz::sceneLoader); }
-TEST(FuzzReplay, SceneFrames) { replay("sceneFrames", "scene", fuzz::sceneFrames); }
-TEST(FuzzReplay, ScriptParser) { replay("scriptParser", "script", fuzz::scriptParser); }
-TEST(FuzzReplay, ScriptRun) { replay("scriptRun", "script", fuzz::scriptRun); }
+TEST(FuzzReplay, SceneLoader) { replay("scene", fuzz::sceneLoader); }
+TEST(FuzzReplay, SceneFrames) { replay("scene", fuzz::sceneFrames); }
+TEST(FuzzReplay, ScriptParser) { replay("script", fuzz::scriptParser); }
+TEST(FuzzReplay, ScriptRun) { replay("script", fuzz::scriptRun); }
 
 }  // namespace
