@@ -86,7 +86,7 @@ json dumpFields(eng::Component& c) {
 
 json dumpState(eng::Component& c) {
   JsonFields f;
-  c.state(f);
+  c.privateState(f);
   return std::move(f.out);
 }
 

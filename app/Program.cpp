@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/Check.h"
 #include "app/Dump.h"
@@ -213,9 +214,16 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
   // Scene loads and preference writes are traced by the world itself.
   world_->setTrace(trace_.get());
   eng::World* w = world_.get();
-  logSink_ = eng::log::addSink([w](eng::log::Level level, const std::string& text) {
+  // A line logged on another thread (a toast built on the Android UI thread) is traced on
+  // the main thread at the end of the frame, so its frame and time are read safely.
+  logSink_ = eng::log::addSink([w, main = std::this_thread::get_id()](eng::log::Level level, const std::string& text) {
     if (level == eng::log::Level::Debug) return;
-    w->trace("log", {{"level", level == eng::log::Level::Info ? "info" : "error"}, {"text", text}});
+    nlohmann::json fields{{"level", level == eng::log::Level::Info ? "info" : "error"}, {"text", text}};
+    if (std::this_thread::get_id() == main) {
+      w->trace("log", fields);
+    } else {
+      w->post([w, fields] { w->trace("log", fields); });
+    }
   });
   // The store is opened with the world, before the trace listens.
   if (!world_->prefs().problem().empty())

@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "game/actors/ApplicatorListener.h"
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
@@ -10,6 +11,13 @@
 #include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
+#include "game/services/AdCaller.h"
+#include "game/services/AdManager.h"
+#include "game/services/BigBanner.h"
+#include "game/services/BigBannerHandler.h"
+#include "game/services/ConsentManager.h"
+#include "game/services/RewardedVideoAdCaller.h"
+#include "game/services/ToastMessage.h"
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
 #include "game/shell/MainScene.h"
@@ -31,6 +39,14 @@ void registerGame(eng::World& world) {
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<AdManager>();
+  r.add<AdCaller>();
+  r.add<RewardedVideoAdCaller>();
+  r.add<BigBanner>();
+  r.add<BigBannerHandler>();
+  r.add<ConsentManager>();
+  r.add<ToastMessage>();
+  r.add<ApplicatorListener>();
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();

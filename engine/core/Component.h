@@ -50,7 +50,7 @@ class Component {
   virtual void fields(Fields&) {}
   // Declares private state in the same way (a room's flags): dumps show it; scene data and
   // copies never touch it.
-  virtual void state(Fields&) {}
+  virtual void privateState(Fields&) {}
 
   virtual void awake() {}
   virtual void onEnable() {}

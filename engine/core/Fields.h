@@ -1,6 +1,8 @@
 #pragma once
 // A behaviour declares its fields once, in fields(Fields&); the same declaration fills them from
 // scene data, copies them into template copies, dumps them for traces and binds operations.
+// So fields() only declares: no registration, no clamping, no state changed beside the fields
+// a visitor writes. Work that follows from the values belongs where they are used.
 #include <functional>
 #include <initializer_list>
 #include <nlohmann/json_fwd.hpp>
@@ -89,6 +91,31 @@ class Fields {
   virtual void op(const char* name, Op0 fn) {}
   virtual void op(const char* name, OpS fn) {}
   virtual void op(const char* name, OpF fn) {}
+};
+
+// A visitor that cares about some kinds of declaration only: everything it does not override
+// is skipped. Visitors that must see every field (the loader, copies, dumps) derive from
+// Fields itself, so a new kind of field cannot be forgotten there. A visitor that overrides
+// some field() overloads brings the rest in with `using FieldVisitor::field;`.
+class FieldVisitor : public Fields {
+ public:
+  void field(const char*, bool&) override {}
+  void field(const char*, int&) override {}
+  void field(const char*, float&) override {}
+  void field(const char*, std::string&) override {}
+  void field(const char*, Vec2&) override {}
+  void field(const char*, Vec3&) override {}
+  void field(const char*, Color&) override {}
+  void field(const char*, Ref<GameObject>&) override {}
+  void field(const char*, std::vector<Ref<GameObject>>&) override {}
+  void field(const char*, CompRefBase&) override {}
+  void field(const char*, Sprite&) override {}
+  void field(const char*, std::vector<Sprite>&) override {}
+  void field(const char*, AudioClip&) override {}
+  void field(const char*, std::vector<AudioClip>&) override {}
+  void field(const char*, std::vector<float>&) override {}
+  void field(const char*, nlohmann::json&) override {}
+  void enumField(const char*, int&, std::initializer_list<std::pair<const char*, int>>) override {}
 };
 
 }  // namespace eng

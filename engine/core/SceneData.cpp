@@ -488,10 +488,13 @@ class Substitution {
   }
   json text(std::string s) const {
     if (const json* v = whole(json(s))) return *v;
+    if (s.find("${") == std::string::npos) return s;
     for (auto& [k, v] : values_.items()) {
       std::string key = "${" + k + "}";
+      size_t p = s.find(key);
+      if (p == std::string::npos) continue;
       std::string val = v.is_string() ? v.get<std::string>() : v.dump();
-      for (size_t p = s.find(key); p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
+      for (; p != std::string::npos; p = s.find(key, p + val.size())) s.replace(p, key.size(), val);
     }
     return s;
   }
@@ -1029,7 +1032,7 @@ std::string joinProblems(const std::vector<std::string>& p) {
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
                                  std::vector<std::string>& problems, bool catalogued,
                                  const SceneRules* rules = nullptr, std::vector<SceneUse>* uses = nullptr) {
-  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, {}};
+  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, 0, {}};
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
   if (!in) {

@@ -5,11 +5,15 @@
 //   OBJECT   = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale", "size",
 //               "anchor", "anchored", "components": [{"type": T, "enabled": b, FIELD: value...}],
 //               "children": [OBJECT...]}
-//            | {"template": "character", "id", "params": {"k": "v"}, "set": {"[childId.]Type.field": v},
+//            | {"template": "character", "id", "params": {"k": value}, "set": {"[childId.]Type.field": v},
 //               and any OBJECT key to override (name, position, ...)}
-//   A template lives in scenes/templates/NAME.json as one OBJECT; "$k" and "${k}" in its strings
-//   are replaced by the instance's params. Ids inside a template are local to each placement:
-//   "c1" placing a template with an object "standing" gives it the id "c1.standing", and refs
+//            | {"template": ROW, "id", "params", "at": [x, y]}   (several objects, moved by "at")
+//   A template lives in scenes/templates/NAME.json as one OBJECT, or {"objects": [OBJECT...]} for
+//   a row, with "params": {"k": {"description", "default"}} declaring what a placement gives; a
+//   placement that misses one without a default or gives an undeclared one is an error. In its
+//   strings "$k" is the value itself and "${k}" its text; a list element "$k" splices a list;
+//   "...": "$k" merges an object. Ids inside a template are local to each placement: "c1"
+//   placing a template with an object "standing" gives it the id "c1.standing", and refs
 //   inside the template find their own placement's objects first.
 #include <memory>
 #include <string>

@@ -22,8 +22,6 @@ void AudioSource::fields(Fields& f) {
   f.field("pitch", pitch_);
   f.field("loop", loop);
   f.field("playOnAwake", playOnAwake);
-  volume_ = clampNum(volume_, 0.f, 1.f);
-  pitch_ = clampNum(pitch_, 0.f, 16.f);
   f.op("Play", [this] { play(); });
   f.op("Stop", [this] { stop(); });
   f.op("SetVolume", [this](float v) { setVolume(v); });
@@ -40,7 +38,7 @@ Mixer* AudioSource::mixer() {
   if (!m) return nullptr;
   mixer_ = m;
   mixerLife_ = m->lifeToken();
-  bus_ = m->addBus(volume_, pitch_);
+  bus_ = m->addBus(volume(), pitch());
   return m;
 }
 
@@ -105,13 +103,17 @@ void AudioSource::playOneShot(const AudioClip& c, float volumeScale) {
 
 void AudioSource::setVolume(float v) {
   volume_ = clampNum(v, 0.f, 1.f);
-  if (mixer_ && !mixerLife_.expired()) mixer_->setBus(bus_, volume_, pitch_);
+  if (mixer_ && !mixerLife_.expired()) mixer_->setBus(bus_, volume(), pitch());
 }
 
 void AudioSource::setPitch(float p) {
   pitch_ = clampNum(p, 0.f, 16.f);
-  if (mixer_ && !mixerLife_.expired()) mixer_->setBus(bus_, volume_, pitch_);
+  if (mixer_ && !mixerLife_.expired()) mixer_->setBus(bus_, volume(), pitch());
 }
+
+// Scene data may hold any number; what plays is always in range.
+float AudioSource::volume() const { return clampNum(volume_, 0.f, 1.f); }
+float AudioSource::pitch() const { return clampNum(pitch_, 0.f, 16.f); }
 
 bool AudioSource::isPlaying() const {
   if (!mixer_ || mixerLife_.expired()) return false;

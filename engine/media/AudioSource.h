@@ -38,9 +38,9 @@ class AudioSource : public Component {
   void playOneShot(const AudioClip& c, float volumeScale = 1.f);
 
   void setVolume(float v);  // clamped to [0, 1]
-  float volume() const { return volume_; }
+  float volume() const;
   void setPitch(float p);   // clamped to [0, 16]; the playback rate
-  float pitch() const { return pitch_; }
+  float pitch() const;
   // True while the main clip or any one-shot of this source is sounding (in game time).
   bool isPlaying() const;
 

@@ -5,36 +5,62 @@
 namespace eng {
 
 void LineRenderer::fields(Fields& f) {
-  // Points travel as flat x, y, z triples; the count, when scene data gives it, decides.
-  std::vector<float> flat;
-  flat.reserve(points_.size() * 3);
-  for (auto& p : points_) flat.insert(flat.end(), {p.x, p.y, p.z});
-  const int before = positionCount();
-  int count = before;
-  f.field("positions", flat);
-  f.field("positionCount", count);
+  f.field("positions", xyz_);
+  f.field("positionCount", count_);
   f.field("width", width);
   f.field("color", color);
   f.field("useWorldSpace", useWorldSpace);
-  points_.resize(flat.size() / 3);
-  for (size_t i = 0; i < points_.size(); ++i) points_[i] = {flat[3 * i], flat[3 * i + 1], flat[3 * i + 2]};
-  if (count != before) setPositionCount(count);
 }
 
-void LineRenderer::setPositionCount(int n) { points_.resize(n > 0 ? static_cast<size_t>(n) : 0); }
+int LineRenderer::positionCount() const {
+  if (count_ == -1) return static_cast<int>(xyz_.size() / 3);
+  return count_ > 0 ? count_ : 0;
+}
+
+void LineRenderer::settle() {
+  xyz_.resize(static_cast<size_t>(positionCount()) * 3);
+  count_ = positionCount();
+}
+
+void LineRenderer::setPositionCount(int n) {
+  count_ = n > 0 ? n : 0;
+  settle();
+}
+
+void LineRenderer::setPositions(const std::vector<Vec3>& pts) {
+  xyz_.clear();
+  for (const Vec3& p : pts) xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
+  count_ = static_cast<int>(pts.size());
+}
+
+void LineRenderer::check(int i) const {
+  if (i < 0 || i >= positionCount())
+    missing("line point " + std::to_string(i) + " of " + std::to_string(positionCount()) + " on \"" +
+            gameObject().name + "\"");
+}
 
 void LineRenderer::setPosition(int i, Vec3 p) {
-  if (i < 0 || i >= positionCount())
-    missing("line point " + std::to_string(i) + " of " + std::to_string(positionCount()) + " on \"" +
-            gameObject().name + "\"");
-  points_[static_cast<size_t>(i)] = p;
+  check(i);
+  settle();
+  size_t k = static_cast<size_t>(i) * 3;
+  xyz_[k] = p.x;
+  xyz_[k + 1] = p.y;
+  xyz_[k + 2] = p.z;
 }
 
+// Points that scene data counted but did not give are at (0, 0, 0).
 Vec3 LineRenderer::position(int i) const {
-  if (i < 0 || i >= positionCount())
-    missing("line point " + std::to_string(i) + " of " + std::to_string(positionCount()) + " on \"" +
-            gameObject().name + "\"");
-  return points_[static_cast<size_t>(i)];
+  check(i);
+  size_t k = static_cast<size_t>(i) * 3;
+  if (k + 2 >= xyz_.size()) return {0, 0, 0};
+  return {xyz_[k], xyz_[k + 1], xyz_[k + 2]};
+}
+
+std::vector<Vec3> LineRenderer::points() const {
+  std::vector<Vec3> out;
+  out.reserve(static_cast<size_t>(positionCount()));
+  for (int i = 0; i < positionCount(); ++i) out.push_back(position(i));
+  return out;
 }
 
 Vec3 LineRenderer::worldPosition(int i) const {

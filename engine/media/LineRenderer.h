@@ -4,7 +4,9 @@
 //
 // Scene data: {"type": "LineRenderer", "positionCount": 2, "positions": [x, y, z, x, y, z],
 //              "width": 0.1, "color": "#000000", "useWorldSpace": true}
-// A "positionCount" different from the number of triples pads with (0, 0, 0) or cuts the list.
+// A "positionCount" different from the number of triples pads with (0, 0, 0) or cuts the list;
+// without one, the line has as many points as triples (the count dumps as -1 until code sets
+// the points).
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,17 +24,20 @@ class LineRenderer : public Component {
 
   // Keeps the existing points; new ones start at (0, 0, 0). Negative counts as 0.
   void setPositionCount(int n);
-  int positionCount() const { return static_cast<int>(points_.size()); }
+  int positionCount() const;
   // Both throw Missing outside [0, positionCount).
   void setPosition(int i, Vec3 p);
   Vec3 position(int i) const;
-  void setPositions(const std::vector<Vec3>& pts) { points_ = pts; }
-  const std::vector<Vec3>& points() const { return points_; }
+  void setPositions(const std::vector<Vec3>& pts);
+  std::vector<Vec3> points() const;
   // Point i in world space, whichever space the points are kept in.
   Vec3 worldPosition(int i) const;
 
  private:
-  std::vector<Vec3> points_;
+  void settle();  // xyz_ holds exactly positionCount points
+  void check(int i) const;
+  std::vector<float> xyz_;  // x, y, z per point, as scene data writes them
+  int count_ = -1;          // -1: as many points as triples
 };
 
 }  // namespace eng

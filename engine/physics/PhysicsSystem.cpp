@@ -483,6 +483,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (auto& br : bodies) {
       b2Body* b = br->body;
       if (!b || b->GetType() == b2_staticBody) continue;
+      br->rb->pull();  // the component's fields show the live motion
       b2Vec2 p = b->GetPosition();
       float a = b->GetAngle();
       if (p == br->bodyPos && a == br->bodyAngle) continue;

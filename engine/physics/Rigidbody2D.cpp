@@ -11,10 +11,6 @@ Rigidbody2D::~Rigidbody2D() {
   if (sys_) sys_->remove(*this);
 }
 
-Rigidbody2D::Settings Rigidbody2D::settings() const {
-  return {static_cast<int>(type_), gravityScale_, freezeX_, freezeY_, freezeRot_, angularVelocity_, mass_};
-}
-
 void Rigidbody2D::pull() {
   if (!rec_ || !rec_->body) return;
   b2Vec2 v = rec_->body->GetLinearVelocity();
@@ -23,9 +19,8 @@ void Rigidbody2D::pull() {
 }
 
 void Rigidbody2D::fields(Fields& f) {
-  // Dumps and copies see the live motion; values scene data or a copy sets apply at once.
-  pull();
-  Settings before = settings();
+  // Scene data and copies fill a body before it exists; its motion is mirrored here after
+  // every step, so dumps and copies see the live values.
   f.enumOf("bodyType", type_, {{"dynamic", 0}, {"kinematic", 1}, {"static", 2}});
   f.field("gravityScale", gravityScale_);
   f.field("freezePositionX", freezeX_);
@@ -33,10 +28,6 @@ void Rigidbody2D::fields(Fields& f) {
   f.field("freezeRotation", freezeRot_);
   f.field("angularVelocity", angularVelocity_);
   f.field("mass", mass_);
-  if (sys_ && !(settings() == before)) {
-    sys_->applySettings(*this);
-    sys_->applyVelocity(*this);
-  }
 }
 
 void Rigidbody2D::onEnable() { physicsOf(world()).add(*this); }

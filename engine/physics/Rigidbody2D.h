@@ -70,15 +70,6 @@ class Rigidbody2D : public Component {
 
  private:
   friend class PhysicsSystem;
-  struct Settings {
-    int type;
-    float gravity;
-    bool fx, fy, fr;
-    float angular;
-    float mass;
-    bool operator==(const Settings&) const = default;
-  };
-  Settings settings() const;
   void pull();  // members <- live body state
 
   BodyType type_ = BodyType::Dynamic;

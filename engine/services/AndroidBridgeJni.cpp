@@ -10,7 +10,10 @@
 //     @Override public void run() { nativeRun(handle); }
 //     private static native void nativeRun(long handle);
 //   }
-#ifdef __ANDROID__
+//
+// Desktop builds compile it once more with LS_JNI_CHECK against jni_stub/jni.h (the jni_check
+// target), so a change that breaks it shows without an Android toolchain.
+#if defined(__ANDROID__) || defined(LS_JNI_CHECK)
 
 #include <jni.h>
 
@@ -338,4 +341,4 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   return JNI_VERSION_1_6;
 }
 
-#endif  // __ANDROID__
+#endif  // __ANDROID__ || LS_JNI_CHECK

@@ -13,26 +13,9 @@ using nlohmann::json;
 namespace {
 
 // Reads only the operations a component declares.
-class OpFinder : public Fields {
+class OpFinder : public FieldVisitor {
  public:
   explicit OpFinder(const std::string& name) : name_(name) {}
-  void field(const char*, bool&) override {}
-  void field(const char*, int&) override {}
-  void field(const char*, float&) override {}
-  void field(const char*, std::string&) override {}
-  void field(const char*, Vec2&) override {}
-  void field(const char*, Vec3&) override {}
-  void field(const char*, Color&) override {}
-  void field(const char*, Ref<GameObject>&) override {}
-  void field(const char*, std::vector<Ref<GameObject>>&) override {}
-  void field(const char*, CompRefBase&) override {}
-  void field(const char*, Sprite&) override {}
-  void field(const char*, std::vector<Sprite>&) override {}
-  void field(const char*, AudioClip&) override {}
-  void field(const char*, std::vector<AudioClip>&) override {}
-  void field(const char*, std::vector<float>&) override {}
-  void field(const char*, json&) override {}
-  void enumField(const char*, int&, std::initializer_list<std::pair<const char*, int>>) override {}
   void op(const char* n, Op0 fn) override {
     if (name_ == n) op0 = std::move(fn);
   }

@@ -13,7 +13,7 @@ void RoomController::fields(eng::Fields& f) {
   if (overlay_ == Overlay::With) f.op("ReplaceScene", [this](const std::string& name) { ReplaceScene(name); });
 }
 
-void RoomController::state(eng::Fields& f) {
+void RoomController::privateState(eng::Fields& f) {
   f.field("gridOpen", gridOpen);
   roomState(f);
 }

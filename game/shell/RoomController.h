@@ -57,7 +57,7 @@ class RoomController : public eng::Component {
   room::Costumes character1_costume, character2_costume, character3_costume, character4_costume;
 
   void fields(eng::Fields& f) final;
-  void state(eng::Fields& f) final;
+  void privateState(eng::Fields& f) final;
   void start() final;
   void onfuncbtn();
   // Hands `name` to the loading overlay; the room runs on until the overlay loads it.

@@ -1,11 +1,14 @@
 // Engine core: lifecycle, deferred work, failure semantics, copies, scene data.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "engine/ui/Ui.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -35,6 +38,7 @@ class Probe : public Component {
     f.field("survive", survive);
     f.field("count", count);
     f.op("Bump", [this] { ++count; });
+    f.op("Go", [this](const std::string& where) { label = where; });
   }
   void awake() override {
     events.push_back("awake " + label);
@@ -263,26 +267,111 @@ TEST_F(CoreTest, ReparentingKeepsTheWorldPlacement) {
   EXPECT_EQ(kid.siblingIndex(), 0);
 }
 
+// A component whose code loads a scene by name, as the menu's does.
+class Leaver : public Component {
+  LS_COMPONENT(Leaver)
+ public:
+  void fields(Fields&) override {}
+};
+
 TEST(SceneDataErrors, EveryProblemNamesItsFileAndPlace) {
   log::setEcho(false);
   World w(WorldConfig{fixture("core"), "", 1});
   w.registry().add<Probe>();
-  auto problems = checkScenes(w, fixture("broken"));
+  w.registry().add<Leaver>();
+  registerUi(w);
+  SceneRules rules;
+  rules.sceneOps = {"Go"};
+  rules.loadedByCode = {{"Leaver", "Elsewhere"}};
+  auto problems = checkScenes(w, fixture("broken"), rules);
   std::string all;
   for (auto& p : problems) all += p + "\n";
-  for (const char* want : {"Bad.json: objects[0] \"A\" > components[0] (Nope): unknown component type",
-                           "components[1] (Probe) > label: expected a string",
-                           "unknown field \"colour\"",
-                           "> target: no object with id \"nobody\"",
-                           "objects[1] \"B\" > components[0] (Probe) > sprite",
-                           "Worse.json: not valid JSON",
-                           "scene \"Gone\": no file Gone.json"})
-    EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  // Each case: the file, and what the line about it says (its place, then the problem).
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"Bad.json", "objects[0] \"A\" > components[0] (Nope): unknown component type"},
+      {"Bad.json", "objects[0] \"A\" > components[1] (Probe) > label: expected a string"},
+      {"Bad.json", "objects[0] \"A\" > components[1] (Probe): unknown field \"colour\""},
+      {"Bad.json", "objects[0] \"A\" > components[1] (Probe) > target: no object with id \"nobody\""},
+      {"Bad.json", "objects[1] \"B\" > components[0] (Probe) > sprite"},
+      {"Worse.json", "not valid JSON"},
+      {"catalogue.json", "scene \"Gone\": no file Gone.json"},
+      // The file says another name than the catalogue gives it.
+      {"Renamed.json", "\"scene\": says \"Other\", but the catalogue names it \"Renamed\""},
+      {"Keys.json", "unknown key \"camera\""},
+      // Every id used twice, not only the first.
+      {"Twice.json", "id \"a\" is used by 2 objects: \"A1\", \"A2\""},
+      {"Twice.json", "id \"b\" is used by 3 objects"},
+      // Template placements are held to the parameters the template declares.
+      {"Placed.json", "objects[0] (template sign \"Welcome\"): template \"sign\" has no parameter \"color\" (it takes: colour, name, text)"},
+      {"Placed.json", "objects[0] (template sign \"Welcome\"): template \"sign\" needs parameter \"text\": what it says"},
+      {"Placed.json", "objects[1] (template sign \"CharacterObject/${room}\"): the name holds an unreplaced \"${room}\""},
+      {"loose.json", "params > size: a parameter needs a \"description\" text"},
+      {"loose.json", "uses parameter \"colour\", which its \"params\" do not declare"},
+      {"Placed.json", "objects[3] (template pair \"p\"): a row template's placement takes \"id\", \"params\" and \"at\"; found \"size\""},
+      {"Placed.json", "objects[3] (template pair \"p\"): template \"pair\" needs parameter \"right\""},
+      {"Placed.json", "objects[4] (template pair): template \"pair\" has no parameter \"both\""},
+      {"Placed.json", "objects[5] (template itself) \"again\" > children[0] (template itself)"},
+      {"Placed.json", "template \"itself\" places itself (itself > itself)"},
+      // Scene names used by bindings and by code are in the catalogue.
+      {"Exits.json", "objects[0] \"Door\" > components[1] (Button) > onClick[1]: Go leads to scene \"Nowhere\", which"},
+      {"Exits.json", "objects[1] \"Leaver\" > components[0] (Leaver): Leaver loads (in code) scene \"Elsewhere\", which"},
+  };
+  for (auto& c : cases) {
+    bool found = false;
+    for (auto& p : problems)
+      if (p.find(c.file) != std::string::npos && p.find(c.says) != std::string::npos) found = true;
+    EXPECT_TRUE(found) << c.file << ": " << c.says << "\n" << all;
+  }
+  // A bound scene that is listed passes; so does a placement that gives what it must.
+  EXPECT_EQ(all.find("scene \"Bad\", which"), std::string::npos) << all;
+  EXPECT_EQ(all.find("objects[2] (template loose"), std::string::npos) << all;
   // A broken scene is never half-loaded: the current one stays.
   w.setCatalogue({{"Bad", "Bad.json"}});
   EXPECT_THROW(w.loadSceneNow("Bad"), DataError);
   EXPECT_TRUE(w.sceneNames().empty());
   EXPECT_TRUE(checkScenes(w, fixture("core") + "/scenes").empty());
+  log::setEcho(true);
+}
+
+// A row template places its objects moved by "at", with their ids under the placement's.
+TEST(SceneTemplates, RowsListsAndMergesExpandInPlace) {
+  log::setEcho(false);
+  fs::path dir = fs::temp_directory_path() / ("ls-rows-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "templates");
+  std::ofstream(dir / "templates" / "row.json") << R"({
+    "params": {"who": {"description": "a name"}, "extra": {"description": "more children", "default": []},
+               "more": {"description": "more fields", "default": {}}},
+    "objects": [
+      {"name": "${who} left", "id": "left", "position": [-1, 0.5],
+       "components": [{"type": "Probe", "target": "right", "...": "$more"}]},
+      {"name": "${who} right", "id": "right", "position": [1, 0.5], "children": [{"name": "first"}, "$extra"]}
+    ]})";
+  std::ofstream(dir / "S.json") << R"({"scene": "S", "objects": [
+    {"template": "row", "id": "r", "at": [2, 1],
+     "params": {"who": "Ann", "extra": [{"name": "second"}, {"name": "third"}], "more": {"label": "merged", "count": 2}}},
+    {"name": "Watcher", "components": [{"type": "Probe", "target": "r.left"}]}
+  ]})";
+  World w(WorldConfig{fixture("core"), "", 1});
+  w.registry().add<Probe>();
+  Scene& s = w.addSceneFromFile((dir / "S.json").string());
+  ASSERT_EQ(s.roots().size(), 3u);
+  GameObject& left = *s.roots()[0];
+  GameObject& right = *s.roots()[1];
+  EXPECT_EQ(left.name, "Ann left");
+  EXPECT_NEAR(left.localPosition.x, 1, 1e-6);
+  EXPECT_NEAR(left.localPosition.y, 1.5, 1e-6);
+  EXPECT_NEAR(right.localPosition.x, 3, 1e-6);
+  EXPECT_EQ(left.req<Probe>().target.get(), &right);  // inside the row, ids are its own
+  EXPECT_EQ(left.req<Probe>().label, "merged");
+  EXPECT_EQ(left.req<Probe>().count, 2);
+  ASSERT_EQ(right.children().size(), 3u);  // the list spliced in after "first"
+  EXPECT_EQ(right.child(2).name, "third");
+  EXPECT_EQ(s.roots()[2]->req<Probe>().target.get(), &left);  // from outside, by the placement's id
+  fs::remove_all(dir);
   log::setEcho(true);
 }
 

@@ -89,6 +89,23 @@ TEST_F(MediaAudioTest, OverlappingOneShotsBothPlayToTheirEnds) {
   EXPECT_NEAR(rec->render(10)[5], 0.4f, 1e-4);
 }
 
+// Scene data may say anything; the source plays within [0, 1] volume and [0, 16] pitch.
+TEST_F(MediaAudioTest, OutOfRangeSceneValuesPlayClamped) {
+  fs::path file = fs::temp_directory_path() / ("media_audio_" + std::to_string(::getpid()) + ".json");
+  std::ofstream(file) << R"({"scene": "S", "objects": [{"name": "Speaker", "components": [
+    {"type": "AudioSource", "volume": 3, "pitch": 40}]}]})";
+  Scene& scene = w->addSceneFromFile(file.string(), "S");
+  fs::remove(file);
+  AudioSource& s = scene.roots().front()->req<AudioSource>();
+  EXPECT_FLOAT_EQ(s.volume(), 1.f);
+  EXPECT_FLOAT_EQ(s.pitch(), 16.f);
+  s.playOneShot(flat("tone", 0.5, 0.4f));
+  auto r = runs(rec->render(4000));
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_NEAR(r[0].first, 0.4f, 1e-4);
+  EXPECT_NEAR(static_cast<double>(r[0].second), 22050.0 / 16, 1.0);
+}
+
 TEST_F(MediaAudioTest, MainClipIsReplacedByPlayButNeverCutsOneShots) {
   AudioSource& s = source("Speaker");
   s.clip = flat("music", 1.0, 0.1f);

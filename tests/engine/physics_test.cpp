@@ -446,6 +446,33 @@ TEST_F(PhysicsTest, CopyGetsItsOwnBodyWithTheSettings) {
   EXPECT_FLOAT_EQ(tmpl.position().y, 0);
 }
 
+// Reading a body's fields (a dump, a copy) sees the motion it has now.
+TEST_F(PhysicsTest, ACopyAndADumpSeeTheBodysLiveSpin) {
+  GameObject& wheel = box("wheel", {0, 0}, {1, 1}, BodyType::Dynamic);
+  body(wheel).setGravityScale(0);
+  world.runSeconds(0.05);
+  body(wheel).setAngularVelocity(90);
+  world.runSeconds(0.2);
+  // Held still for a moment and let go: the simulation, not the last value set, has its spin.
+  body(wheel).freezeAll();
+  world.runSeconds(0.05);
+  body(wheel).setConstraints(Constraints::None);
+  world.runSeconds(0.05);
+  struct Reader : FieldVisitor {
+    using FieldVisitor::field;
+    float spin = -1;
+    void field(const char* n, float& v) override {
+      if (std::string(n) == "angularVelocity") spin = v;
+    }
+  } reader;
+  body(wheel).fields(reader);
+  EXPECT_NEAR(body(wheel).angularVelocity(), 0, 0.5f);
+  EXPECT_NEAR(reader.spin, 0, 0.5f);
+  GameObject& copy = world.instantiate(wheel, {3, 0, 0});
+  world.runSeconds(0.1);
+  EXPECT_NEAR(body(copy).angularVelocity(), 0, 0.5f);
+}
+
 TEST_F(PhysicsTest, SceneDataSetsTheFields) {
   auto dir = std::filesystem::temp_directory_path() / "ls_physics_test";
   std::filesystem::create_directories(dir);

@@ -4,6 +4,7 @@
 #include "engine/ui/Image.h"
 #include "game/rooms/SchoolCorridor.h"
 #include "play.h"
+#include "room_table.h"
 
 namespace {
 
@@ -80,32 +81,41 @@ TEST_F(Corridor, AMachinePoursForThreeSecondsAndIgnoresTapsMeanwhile) {
 }
 
 TEST_F(Corridor, DoorsLightsAndTheBellStartClosedAndSoundAsTheyShould) {
-  struct Case { const char* control; const char* object; int children; const char* open; const char* close; };
-  for (Case c : {Case{"closedoor", "closedoor", 1, "cupboardOpen", "cupboardClose"},
-                 Case{"officeCloseDoor", "officeCloseDoor", 2, "doorOpen", "doorClose"},
-                 Case{"washroomCloseDoor", "washroomCloseDoor", 2, "doorOpen", "doorClose"},
-                 Case{"outdoorCloseDoor", "outdoorCloseDoor", 2, "doorOpen", "doorClose"}}) {
-    SCOPED_TRACE(c.control);
-    eng::GameObject& door = g.obj(c.object);
-    EXPECT_TRUE(door.req<eng::Image>().enabled());
-    for (int i = 0; i < c.children; ++i) EXPECT_FALSE(door.child(i).activeSelf());
-    g.run(std::string("tap ") + c.control);
-    EXPECT_EQ(g.sounds(), Sounds{c.open});
-    EXPECT_FALSE(door.req<eng::Image>().enabled());
-    for (int i = 0; i < c.children; ++i) EXPECT_TRUE(door.child(i).activeSelf());
+  using namespace play::table;
+  struct Door { const char* control; int children; const char* open; const char* close; const char* flag; };
+  std::vector<play::Row> rows;
+  for (Door d : {Door{"closedoor", 1, "cupboardOpen", "cupboardClose", "wardrobedoor1open"},
+                 Door{"officeCloseDoor", 2, "doorOpen", "doorClose", "officedooropen"},
+                 Door{"washroomCloseDoor", 2, "doorOpen", "doorClose", "washroomdooropen"},
+                 Door{"outdoorCloseDoor", 2, "doorOpen", "doorClose", "outdooropen"}}) {
+    auto children = [&](bool on) {
+      std::vector<Check> c;
+      for (int i = 0; i < d.children; ++i) c.push_back(active(child(d.control, i), on));
+      return c;
+    };
+    auto with = [](std::vector<Check> a, std::vector<Check> b) {
+      a.insert(a.end(), b.begin(), b.end());
+      return a;
+    };
     // The open doorway closes it again (above the way through, which sits in its middle).
+    eng::GameObject& door = g.obj(d.control);
     eng::Vec2 top = eng::worldToScreen({door.position().x, door.position().y + 1.4f});
-    g.run("tap " + std::to_string(top.x) + " " + std::to_string(top.y));
-    EXPECT_EQ(g.sounds(), Sounds{c.close});
-    EXPECT_TRUE(door.req<eng::Image>().enabled());
+    rows.push_back({"", {}, with({image(d.control, true), flag(d.flag, false)}, children(false))});
+    rows.push_back({d.control, {d.open}, with({image(d.control, false), flag(d.flag, true)}, children(true))});
+    rows.push_back({std::to_string(top.x) + " " + std::to_string(top.y), {d.close},
+                    {image(d.control, true), flag(d.flag, false)}});
   }
-  g.run("tap kitchenlightButton");
-  EXPECT_TRUE(g.obj("kitchenLight").child(0).activeSelf());
-  EXPECT_FALSE(g.obj("kitchenLight1").child(0).activeSelf());
-  g.run("tap \"kitchenlightButton (1)\"");
-  EXPECT_TRUE(g.obj("kitchenLight1").child(0).activeSelf());
-  g.run("tap bellButton");
-  EXPECT_EQ(g.sounds(), (Sounds{"lightSwitch", "lightSwitch", "bell"}));
+  play::playRows(g, "SchoolCorridor", rows);
+  play::playRows(g, "SchoolCorridor", {
+      {"kitchenlightButton", {"lightSwitch"},
+       {active(child("kitchenLight", 0), true), active(child("kitchenLight1", 0), false), flag("kitchenlight", true)}},
+      {"kitchenlightButton (1)", {"lightSwitch"}, {active(child("kitchenLight1", 0), true), flag("kitchenlight1", true)}},
+      {"kitchenlightButton", {"lightSwitch"}, {active(child("kitchenLight", 0), false), flag("kitchenlight", false)}},
+      {"bellButton", {"bell"}},
+      // The panel: the flag alone picks the state, and the grid sound plays both ways.
+      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
+      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
+  });
   g.run({"back", "frames 2"});  // the corridor has no back key
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");
   EXPECT_EQ(g.sounds(), Sounds{});

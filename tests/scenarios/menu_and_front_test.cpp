@@ -1,5 +1,6 @@
 // The main menu and the school front, played from the real scene files.
 #include "play.h"
+#include "room_table.h"
 
 #include "engine/ui/Image.h"
 
@@ -27,20 +28,15 @@ TEST(MenuAndFront, AVisitFromTheMenuIntoTheCorridorAndBack) {
   EXPECT_FALSE(g.obj("enterButton").activeSelf());
   EXPECT_FALSE(g.world().screen().multiTouch);
 
-  g.run({"tap Button", "wait 0.5"});
-  EXPECT_TRUE(g.obj("enterButton").activeInHierarchy());
-  auto opened = g.take();
-  std::vector<std::string> what;
-  for (auto& e : opened)
-    if (e["event"] == "sound") what.push_back("sound " + e["clip"].get<std::string>());
-    else if (e["event"] == "anim") what.push_back("anim " + e["state"].get<std::string>());
-  EXPECT_EQ(what, (std::vector<std::string>{"sound doorOpen", "anim opendoor"}));
-
-  g.run({"tap Button", "wait 0.5"});
-  EXPECT_FALSE(g.obj("enterButton").activeSelf());
-  EXPECT_EQ(g.field("anim", "state"), std::vector<std::string>{"closedoor"});
-  g.run({"tap Button", "wait 0.5"});
-  g.take();
+  using namespace play::table;
+  play::playRows(g, "outdoorScene", {
+      {"", {}, {flag("doorOpen", false), flag("gridOpen", false)}},
+      {"Button", {"doorOpen", "anim opendoor"}, {shown("enterButton", true), flag("doorOpen", true)}, {"wait 0.5"}},
+      {"Button", {"doorClose", "anim closedoor"}, {active("enterButton", false), flag("doorOpen", false)}, {"wait 0.5"}},
+      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+      {"Button", {"doorOpen", "anim opendoor"}, {shown("enterButton", true)}, {"wait 0.5"}},
+  });
 
   g.run({"tap enterButton", "frames 1"});
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");
@@ -68,7 +64,9 @@ TEST(MenuAndFront, TheStoreLinksGoToThePlatformAndYesQuits) {
   EXPECT_EQ(urls[0].rfind("https://", 0), 0u);
   EXPECT_NE(urls[0], urls[1]);
   g.run({"back", "frames 1", "tap yesButton"});
-  auto events = g.take();
+  std::vector<play::json> events;  // the large banner that comes with the panel aside
+  for (auto& e : g.take())
+    if (e["event"] != "ad" && e["event"] != "log") events.push_back(e);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[0]["clip"], "home");
   EXPECT_EQ(events.back()["event"], "quit");

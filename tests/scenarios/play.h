@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/services/Consent.h"
 #include "game/actors/CostumeController.h"
 
 namespace play {
@@ -20,14 +21,22 @@ using nlohmann::json;
 
 class Game {
  public:
+  // The device is an ordinary phone outside the European Economic Area unless the setup says
+  // otherwise, so the consent form for grown-ups does not cover the menu. An empty prefsPath
+  // keeps the preference store in memory.
   explicit Game(const std::string& firstScene = "", uint64_t seed = 5, const std::string& dataDir = LS_SOURCE_DATA_DIR,
-                const app::Session::Setup& setup = {}) {
+                const app::Session::Setup& setup = {}, const std::string& prefsPath = "") {
     eng::log::setEcho(false);
     app::Options o;
     o.mode = app::Mode::Script;
     o.dataDir = dataDir;
     o.seed = seed;
-    session_ = std::make_unique<app::Session>(o, true, setup);
+    o.prefsPath = prefsPath;
+    auto phone = [setup](eng::World& w) {
+      eng::consent::consentService(w).settings().simulatorIsTestDevice = false;
+      if (setup) setup(w);
+    };
+    session_ = std::make_unique<app::Session>(o, true, phone);
     session_->setTraceOutput(&trace_);
     if (!firstScene.empty()) {
       world().loadSceneNow(firstScene);

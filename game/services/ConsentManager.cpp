@@ -1,0 +1,57 @@
+#include "game/services/ConsentManager.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/services/Consent.h"
+
+namespace game {
+using namespace eng::consent;
+
+void ConsentManager::start() {
+  ConsentDebugSettings debug;
+  debug.debugGeography = DebugGeography::EEA;
+  debug.testDeviceHashedIds = {""};
+  ConsentRequestParameters params;
+  params.tagForUnderAgeOfConsent = true;
+  params.debugSettings = debug;
+  ConsentInformation::update(params, [self = eng::Ref<ConsentManager>(this)](const FormError* error) {
+    if (self) self->OnConsentInfoUpdated(error);
+  });
+}
+
+void ConsentManager::OnConsentInfoUpdated(const FormError* error) {
+  if (error) {
+    eng::log::error(error->toString());
+    return;
+  }
+  if (ConsentInformation::isConsentFormAvailable()) LoadForm();
+}
+
+void ConsentManager::LoadForm() {
+  ConsentForm::load([self = eng::Ref<ConsentManager>(this)](std::shared_ptr<ConsentForm> form, const FormError* error) {
+    if (self) self->OnLoadConsentForm(std::move(form), error);
+  });
+}
+
+void ConsentManager::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, const FormError* error) {
+  if (error) {
+    eng::log::error(error->toString());
+    return;  // the form loaded before, if any, is kept
+  }
+  _consentForm = std::move(form);
+  if (!_consentForm) eng::missing("consent form load gave neither a form nor an error");
+  if (ConsentInformation::consentStatus() == ConsentStatus::Required)
+    _consentForm->show([self = eng::Ref<ConsentManager>(this)](const FormError* e) {
+      if (self) self->OnShowForm(e);
+    });
+}
+
+void ConsentManager::OnShowForm(const FormError* error) {
+  if (error) {
+    eng::log::error(error->toString());
+    return;
+  }
+  LoadForm();  // ready for next time; shown again only while consent is still required
+}
+
+}  // namespace game

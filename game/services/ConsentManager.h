@@ -1,0 +1,35 @@
+#pragma once
+// Asks a grown-up for advertising consent where the law requires it. Before its first frame it
+// refreshes the consent information; when a form is available it loads it, and when consent
+// is required it shows it. Once the form is dismissed it loads another, shown again only
+// while consent is still required. Every error goes to the error log and ends the cycle;
+// nothing is shown to the player. The cycle belongs to the component: answers arriving after
+// its object has gone are dropped.
+#include <memory>
+
+#include "engine/core/Component.h"
+
+namespace eng::consent {
+class ConsentForm;
+struct FormError;
+}  // namespace eng::consent
+
+namespace game {
+
+class ConsentManager : public eng::Component {
+  LS_COMPONENT(ConsentManager)
+ public:
+  void start() override;
+  // The form most recently loaded (tests look at it).
+  const std::shared_ptr<eng::consent::ConsentForm>& consentForm() const { return _consentForm; }
+
+ private:
+  void OnConsentInfoUpdated(const eng::consent::FormError* error);
+  void LoadForm();
+  void OnLoadConsentForm(std::shared_ptr<eng::consent::ConsentForm> form, const eng::consent::FormError* error);
+  void OnShowForm(const eng::consent::FormError* error);
+
+  std::shared_ptr<eng::consent::ConsentForm> _consentForm;
+};
+
+}  // namespace game
