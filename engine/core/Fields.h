@@ -86,6 +86,7 @@ class Fields {
   }
   // A value the component cannot run with outside [min, max], because it would hang a frame or
   // exhaust memory: the loader reports it as a problem naming the limit; other visitors ignore it.
+  // name is the field's, or says what of it is held ("text length").
   virtual void limit(const char* name, double value, double min, double max) {}
   // Public operations that scene data may bind to controls.
   virtual void op(const char* name, Op0 fn) {}

@@ -169,6 +169,7 @@ std::string textOf(const json& obj, const char* key) {
 }
 
 std::string shown(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
   std::ostringstream o;
   o << v;
   return o.str();

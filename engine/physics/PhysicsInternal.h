@@ -28,6 +28,7 @@ struct BodyRecord {
   float bodyAngle = 0;
   float massApplied = -1;      // the mass setting last applied
   bool fixturesChanged = false;
+  bool stopped = false;        // once thrown out of the simulated world (reported once)
 };
 
 // The static body that carries the colliders of an object that belongs to no body.
@@ -52,6 +53,7 @@ struct ColliderRecord {
   bool circle = false, trigger = false;
   float radius = 0, friction = 0, bounce = 0;
   std::vector<b2Vec2> points;
+  bool outside = false;  // too large or too far to simulate (reported once)
 };
 
 }  // namespace eng

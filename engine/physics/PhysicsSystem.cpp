@@ -22,6 +22,17 @@ constexpr int kPositionIterations = 3;
 // Below these, a reshaped collider is the same shape (float noise of the hierarchy maths).
 constexpr float kShapeTolerance = 1e-4f;
 
+// Beyond this distance or size (world units; the canvas is 20 wide) a body or a shape is out of
+// the simulation: Box2D's sums overflow there, and its own checks then stop the program.
+constexpr float kMaxExtent = 1e5f;
+bool within(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxExtent; }
+// Where Box2D is told a body is: the object's place, held inside the simulated world.
+b2Vec2 inWorld(Vec2 p) {
+  auto held = [](float v) { return std::isfinite(v) ? std::clamp(v, -kMaxExtent, kMaxExtent) : 0.f; };
+  return {held(p.x), held(p.y)};
+}
+float radians(float deg) { return std::isfinite(deg) ? std::remainder(deg, 360.f) * kDegToRad : 0.f; }
+
 // A rotation by degrees, with the trigonometry done once.
 struct Turn {
   float c = 1, s = 0;
@@ -189,9 +200,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     bd.type = toB2(rb.type_);
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
-    bd.position.Set(p.x, p.y);
-    bd.angle = deg * kDegToRad;
-    bd.gravityScale = rb.gravityScale_;
+    bd.position = inWorld(p);
+    bd.angle = radians(deg);
+    bd.gravityScale = std::isfinite(rb.gravityScale_) ? rb.gravityScale_ : 0.f;
     bd.userData.pointer = reinterpret_cast<uintptr_t>(&br);
     br.body = b2w.CreateBody(&bd);
     br.objPos = p;
@@ -247,8 +258,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     bool dynamic = rb.type_ == BodyType::Dynamic;
     if (dynamic && rb.freezeX_) v.x = 0;
     if (dynamic && rb.freezeY_) v.y = 0;
+    if (!v.IsValid()) v.SetZero();
     br.body->SetLinearVelocity(v);
-    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : rb.angularVelocity_ * kDegToRad);
+    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : radians(rb.angularVelocity_));
   }
 
   void applyMass(BodyRecord& br) {
@@ -292,7 +304,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
     if (p == br.objPos && deg == br.objDeg) return;
-    br.body->SetTransform({p.x, p.y}, deg * kDegToRad);
+    br.body->SetTransform(inWorld(p), radians(deg));
     if (br.body->GetType() != b2_staticBody) br.body->SetAwake(true);
     wakeTouching(br.body);
     br.objPos = p;
@@ -313,8 +325,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       Vec2 p = objPos(o);
       rec->objPos = p;
       rec->objDeg = o.rotationZ();
-      bd.position.Set(p.x, p.y);
-      bd.angle = rec->objDeg * kDegToRad;
+      bd.position = inWorld(p);
+      bd.angle = radians(rec->objDeg);
       rec->body = b2w.CreateBody(&bd);
       rec->checked = syncRound;
       h = rec.get();
@@ -326,7 +338,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       Vec2 p = objPos(o);
       float deg = o.rotationZ();
       if (!(p == h->objPos) || deg != h->objDeg) {
-        h->body->SetTransform({p.x, p.y}, deg * kDegToRad);
+        h->body->SetTransform(inWorld(p), radians(deg));
         wakeTouching(h->body);
         h->objPos = p;
         h->objDeg = deg;
@@ -368,6 +380,26 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void syncCollider(ColliderRecord& cr) {
     Collider2D& c = *cr.col;
     GameObject& co = c.gameObject();
+    outline.points.clear();
+    c.outline(outline);
+    Vec2 p = objPos(co), s = co.lossyScale();
+    // A shape too large or too far away for the simulation touches nothing, and says so once.
+    float reach = std::max(std::fabs(s.x), std::fabs(s.y));
+    bool usable = within(p.x) && within(p.y) && within(reach) &&
+                  (outline.circle ? within(outline.radius * reach) && within(outline.center.x * reach) &&
+                                        within(outline.center.y * reach)
+                                  : std::all_of(outline.points.begin(), outline.points.end(), [&](Vec2 q) {
+                                      return within(q.x * reach) && within(q.y * reach);
+                                    }));
+    if (!usable) {
+      destroyFixtures(cr, true);
+      if (!cr.outside)
+        log::error("physics: the collider of \"" + co.name + "\" is larger or farther away than " +
+                   std::to_string(static_cast<int>(kMaxExtent)) + " units; it touches nothing");
+      cr.outside = true;
+      return;
+    }
+    cr.outside = false;
     BodyRecord* owner = ownerOf(c);
     HolderRecord* holder = owner ? nullptr : &holderFor(co);
     b2Body* target = owner ? owner->body : holder->body;
@@ -375,9 +407,6 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     float bodyDeg = owner ? owner->objDeg : holder->objDeg;
 
     // The shape in the body's frame, through the object's world transform.
-    outline.points.clear();
-    c.outline(outline);
-    Vec2 p = objPos(co), s = co.lossyScale();
     Turn rel(co.rotationZ() - bodyDeg);
     Vec2 base = Turn(-bodyDeg)(p - bodyPos);
     auto toBody = [&](Vec2 local) {
@@ -483,9 +512,21 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (auto& br : bodies) {
       b2Body* b = br->body;
       if (!b || b->GetType() == b2_staticBody) continue;
-      br->rb->pull();  // the component's fields show the live motion
       b2Vec2 p = b->GetPosition();
       float a = b->GetAngle();
+      // Forces beyond what a float holds (a huge gravity scale, a tiny mass) send a body to
+      // infinity: it stops where it last was instead.
+      if (!within(p.x) || !within(p.y) || !std::isfinite(a)) {
+        b->SetTransform(br->bodyPos, br->bodyAngle);
+        b->SetLinearVelocity({0, 0});
+        b->SetAngularVelocity(0);
+        if (!br->stopped)
+          log::error("physics: \"" + br->rb->gameObject().name + "\" was thrown beyond " +
+                     std::to_string(static_cast<int>(kMaxExtent)) + " units; it was stopped where it was");
+        br->stopped = true;
+        continue;
+      }
+      br->rb->pull();  // the component's fields show the live motion
       if (p == br->bodyPos && a == br->bodyAngle) continue;
       br->bodyPos = p;
       br->bodyAngle = a;
