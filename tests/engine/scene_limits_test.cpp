@@ -75,7 +75,7 @@ TEST(SceneDataLimits, EachBrokenFileIsOneProblemWithItsPlaceAndTheRestIsChecked)
       {"Flood.json", scene("Flood", R"({"name": "Tap", "components": [{"type": "ParticleSystem", "rate": 1e30}]})"),
        "(ParticleSystem) > rate: 1e+30 is beyond the limit (0 to 10000)"},
       {"Crowd.json", scene("Crowd", R"({"name": "Tap", "components": [{"type": "ParticleSystem", "maxParticles": 2000000000}]})"),
-       "(ParticleSystem) > maxParticles: 2e+09 is beyond the limit (0 to 10000)"},
+       "(ParticleSystem) > maxParticles: 2000000000 is beyond the limit (0 to 10000)"},
       {"TooMany.json", scene("TooMany", placements), "the scene has more than 20000 objects (the limit)"},
   };
   std::string catalogue = R"({"scenes": [{"name": "Good", "file": "Good.json"})";
