@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/media/Media.h"
 #include "engine/physics/Physics.h"
+#include "engine/ui/Ui.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -77,6 +78,9 @@ TEST(SceneDataLimits, EachBrokenFileIsOneProblemWithItsPlaceAndTheRestIsChecked)
       {"Crowd.json", scene("Crowd", R"({"name": "Tap", "components": [{"type": "ParticleSystem", "maxParticles": 2000000000}]})"),
        "(ParticleSystem) > maxParticles: 2000000000 is beyond the limit (0 to 10000)"},
       {"TooMany.json", scene("TooMany", placements), "the scene has more than 20000 objects (the limit)"},
+      {"LongText.json", scene("LongText", R"({"name": "Sign", "components": [{"type": "Text", "text": ")" +
+                                              std::string(1001, 'a') + "\"}]}"),
+       "(Text) > text length: 1001 is beyond the limit (0 to 1000)"},
   };
   std::string catalogue = R"({"scenes": [{"name": "Good", "file": "Good.json"})";
   for (auto& c : cases) {
@@ -89,6 +93,7 @@ TEST(SceneDataLimits, EachBrokenFileIsOneProblemWithItsPlaceAndTheRestIsChecked)
   World w(WorldConfig{dir.parent_path().string(), "", 1});
   registerMedia(w);
   registerPhysics(w);
+  registerUi(w);
   std::vector<std::string> problems = checkScenes(w, dir.string());
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
