@@ -103,25 +103,26 @@ struct PlacedParser : nlohmann::detail::json_sax_dom_parser<json> {
   }
 };
 
-// Numbers beyond a float (scene values are read as floats), each with its place.
-void checkNumbers(const json& j, const std::string& place, std::vector<std::string>& problems) {
+// Numbers beyond a float (scene values are read as floats), each with its place in the file.
+void checkNumbers(const json& j, const std::string& path, const std::string& place, std::vector<std::string>& problems) {
   if (j.is_number_float() && !(std::fabs(j.get<double>()) <= std::numeric_limits<float>::max())) {
     if (problems.size() < 20)
-      problems.push_back(place + ": " + describe(j) + " is beyond the largest number scene data may hold (" +
+      problems.push_back(path + ": " + (place.empty() ? "" : place + ": ") + describe(j) +
+                         " is beyond the largest number scene data may hold (" +
                          describe(json(std::numeric_limits<float>::max())) + ")");
   } else if (j.is_object()) {
-    for (auto& [k, v] : j.items()) checkNumbers(v, place + " > " + k, problems);
+    for (auto& [k, v] : j.items()) checkNumbers(v, path, place.empty() ? k : place + " > " + k, problems);
   } else if (j.is_array()) {
-    for (size_t i = 0; i < j.size(); ++i) checkNumbers(j[i], place + "[" + std::to_string(i) + "]", problems);
+    for (size_t i = 0; i < j.size(); ++i) checkNumbers(j[i], path, place + "[" + std::to_string(i) + "]", problems);
   }
 }
 
 // Parses a file of scene data; false with its problems ("path: place: what") added.
 bool readJson(const std::string& path, std::istream& in, json& out, std::vector<std::string>& problems) {
   std::string text;
-  text.resize(kMaxSceneFileBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  char chunk[1 << 16];
+  while (text.size() <= kMaxSceneFileBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
+    text.append(chunk, static_cast<size_t>(in.gcount()));
   if (in.bad()) {
     problems.push_back(path + ": cannot be read");
     return false;
@@ -142,9 +143,7 @@ bool readJson(const std::string& path, std::istream& in, json& out, std::vector<
     return false;
   }
   size_t before = problems.size();
-  checkNumbers(out, path + ":", problems);
-  for (size_t i = before; i < problems.size(); ++i)  // "path:: > objects" reads "path: objects"
-    if (problems[i].compare(path.size(), 4, ": > ") == 0) problems[i].replace(path.size(), 4, ": ");
+  checkNumbers(out, path, "", problems);
   return problems.size() == before;
 }
 
