@@ -534,6 +534,8 @@ struct SceneUse {
 };
 
 struct Builder {
+  Builder(World& w, std::string path, std::string scenesDir, const SceneRules* r, std::vector<SceneUse>* uses)
+      : world(w), file(std::move(path)), dir(std::move(scenesDir)), rules(r), sceneUses(uses) {}
   World& world;
   std::string file;
   std::string dir;  // scenes dir, for templates
@@ -1032,7 +1034,7 @@ std::string joinProblems(const std::vector<std::string>& p) {
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
                                  std::vector<std::string>& problems, bool catalogued,
                                  const SceneRules* rules = nullptr, std::vector<SceneUse>* uses = nullptr) {
-  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, 0, {}};
+  Builder b(world, path, fs::path(path).parent_path().string(), rules, uses);
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
   if (!in) {
