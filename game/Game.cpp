@@ -6,11 +6,14 @@
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/actors/DrawLine.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
+#include "game/rooms/SchoolUpperCorridor.h"
+#include "game/rooms/classroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/BigBanner.h"
@@ -35,10 +38,13 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<SchoolUpperCorridor>();
+  r.add<classroom>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<DrawLine>();
   r.add<AdManager>();
   r.add<AdCaller>();
   r.add<RewardedVideoAdCaller>();

@@ -29,6 +29,10 @@ struct BodyRecord {
   float massApplied = -1;      // the mass setting last applied
   bool fixturesChanged = false;
   bool stopped = false;        // once thrown out of the simulated world (reported once)
+  // Where a hand-moved body was before this sync's move, for sweeping the way between.
+  bool moved = false;
+  b2Vec2 movedFrom{0, 0};
+  float movedFromAngle = 0;
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

@@ -100,19 +100,22 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
 }
 
 // What the code loads at once, behind the steps that show the control.
-TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
-  struct Case {
-    std::string scene;
-    std::vector<std::string> before;
-    std::string control, target;
-  };
-  const std::vector<Case> cases = {
-      {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
-      {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
-  };
-  for (auto& c : cases) {
+struct CodeExit {
+  std::string scene;
+  std::vector<std::string> before;
+  std::string control, target;
+};
+const std::vector<CodeExit> kCodeExits = {
+    {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
+    {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
+    {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+};
+
+TEST(Exits, TheMenuTheFrontAndTheRoomsWaysBackLeadOnAtOnce) {
+  for (auto& c : kCodeExits) {
     SCOPED_TRACE(c.scene + ": " + c.control);
     play::Game g(c.scene);
+    g.run("frames 2");
     for (auto& line : c.before) g.run(line);
     g.run({"tap " + c.control, "frames 2"});
     EXPECT_EQ(g.scene(), c.target);
@@ -123,8 +126,8 @@ TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    if (e.name == "MainScene" || e.name == "outdoorScene") continue;  // left by code, above
-    EXPECT_FALSE(boundExits(e.name).empty()) << e.name << " has no way out";
+    bool byCode = std::any_of(kCodeExits.begin(), kCodeExits.end(), [&](const CodeExit& c) { return c.scene == e.name; });
+    EXPECT_TRUE(byCode || !boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }
 
