@@ -15,6 +15,8 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/Rigidbody2D.h"
 
+#include <box2d/b2_time_of_impact.h>
+
 namespace eng {
 
 namespace {
@@ -23,6 +25,9 @@ constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 // Below these, a reshaped collider is the same shape (float noise of the hierarchy maths).
 constexpr float kShapeTolerance = 1e-4f;
+// A body moving more than this share of its thinnest side in one step is swept (continuous
+// collision): discrete steps would let it sink too deep into a wall, or pass a thin one.
+constexpr float kFastShare = 0.5f;
 
 // Beyond this distance or size (world units; the canvas is 20 wide) a body or a shape is out of
 // the simulation: Box2D's sums overflow there, and its own checks then stop the program.
@@ -34,6 +39,14 @@ b2Vec2 inWorld(Vec2 p) {
   return {held(p.x), held(p.y)};
 }
 float radians(float deg) { return std::isfinite(deg) ? std::remainder(deg, 360.f) * kDegToRad : 0.f; }
+// What code or data may ask of a body, held to what the solver's sums stay finite with: an
+// infinite velocity inside a step would leave not a number in the broad phase, and every other
+// body would fall through the floor.
+float held(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.f; }
+constexpr float kMaxGravityScale = 1e4f;
+constexpr float kMaxSpeed = 1e4f;      // units a second (Box2D moves at most 2 a step anyway)
+constexpr float kMaxTurning = 1e6f;    // degrees a second
+constexpr float kMinMass = 1e-4f, kMaxMass = 1e6f;
 
 // A rotation by degrees, with the trigonometry done once.
 struct Turn {
@@ -161,6 +174,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   explicit Impl(World& w) : world(w), b2w(b2Vec2(0.f, -9.81f)) {
     b2w.SetContactListener(this);
     b2w.SetContactFilter(this);
+    b2w.SetContinuousPhysics(false);  // fast bodies are swept one by one instead
     b2BodyDef gd;
     ground = b2w.CreateBody(&gd);
   }
@@ -179,6 +193,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   };
   std::map<PairKey, Touch> touching;
   bool rebuilding = false;
+  bool anyStale = false;
   struct Event {
     Ref<Collider2D> a, b;
     bool trigger;
@@ -222,12 +237,15 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     if (rebuilding) {
       it->second.count = 0;
       it->second.stale = true;
+      anyStale = true;
     } else {
       touching.erase(it);
     }
   }
 
   void purgeStale() {
+    if (!anyStale) return;  // the map holds every touching pair of every pile: walk it only when needed
+    anyStale = false;
     for (auto it = touching.begin(); it != touching.end();)
       it = it->second.count <= 0 ? touching.erase(it) : std::next(it);
   }
@@ -249,7 +267,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     float deg = o.rotationZ();
     bd.position = inWorld(p);
     bd.angle = radians(deg);
-    bd.gravityScale = std::isfinite(rb.gravityScale_) ? rb.gravityScale_ : 0.f;
+    bd.gravityScale = held(rb.gravityScale_, kMaxGravityScale);
     bd.userData.pointer = reinterpret_cast<uintptr_t>(&br);
     br.body = b2w.CreateBody(&bd);
     br.objPos = p;
@@ -301,13 +319,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void applyVelocity(BodyRecord& br) {
     Rigidbody2D& rb = *br.rb;
     if (!br.body || rb.type_ == BodyType::Static) return;
-    b2Vec2 v(rb.velocity_.x, rb.velocity_.y);
+    b2Vec2 v(held(rb.velocity_.x, kMaxSpeed), held(rb.velocity_.y, kMaxSpeed));
     bool dynamic = rb.type_ == BodyType::Dynamic;
     if (dynamic && rb.freezeX_) v.x = 0;
     if (dynamic && rb.freezeY_) v.y = 0;
-    if (!v.IsValid()) v.SetZero();
     br.body->SetLinearVelocity(v);
-    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : radians(rb.angularVelocity_));
+    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : held(rb.angularVelocity_, kMaxTurning) * kDegToRad);
   }
 
   void applyMass(BodyRecord& br) {
@@ -315,11 +332,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     br.massApplied = rb.mass_;
     if (br.body->GetType() != b2_dynamicBody) return;
     br.body->ResetMassData();
-    if (rb.mass_ <= 0) return;
+    if (!(rb.mass_ > 0)) return;
     b2MassData md;
     br.body->GetMassData(&md);
-    float k = md.mass > 0 ? rb.mass_ / md.mass : 1.f;
-    md.mass = rb.mass_;
+    float mass = std::min(std::max(rb.mass_, kMinMass), kMaxMass);
+    float k = md.mass > 0 ? mass / md.mass : 1.f;
+    md.mass = mass;
     md.I *= k;
     br.body->SetMassData(&md);
   }
@@ -337,8 +355,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
         br.body->SetAngularVelocity(0);
       }
     }
-    if (br.body->GetGravityScale() != rb.gravityScale_) {
-      br.body->SetGravityScale(rb.gravityScale_);
+    if (float g = held(rb.gravityScale_, kMaxGravityScale); br.body->GetGravityScale() != g) {
+      br.body->SetGravityScale(g);
       br.body->SetAwake(true);
     }
     applyConstraints(br, typeChanged);
@@ -434,33 +452,37 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     GameObject& co = c.gameObject();
     outline.points.clear();
     c.outline(outline);
-    Vec2 p = objPos(co), s = co.lossyScale();
+    Vec2 s = co.lossyScale();
     // A shape too large or too far away for the simulation touches nothing, and says so once.
-    float reach = std::max(std::fabs(s.x), std::fabs(s.y));
-    bool usable = within(p.x) && within(p.y) && within(reach) &&
-                  (outline.circle ? within(outline.radius * reach) && within(outline.center.x * reach) &&
-                                        within(outline.center.y * reach)
-                                  : std::all_of(outline.points.begin(), outline.points.end(), [&](Vec2 q) {
-                                      return within(q.x * reach) && within(q.y * reach);
-                                    }));
-    if (!usable) {
+    auto leaveOut = [&] {
       destroyFixtures(cr, true);
       if (!cr.outside)
         log::error("physics: the collider of \"" + co.name + "\" is larger or farther away than " +
                    std::to_string(static_cast<int>(kMaxExtent)) + " units; it touches nothing");
       cr.outside = true;
-      return;
-    }
-    cr.outside = false;
-    BodyRecord* owner = ownerOf(c);
+    };
+    float reach = std::max(std::fabs(s.x), std::fabs(s.y));
+    bool sized = within(reach) && (outline.circle ? within(outline.radius * reach) && within(outline.center.x * reach) &&
+                                                        within(outline.center.y * reach)
+                                                  : std::all_of(outline.points.begin(), outline.points.end(), [&](Vec2 q) {
+                                                      return within(q.x * reach) && within(q.y * reach);
+                                                    }));
+    if (!sized) return leaveOut();
+    // A body on the collider's own object is the nearest one for as long as it is simulated
+    // (leaving the simulation clears the owner): no need to look up the hierarchy again.
+    BodyRecord* owner = cr.owner && cr.owner->body && &cr.owner->rb->gameObject() == &co ? cr.owner : ownerOf(c);
     HolderRecord* holder = owner ? nullptr : &holderFor(co);
     b2Body* target = owner ? owner->body : holder->body;
     Vec2 bodyPos = owner ? owner->objPos : holder->objPos;
     float bodyDeg = owner ? owner->objDeg : holder->objDeg;
 
     // The shape in the body's frame, through the object's world transform.
-    Turn rel(co.rotationZ() - bodyDeg);
-    Vec2 base = Turn(-bodyDeg)(p - bodyPos);
+    // A collider on the body's own object sits at the body's origin, unturned.
+    bool own = owner ? &owner->rb->gameObject() == &co : holder->obj == &co;
+    Turn rel(own ? 0.f : co.rotationZ() - bodyDeg);
+    Vec2 base = own ? Vec2{0, 0} : Turn(-bodyDeg)(objPos(co) - bodyPos);
+    if (!within(base.x) || !within(base.y)) return leaveOut();  // only ever with a body above: no holder made
+    cr.outside = false;
     auto toBody = [&](Vec2 local) {
       Vec2 v = rel({local.x * s.x, local.y * s.y});
       return b2Vec2(base.x + v.x, base.y + v.y);
@@ -531,6 +553,107 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   // ---- The step ----
 
+  // The extent of a body's shapes in its own frame, for continuous collision.
+  static void measure(BodyRecord& br) {
+    b2AABB box;
+    bool any = false;
+    b2Transform id;
+    id.SetIdentity();
+    for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB one;
+        f->GetShape()->ComputeAABB(&one, id, child);
+        if (any) box.Combine(one);
+        else box = one, any = true;
+      }
+    if (!any) {
+      br.thinnest = br.reach = 0;
+      return;
+    }
+    b2Vec2 size = box.upperBound - box.lowerBound, c = br.body->GetLocalCenter();
+    br.thinnest = std::min(size.x, size.y);
+    float dx = std::max(std::fabs(box.lowerBound.x - c.x), std::fabs(box.upperBound.x - c.x));
+    float dy = std::max(std::fabs(box.lowerBound.y - c.y), std::fabs(box.upperBound.y - c.y));
+    br.reach = std::sqrt(dx * dx + dy * dy);
+  }
+
+  // Continuous collision only where it is needed. Box2D's own sweep visits every contact of
+  // the world each step (every contact of every resting pile), so it stays off; instead each
+  // body that moves fast for its size this step is swept on its own: when its path meets
+  // another shape, it is moved up to the point of touching, and the step then meets the
+  // contact and answers it as any other.
+  void sweepFastBodies() {
+    float dt = world.fixedDeltaTime();
+    for (auto& br : bodies) {
+      b2Body* b = br->body;
+      if (!b || b->GetType() != b2_dynamicBody || !b->IsAwake() || br->thinnest <= 0) continue;
+      b2Vec2 v = b->GetLinearVelocity();
+      float w = b->GetAngularVelocity();
+      if ((v.Length() + std::fabs(w) * br->reach) * dt <= kFastShare * br->thinnest) continue;
+      sweepAhead(*b, v, w, dt);
+    }
+  }
+
+  void sweepAhead(b2Body& b, b2Vec2 v, float w, float dt) {
+    b2Sweep from;
+    from.localCenter = b.GetLocalCenter();
+    from.c0 = from.c = b.GetWorldCenter();
+    from.a0 = from.a = b.GetAngle();
+    from.alpha0 = 0;
+    from.c += dt * v;
+    from.a += dt * w;
+    b2Transform start = b.GetTransform(), end;
+    from.GetTransform(&end, 1);
+    float first = 1;
+    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+      if (f->IsSensor()) continue;
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB a0, a1, path;
+        f->GetShape()->ComputeAABB(&a0, start, child);
+        f->GetShape()->ComputeAABB(&a1, end, child);
+        path.Combine(a0, a1);
+        SweepQuery q{this, f, child, &from, first};
+        b2w.QueryAABB(&q, path);
+        first = q.first;
+      }
+    }
+    if (first >= 1) return;
+    from.Advance(first);
+    b.SetTransform(from.c0 - b2Mul(b2Rot(from.a0), from.localCenter), from.a0);
+  }
+
+  // The earliest touch along one fixture's path among the shapes its path box overlaps (they
+  // are taken as still for this).
+  struct SweepQuery : b2QueryCallback {
+    Impl* impl;
+    b2Fixture* moving;
+    int32 child;
+    const b2Sweep* path;
+    float first;
+    SweepQuery(Impl* i, b2Fixture* f, int32 c, const b2Sweep* p, float t) : impl(i), moving(f), child(c), path(p), first(t) {}
+    bool ReportFixture(b2Fixture* other) override {
+      if (other->GetBody() == moving->GetBody() || other->IsSensor() || !impl->ShouldCollide(moving, other)) return true;
+      b2Body* ob = other->GetBody();
+      b2Sweep still;
+      still.localCenter = ob->GetLocalCenter();
+      still.c0 = still.c = ob->GetWorldCenter();
+      still.a0 = still.a = ob->GetAngle();
+      still.alpha0 = 0;
+      for (int32 oc = 0; oc < other->GetShape()->GetChildCount(); ++oc) {
+        b2TOIInput in;
+        in.proxyA.Set(moving->GetShape(), child);
+        in.proxyB.Set(other->GetShape(), oc);
+        in.sweepA = *path;
+        in.sweepB = still;
+        in.tMax = first;
+        b2TOIOutput out;
+        b2TimeOfImpact(&out, &in);
+        if (out.state == b2TOIOutput::e_touching && out.t < first) first = out.t;
+      }
+      return true;
+    }
+  };
+
   void sync() {
     ++syncRound;
     for (auto& br : bodies) {
@@ -542,6 +665,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       if (br->fixturesChanged) {
         br->fixturesChanged = false;
         applyMass(*br);
+        measure(*br);
       }
     for (auto& br : bodies)
       if (br->moved) {
@@ -654,19 +778,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       if (!b || b->GetType() == b2_staticBody) continue;
       b2Vec2 p = b->GetPosition();
       float a = b->GetAngle();
-      // Forces beyond what a float holds (a huge gravity scale, a tiny mass) send a body to
-      // infinity: it stops where it last was instead.
-      if (!within(p.x) || !within(p.y) || !std::isfinite(a)) {
-        b->SetTransform(br->bodyPos, br->bodyAngle);
-        b->SetLinearVelocity({0, 0});
-        b->SetAngularVelocity(0);
-        if (!br->stopped)
-          log::error("physics: \"" + br->rb->gameObject().name + "\" was thrown beyond " +
-                     std::to_string(static_cast<int>(kMaxExtent)) + " units; it was stopped where it was");
-        br->stopped = true;
-        continue;
-      }
-      br->rb->pull();  // the component's fields show the live motion
+      // The component's fields show the live motion; a body asleep has none, so once is enough.
+      bool awake = b->IsAwake();
+      if (awake || br->awakeWhenPulled) br->rb->pull();
+      br->awakeWhenPulled = awake;
       if (p == br->bodyPos && a == br->bodyAngle) continue;
       br->bodyPos = p;
       br->bodyAngle = a;
@@ -717,6 +832,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   void stepOnce() {
     sync();
+    sweepFastBodies();
     b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
     ++steps;
     purgeStale();

@@ -81,6 +81,66 @@ TEST_F(PhysicsTest, FigureFallsOntoFloorAndBothPartiesHearOneContact) {
   EXPECT_EQ(rec(fl).hits[0].otherCollider, "figure");
 }
 
+// A prop thrown fast enough to cross a thin shape within one step still meets it: it stops on
+// the near side and both parties hear the contact, whether the shape is fixed or a body.
+TEST_F(PhysicsTest, FastPropsMeetThinShapesInsteadOfPassingThem) {
+  struct Case {
+    const char* what;
+    std::optional<BodyType> wall;
+    bool ball;
+    float speed;  // units a second; a step of 1/50 s covers speed / 50
+  };
+  const Case cases[] = {
+      {"box at a fixed wall", std::nullopt, false, 60},
+      {"ball at a fixed wall", std::nullopt, true, 120},
+      {"ball at a standing body", BodyType::Dynamic, true, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    registerPhysics(w);
+    w.registry().add<Recorder>();
+    GameObject& wall = w.create("wall");
+    wall.localPosition = {3, 0, 0};
+    wall.size = {0.1f, 4};
+    if (c.wall) wall.add<Rigidbody2D>().setGravityScale(0);
+    wall.add<BoxCollider2D>();
+    wall.add<Recorder>();
+    GameObject& prop = w.create("prop");
+    prop.size = {0.3f, 0.3f};
+    auto& rb = prop.add<Rigidbody2D>();
+    rb.setGravityScale(0);
+    if (c.ball) prop.add<CircleCollider2D>();
+    else prop.add<BoxCollider2D>();
+    prop.add<Recorder>();
+    rb.setVelocity({c.speed, 0});
+    for (int i = 0; i < 25; ++i) w.system<PhysicsSystem>()->stepOnce();
+    EXPECT_LT(prop.position().x, wall.position().x) << "went through";
+    EXPECT_EQ(prop.req<Recorder>().collisions(), 1);
+    EXPECT_EQ(wall.req<Recorder>().collisions(), 1);
+  }
+}
+
+// A pile at rest falls asleep and stays so, step after step, until something moves into it.
+TEST_F(PhysicsTest, RestingPileSleepsUntilDisturbed) {
+  floor();
+  std::vector<GameObject*> pile;
+  for (int i = 0; i < 6; ++i) pile.push_back(&box("crate", {-1.f + 0.7f * (i % 3), -2.25f + 0.5f * (i / 3)}, {0.5f, 0.5f}, BodyType::Dynamic));
+  auto asleep = [&] {
+    int n = 0;
+    for (GameObject* o : pile) n += body(*o).sleeping();
+    return n;
+  };
+  for (int i = 0; i < 150; ++i) physics().stepOnce();
+  EXPECT_EQ(asleep(), 6);
+  for (int i = 0; i < 100; ++i) physics().stepOnce();
+  EXPECT_EQ(asleep(), 6);
+  pile[4]->localPosition.x += 0.05f;  // nudged by hand: it and what it rests on wake
+  physics().stepOnce();
+  EXPECT_FALSE(body(*pile[4]).sleeping());
+  EXPECT_FALSE(body(*pile[1]).sleeping());
+}
+
 TEST_F(PhysicsTest, BodySettingsDecideWhetherAndHowItMoves) {
   struct Case {
     const char* name;
@@ -512,24 +572,32 @@ TEST_F(PhysicsTest, SceneDataSetsTheFields) {
   std::filesystem::remove_all(dir);
 }
 
-// Values no scene should hold (scene data is checked, code may still set them) never reach
-// Box2D's own checks, which would stop the program: a body thrown to infinity stops where it
-// was, a shape too large or too far touches nothing, each said once in the log.
-TEST_F(PhysicsTest, HugeValuesStopTheBodyInsteadOfTheGame) {
+// Values no scene should hold never reach Box2D's own checks, which would stop the program,
+// nor leave a body at infinity, where it would take the floor away from every other body:
+// forces and speeds are held to what the solver's sums hold, a body put out of the world
+// starts at its edge, a shape too large or too far touches nothing (said once in the log).
+TEST_F(PhysicsTest, HugeValuesNeverStopTheGame) {
   struct Case {
     const char* what;
     std::function<void(GameObject&)> set;
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"a huge gravity scale", [](GameObject& o) { body(o).setGravityScale(3e38f); }, "was thrown beyond"},
-      {"a tiny mass", [](GameObject& o) { body(o).setMass(1e-38f); body(o).setVelocity({0, -1e30f}); },
-       "was thrown beyond"},
+      {"a huge gravity scale", [](GameObject& o) { body(o).setGravityScale(3e38f); }, nullptr},
+      {"a tiny mass", [](GameObject& o) { body(o).setMass(1e-38f); body(o).setVelocity({0, -1e30f}); }, nullptr},
       {"an infinite velocity", [](GameObject& o) { body(o).setVelocity({INFINITY, 0}); }, nullptr},
       {"a huge box", [](GameObject& o) { o.size = {1e30f, 1e30f}; }, "is larger or farther away than 100000 units"},
       {"a huge scale", [](GameObject& o) { o.localScale = {1e20f, 1e20f, 1}; }, "is larger or farther away"},
-      {"far away", [](GameObject& o) { o.localPosition = {1e37f, -1e37f, 0}; }, "is larger or farther away"},
-      {"not a number", [](GameObject& o) { o.localPosition = {NAN, 0, 0}; }, "is larger or farther away"},
+      // A body put out of the world starts at its edge (or its centre, for no number at all).
+      {"far away", [](GameObject& o) { o.localPosition = {1e37f, -1e37f, 0}; }, nullptr},
+      {"not a number", [](GameObject& o) { o.localPosition = {NAN, 0, 0}; }, nullptr},
+      {"a collider far from its body", [](GameObject& o) {
+         o.get<BoxCollider2D>()->setEnabled(false);
+         GameObject& arm = o.world().create("arm", &o);
+         arm.localPosition = {1e37f, 0, 0};
+         arm.size = {1, 1};
+         arm.add<BoxCollider2D>();
+       }, "is larger or farther away"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -552,9 +620,11 @@ TEST_F(PhysicsTest, HugeValuesStopTheBodyInsteadOfTheGame) {
     w.runFrames(120);
     log::setEcho(true);
     log::removeSink(sink);
+    EXPECT_TRUE(std::isfinite(ball.position().x) && std::isfinite(ball.position().y));
     if (c.says) {
       ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-      EXPECT_NE(errors[0].find("\"Ball\""), std::string::npos) << errors[0];
+      EXPECT_TRUE(errors[0].find("\"Ball\"") != std::string::npos || errors[0].find("\"arm\"") != std::string::npos)
+          << errors[0];
       EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
     }
     // The rest of the world plays on.
@@ -564,7 +634,7 @@ TEST_F(PhysicsTest, HugeValuesStopTheBodyInsteadOfTheGame) {
     other.add<Rigidbody2D>();
     other.add<BoxCollider2D>();
     w.runSeconds(2);
-    EXPECT_NEAR(other.position().y, -2, 0.05f);
+    EXPECT_NEAR(other.position().y, -2, 0.05f) << ::testing::PrintToString(errors);
   }
 }
 
