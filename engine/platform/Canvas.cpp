@@ -162,6 +162,9 @@ struct Canvas::Impl {
     if (!finite(c) || !std::isfinite(reach) || c.x + reach < 0 || c.x - reach > kW || c.y + reach < 0 ||
         c.y - reach > kH)
       return;
+    // No scene shows a picture the size of eight canvases; one that large comes of broken
+    // numbers, and turning its raster would take a second a frame.
+    if (w > 8.f * kW || h > 8.f * kW) return;
     bool turn = turned(deg) || flipX || flipY;
     // A software canvas copies still, untinted pictures straight from run-length coded
     // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
