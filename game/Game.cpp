@@ -5,11 +5,18 @@
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/actors/IgnoreToCollide.h"
+#include "game/actors/Playground.h"
+#include "game/actors/SaveParent.h"
+#include "game/actors/Triggerfloor.h"
+#include "game/anim/PendulumScript.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
+#include "game/rooms/groundScript.h"
+#include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/BigBanner.h"
@@ -34,10 +41,16 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<officeroom>();
+  r.add<groundScript>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<SaveParent>();
+  r.add<Playground>();
+  r.add<Triggerfloor>();
+  r.add<IgnoreToCollide>();
   r.add<AdManager>();
   r.add<AdCaller>();
   r.add<RewardedVideoAdCaller>();
@@ -48,6 +61,7 @@ void registerGame(eng::World& world) {
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();
+  r.add<PendulumScript>();
 }
 
 eng::SceneRules sceneRules() {
