@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "game/actors/ApplicatorListener.h"
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
@@ -58,6 +59,7 @@ void registerGame(eng::World& world) {
   r.add<BigBannerHandler>();
   r.add<ConsentManager>();
   r.add<ToastMessage>();
+  r.add<ApplicatorListener>();
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();
