@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
+#include "engine/ui/Image.h"
 
 #ifndef LS_SOURCE_DATA_DIR
 #define LS_SOURCE_DATA_DIR "."
@@ -48,6 +51,32 @@ uint64_t unsignedArg(const std::string& opt, const std::string& v, uint64_t min)
 }
 
 }  // namespace
+
+eng::Vec2 pressPoint(const eng::GameObject& o) {
+  auto* own = o.get<eng::Image>();
+  if ((own && own->enabled()) || !o.activeInHierarchy()) return eng::worldToScreen(o.position().xy());
+  bool any = false;
+  eng::Vec2 lo, hi;
+  auto add = [&](auto& self, const eng::GameObject& g) -> void {
+    if (!g.activeSelf()) return;
+    if (auto* img = g.get<eng::Image>(); img && img->enabled()) {
+      eng::WorldRect r = eng::worldRect(g, &img->sprite());
+      // The turned rect's corners.
+      float a = r.rotationDeg * eng::kDegToRad, c = std::cos(a), s = std::sin(a);
+      for (float sx : {-0.5f, 0.5f})
+        for (float sy : {-0.5f, 0.5f}) {
+          eng::Vec2 d{r.size.x * sx, r.size.y * sy};
+          eng::Vec2 p{r.center.x + d.x * c - d.y * s, r.center.y + d.x * s + d.y * c};
+          lo = any ? eng::Vec2{std::min(lo.x, p.x), std::min(lo.y, p.y)} : p;
+          hi = any ? eng::Vec2{std::max(hi.x, p.x), std::max(hi.y, p.y)} : p;
+          any = true;
+        }
+    }
+    for (const eng::GameObject* k : g.children()) self(self, *k);
+  };
+  for (const eng::GameObject* k : o.children()) add(add, *k);
+  return eng::worldToScreen(any ? (lo + hi) * 0.5f : o.position().xy());
+}
 
 Options parseArgs(int argc, char** argv) {
   Options o;
@@ -306,7 +335,7 @@ void Session::execute(const Command& c) {
     if (t.isPoint) return t.point;
     eng::GameObject* o = resolve(t.name);
     if (!o) throw ScriptError("no such object: \"" + t.name + "\"" + (resolve(t.name, true) ? " (it is inactive)" : ""));
-    return eng::worldToScreen(o->position().xy());
+    return pressPoint(*o);
   };
   switch (c.kind) {
     case K::Tap: {

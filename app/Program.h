@@ -12,6 +12,7 @@ namespace eng {
 class World;
 class Canvas;
 class GameObject;
+struct Vec2;
 }  // namespace eng
 
 namespace app {
@@ -91,5 +92,10 @@ class Session {
   bool canvasTried_ = false;
   int logSink_ = 0;
 };
+
+// Where a finger presses on an object, in canvas pixels (what `tap NAME` and `drag NAME`
+// use): the centre of its own picture, or of the pictures it shows below it when it shows none
+// of its own (a character, whose figure hangs above her feet).
+eng::Vec2 pressPoint(const eng::GameObject& obj);
 
 }  // namespace app

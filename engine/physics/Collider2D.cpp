@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -36,6 +37,7 @@ void Collider2D::fields(Fields& f) {
   f.field("bounciness", bounciness_);
   f.field("category", category_);
   f.field("mask", mask_);
+  f.field("pushes", pushes_);
 }
 
 void Collider2D::onEnable() { physicsOf(world()).add(*this); }
@@ -101,6 +103,36 @@ void PolygonCollider2D::outline(Outline& out) const {
   }
   for (size_t i = 0; i + 1 < points_.size(); i += 2)
     out.points.push_back({points_[i] + offset_.x, points_[i + 1] + offset_.y});
+}
+
+void TroughCollider2D::fields(Fields& f) {
+  Collider2D::fields(f);
+  f.field("width", width);
+  f.field("hollows", hollows);
+  f.field("floor", floor);
+  f.field("slope", slope);
+  f.field("thickness", thickness);
+}
+
+void TroughCollider2D::outline(Outline& out) const {
+  out.circle = false;
+  out.points.clear();
+  int n = std::max(1, hollows);
+  float cell = width / static_cast<float>(n);
+  float flat = std::clamp(floor, 0.f, cell);
+  float rise = 0.5f * (cell - flat) * std::tan(std::clamp(slope, 0.f, 85.f) * kDegToRad);
+  float left = -0.5f * width;
+  Vec2 o = offset_;
+  // Along the top from left to right (rim, floor, floor, rim, ...), then back under the floors.
+  for (int i = 0; i < n; ++i) {
+    float x = left + cell * static_cast<float>(i);
+    if (i == 0) out.points.push_back({o.x + x, o.y + rise});
+    out.points.push_back({o.x + x + 0.5f * (cell - flat), o.y});
+    out.points.push_back({o.x + x + 0.5f * (cell + flat), o.y});
+    out.points.push_back({o.x + x + cell, o.y + rise});
+  }
+  out.points.push_back({o.x - left, o.y - thickness});
+  out.points.push_back({o.x + left, o.y - thickness});
 }
 
 Collider2D& firstCollider(GameObject& obj) {

@@ -39,6 +39,11 @@ class Collider2D : public Component {
   // Read when the collider is built.
   int category() const { return category_; }
   int mask() const { return mask_; }
+  // A collider that does not push (scene field "pushes": false) still has its contacts begin
+  // as collisions, but nothing it touches is moved by it, nor it by them: a figure's body that
+  // a prop can touch without shoving her off her seat.
+  bool pushes() const { return pushes_; }
+  void setPushes(bool on) { pushes_ = on; }
 
   // The enabled body this collider belongs to, or nullptr.
   Rigidbody2D* attachedRigidbody() const;
@@ -62,6 +67,7 @@ class Collider2D : public Component {
   float bounciness_ = 0.f;
   int category_ = 1;
   int mask_ = 0xFFFF;
+  bool pushes_ = true;
 
  private:
   friend class PhysicsSystem;
@@ -111,6 +117,25 @@ class PolygonCollider2D : public Collider2D {
  private:
   std::vector<float> points_;
   mutable bool warned_ = false;
+};
+
+// A trough of one or more hollows side by side, for something dropped to settle in: each
+// hollow has a flat floor `floor` wide at the offset's height, and walls rising at `slope`
+// degrees to the rims between hollows and at both ends; beneath the floors it is `thickness`
+// deep. `width` is the whole span across. Whatever lands on a wall slides down into a hollow
+// instead of resting on the edge, and a steep wall stops it there rather than letting it slide
+// on. Built as a polygon in the object's local space.
+class TroughCollider2D : public Collider2D {
+  LS_COMPONENT(TroughCollider2D)
+
+ public:
+  void fields(Fields& f) override;  // + width, hollows, floor, slope, thickness
+  float width = 2.f;
+  int hollows = 1;
+  float floor = 0.2f;
+  float slope = 60.f;
+  float thickness = 0.3f;
+  void outline(Outline& out) const override;
 };
 
 // The first collider of an object, enabled or not; throws Missing when it has none.

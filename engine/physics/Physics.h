@@ -9,8 +9,8 @@ namespace eng {
 
 class World;
 
-// Registers Rigidbody2D, BoxCollider2D, CircleCollider2D and PolygonCollider2D and adds the
-// PhysicsSystem; calling it again changes nothing.
+// Registers Rigidbody2D, BoxCollider2D, CircleCollider2D, PolygonCollider2D and
+// TroughCollider2D and adds the PhysicsSystem; calling it again changes nothing.
 void registerPhysics(World& world);
 
 }  // namespace eng

@@ -28,6 +28,10 @@ struct BodyRecord {
   float bodyAngle = 0;
   float massApplied = -1;      // the mass setting last applied
   bool fixturesChanged = false;
+  // Where a hand-moved body was before this sync's move, for sweeping the way between.
+  bool moved = false;
+  b2Vec2 movedFrom{0, 0};
+  float movedFromAngle = 0;
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

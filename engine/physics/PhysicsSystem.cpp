@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include <box2d/b2_distance.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -43,6 +45,46 @@ using PairKey = std::pair<uint64_t, uint64_t>;
 PairKey pairKey(uint64_t a, uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
 
 ColliderRecord* recordOf(b2Fixture* f) { return reinterpret_cast<ColliderRecord*>(f->GetUserData().pointer); }
+
+// Box2D's own rule before any filter: two bodies meet only when one of them is dynamic.
+bool bodiesMeet(const b2Body* a, const b2Body* b) {
+  return a != b && (a->GetType() == b2_dynamicBody || b->GetType() == b2_dynamicBody);
+}
+
+b2AABB boxAt(const b2Fixture* f, const b2Transform& xf) {
+  b2AABB box;
+  f->GetShape()->ComputeAABB(&box, xf, 0);
+  return box;
+}
+
+// The shapes themselves overlap or touch (Box2D's thin skin around polygons left out).
+bool overlapAt(const b2Fixture* a, const b2Transform& xa, const b2Fixture* b) {
+  b2DistanceInput in;
+  in.proxyA.Set(a->GetShape(), 0);
+  in.proxyB.Set(b->GetShape(), 0);
+  in.transformA = xa;
+  in.transformB = b->GetBody()->GetTransform();
+  in.useRadii = false;
+  b2SimplexCache cache;
+  cache.count = 0;
+  b2DistanceOutput out;
+  b2Distance(&out, &cache, &in);
+  return out.distance < 10.f * b2_epsilon;
+}
+
+// Calls fn(fixture) for every fixture whose box overlaps `box`.
+template <class Fn>
+void eachFixtureIn(b2World& w, const b2AABB& box, Fn fn) {
+  struct Query : b2QueryCallback {
+    Fn& fn;
+    explicit Query(Fn& f) : fn(f) {}
+    bool ReportFixture(b2Fixture* f) override {
+      fn(f);
+      return true;
+    }
+  } q(fn);
+  w.QueryAABB(&q, box);
+}
 
 double cross(Vec2 o, Vec2 a, Vec2 b) {
   return double(a.x - o.x) * double(b.y - o.y) - double(a.y - o.y) * double(b.x - o.x);
@@ -155,6 +197,11 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     ++t.count;
     t.stale = false;
     t.trigger = trigger;
+  }
+
+  // Contacts with a collider that does not push are reported but never solved.
+  void PreSolve(b2Contact* c, const b2Manifold*) override {
+    if (!recordOf(c->GetFixtureA())->col->pushes_ || !recordOf(c->GetFixtureB())->col->pushes_) c->SetEnabled(false);
   }
 
   void EndContact(b2Contact* c) override {
@@ -292,6 +339,11 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
     if (p == br.objPos && deg == br.objDeg) return;
+    if (br.rb->sweptMoves_ && !br.moved) {
+      br.moved = true;
+      br.movedFrom = br.body->GetPosition();
+      br.movedFromAngle = br.body->GetAngle();
+    }
     br.body->SetTransform({p.x, p.y}, deg * kDegToRad);
     if (br.body->GetType() != b2_staticBody) br.body->SetAwake(true);
     wakeTouching(br.body);
@@ -462,6 +514,94 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
         br->fixturesChanged = false;
         applyMass(*br);
       }
+    for (auto& br : bodies)
+      if (br->moved) {
+        br->moved = false;
+        if (br->body && br->rb->sweptMoves_) sweep(*br);
+      }
+  }
+
+  // ---- Hand-moved bodies: the way between two steps ----
+
+  // A body that jumped since the last step is tried at points along the way, closer together
+  // than a quarter of its smallest shape. A contact that would have begun there and is over by
+  // the time the body arrives begins now; one still going on at the end begins in the step,
+  // unless the body is about to leave before any step (`toTheEnd`), when it begins now too.
+  void sweep(BodyRecord& br, bool toTheEnd = false) {
+    b2Body* b = br.body;
+    b2Vec2 to = b->GetPosition();
+    float toAngle = b->GetAngle();
+    b2Vec2 way = to - br.movedFrom;
+    float extent = 0;
+    for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+      b2AABB box = boxAt(f, b->GetTransform());
+      b2Vec2 size = box.upperBound - box.lowerBound;
+      float least = std::min(size.x, size.y);
+      extent = extent == 0 ? least : std::min(extent, least);
+    }
+    float spacing = std::max(0.02f, extent * 0.25f);
+    float length = way.Length();
+    if (length <= spacing && !toTheEnd) return;
+    int n = std::max(1, std::min(256, static_cast<int>(std::ceil(length / spacing))));
+    std::set<PairKey> tried;
+    for (int i = 1; i < n + (toTheEnd ? 1 : 0); ++i) {
+      float t = static_cast<float>(i) / static_cast<float>(n);
+      b2Transform xf(br.movedFrom + t * way, b2Rot(br.movedFromAngle + t * (toAngle - br.movedFromAngle)));
+      for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        eachFixtureIn(b2w, boxAt(f, xf), [&](b2Fixture* g) {
+          if (!bodiesMeet(b, g->GetBody()) || !ShouldCollide(f, g)) return;
+          PairKey key = pairKey(recordOf(f)->id, recordOf(g)->id);
+          if (tried.count(key) || touching.count(key) || !overlapAt(f, xf, g)) return;
+          tried.insert(key);
+          if (!toTheEnd && overlapAt(f, b->GetTransform(), g)) return;
+          events.push_back({recordOf(f)->col, recordOf(g)->col, f->IsSensor() || g->IsSensor()});
+        });
+      }
+    }
+  }
+
+  // ---- Letting go inside something ----
+
+  float liftClear(BodyRecord& br, float maxRise) {
+    sync();
+    b2Body* b = br.body;
+    if (!b) return 0;
+    constexpr float kEnough = 0.001f;
+    float total = 0;
+    for (int round = 0; round < 8 && total < maxRise; ++round) {
+      float need = 0;
+      for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        if (f->IsSensor()) continue;
+        b2Transform xf = b->GetTransform();
+        b2AABB own = boxAt(f, xf);
+        eachFixtureIn(b2w, own, [&](b2Fixture* g) {
+          b2Body* gb = g->GetBody();
+          if (g->IsSensor() || gb == b || gb->GetType() == b2_dynamicBody || !ShouldCollide(f, g)) return;
+          if (!overlapAt(f, xf, g)) return;
+          // Convex against convex: the rises that still overlap form one interval from 0.
+          float lo = 0, hi = g->GetAABB(0).upperBound.y - own.lowerBound.y + 4 * b2_polygonRadius + kEnough;
+          for (int i = 0; i < 40 && hi - lo > kEnough * 0.1f; ++i) {
+            float mid = 0.5f * (lo + hi);
+            b2Transform up(xf.p + b2Vec2(0, mid), xf.q);
+            (overlapAt(f, up, g) ? lo : hi) = mid;
+          }
+          need = std::max(need, hi);
+        });
+      }
+      if (need <= kEnough) break;
+      need = std::min(need, maxRise - total);
+      total += need;
+      b->SetTransform(b->GetPosition() + b2Vec2(0, need), b->GetAngle());
+    }
+    if (total <= 0) return 0;
+    GameObject& o = br.rb->gameObject();
+    Vec3 p = o.position();
+    o.setPosition({p.x, p.y + total, p.z});
+    br.objPos = objPos(o);
+    br.bodyPos = b->GetPosition();
+    if (br.joint) applyConstraints(br, true);
+    b->SetAwake(true);
+    return total;
   }
 
   void holdFrozenAxes() {
@@ -673,6 +813,19 @@ void PhysicsSystem::applyVelocity(Rigidbody2D& rb) {
   if (rb.rec_) impl_->applyVelocity(*rb.rec_);
 }
 
+void PhysicsSystem::sweepPendingMove(Rigidbody2D& rb) {
+  BodyRecord* br = rb.rec_;
+  if (!br || !br->body) return;
+  impl_->followObject(*br);
+  if (!br->moved) return;
+  br->moved = false;
+  impl_->sweep(*br, true);
+}
+
+float PhysicsSystem::liftClear(Rigidbody2D& rb, float maxRise) {
+  return rb.rec_ && maxRise > 0 ? impl_->liftClear(*rb.rec_, maxRise) : 0.f;
+}
+
 PhysicsSystem& physicsOf(World& world) {
   if (auto* s = world.system<PhysicsSystem>()) return *s;
   registerPhysics(world);
@@ -685,6 +838,7 @@ void registerPhysics(World& world) {
   r.add<BoxCollider2D>();
   r.add<CircleCollider2D>();
   r.add<PolygonCollider2D>();
+  r.add<TroughCollider2D>();
   if (!world.system<PhysicsSystem>()) world.addSystem(std::make_unique<PhysicsSystem>(world));
 }
 

@@ -4,7 +4,8 @@
 // each step:
 //   before: bodies and colliders created, re-attached or reshaped as the hierarchy says; bodies
 //           whose objects were moved from outside (by hand, re-parenting, animation) are
-//           teleported there
+//           teleported there, and those with swept moves have the way there swept for
+//           contacts that began and ended on it
 //   after:  moving bodies write their position and rotation back to their objects (z kept),
 //           then contact-begin and trigger-enter callbacks are delivered
 #include <cstddef>
@@ -47,6 +48,8 @@ class PhysicsSystem : public System {
   void remove(Collider2D& c);
   void applySettings(Rigidbody2D& rb);  // type, gravity, constraints, mass changed
   void applyVelocity(Rigidbody2D& rb);  // velocity or angular velocity set
+  float liftClear(Rigidbody2D& rb, float maxRise);  // see Rigidbody2D::liftClear
+  void sweepPendingMove(Rigidbody2D& rb);           // see Rigidbody2D::setSweptMoves
 
  private:
   struct Impl;

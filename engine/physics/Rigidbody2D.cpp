@@ -28,6 +28,7 @@ void Rigidbody2D::fields(Fields& f) {
   f.field("freezeRotation", freezeRot_);
   f.field("angularVelocity", angularVelocity_);
   f.field("mass", mass_);
+  f.field("sweptMoves", sweptMoves_);
 }
 
 void Rigidbody2D::onEnable() { physicsOf(world()).add(*this); }
@@ -109,5 +110,12 @@ Vec2 Rigidbody2D::position() const {
 }
 
 bool Rigidbody2D::simulated() const { return rec_ && rec_->body; }
+
+void Rigidbody2D::setSweptMoves(bool on) {
+  if (sweptMoves_ && !on && sys_) sys_->sweepPendingMove(*this);
+  sweptMoves_ = on;
+}
+
+float Rigidbody2D::liftClear(float maxRise) { return sys_ ? sys_->liftClear(*this, maxRise) : 0.f; }
 
 }  // namespace eng

@@ -40,7 +40,8 @@ class Rigidbody2D : public Component {
   Rigidbody2D() = default;
   ~Rigidbody2D() override;
   // bodyType ("dynamic", "kinematic", "static"), gravityScale, freezePositionX,
-  // freezePositionY, freezeRotation, angularVelocity (degrees/s), mass (0: from the shapes).
+  // freezePositionY, freezeRotation, angularVelocity (degrees/s), mass (0: from the shapes),
+  // sweptMoves.
   void fields(Fields& f) override;
   void onEnable() override;
   void onDisable() override;
@@ -68,6 +69,18 @@ class Rigidbody2D : public Component {
   // the physics system has stepped since).
   bool simulated() const;
 
+  // A body moved by hand jumps from place to place between steps. With swept moves on, every
+  // contact it would have begun on the way (ending before it arrives) still begins, so a quick
+  // swipe misses nothing. Meant for the time a finger moves it; off for jumps like going home
+  // (turning it off sweeps a move not yet simulated first).
+  void setSweptMoves(bool on);
+  bool sweptMoves() const { return sweptMoves_; }
+  // Moves the body (and its object) straight up by the least rise that leaves its solid shapes
+  // clear of every solid shape they collide with that does not give way (static or kinematic),
+  // at most maxRise; returns the rise. For letting go of something inside a piece of furniture:
+  // it comes to rest on top instead of being pushed out to a side.
+  float liftClear(float maxRise = 20.f);
+
  private:
   friend class PhysicsSystem;
   void pull();  // members <- live body state
@@ -78,6 +91,7 @@ class Rigidbody2D : public Component {
   float angularVelocity_ = 0.f;  // degrees/s, used until the body exists
   Vec2 velocity_;                // idem
   float mass_ = 0.f;
+  bool sweptMoves_ = false;
   PhysicsSystem* sys_ = nullptr;  // set while registered
   BodyRecord* rec_ = nullptr;
 };

@@ -23,13 +23,31 @@ void Character::start() { rectTransform = &gameObject(); }
 void Character::store(int code) { world().prefs().setInt(gameObject().name, code); }
 
 void Character::showStanding() {
+  bool wasSeated = gameObject().child(1).activeSelf();
   gameObject().child(0).setActive(true);
   gameObject().child(1).setActive(false);
+  if (wasSeated) carryCostumeBack();
 }
 
 void Character::showSeated() {
   gameObject().child(0).setActive(false);
   gameObject().child(1).setActive(true);
+  auto& seated = gameObject().child(1).child(1).req<eng::Image>();
+  seatedDressKnown_ = true;
+  seatedDressOn_ = seated.enabled();
+  seatedDress_ = seated.sprite();
+}
+
+// A costume put on her while she sat stays on when she stands up, the way a seat carries the
+// standing costume over. A seated costume she already had when she sat down (a ride does not
+// carry one over) is left where it is.
+void Character::carryCostumeBack() {
+  auto& seated = gameObject().child(1).child(1).req<eng::Image>();
+  if (!seated.enabled()) return;
+  if (seatedDressKnown_ && seatedDressOn_ && seated.sprite() == seatedDress_) return;
+  auto& standing = gameObject().child(0).child(1).req<eng::Image>();
+  standing.setEnabled(true);
+  standing.setSprite(seated.sprite());
 }
 
 void Character::seatScale(float s) { gameObject().child(1).localScale = {s, s, s}; }
@@ -41,6 +59,21 @@ void Character::carryCostume() {
   auto& seated = gameObject().child(1).child(1).req<eng::Image>();
   seated.setEnabled(true);
   seated.setSprite(standing.sprite());
+  seatedDressOn_ = true;
+  seatedDress_ = seated.sprite();
+}
+
+// Released food is passed through from now on: by her collider and by the body of the figure
+// she shows (the colliders her body carries; costume layers and mouth have bodies of their own).
+void Character::passThrough(eng::GameObject& other) {
+  eng::Collider2D& food = eng::firstCollider(other);
+  eng::ignoreCollision(food, eng::firstCollider(gameObject()));
+  auto* body = gameObject().get<eng::Rigidbody2D>();
+  for (int figure : {0, 1})
+    if (eng::GameObject* f = gameObject().childOrNull(figure))
+      for (eng::GameObject* part : f->children())
+        for (auto* c : part->getAll<eng::Collider2D>())
+          if (!c->isTrigger() && c->attachedRigidbody() == body) eng::ignoreCollision(food, *c);
 }
 
 void Character::onBeginDrag(const eng::PointerEvent&) {
@@ -72,6 +105,9 @@ void Character::onEndDrag(const eng::PointerEvent&) {
   body.setBodyType(eng::BodyType::Dynamic);
   body.setGravityScale(2);
   gameObject().setParent(&parentObj.deref(), true);
+  // Let go inside a seat's frame or a bench's legs, she comes to rest on top, not pushed out
+  // to a side or below it.
+  body.liftClear();
 }
 
 void Character::onCollisionEnter2D(const eng::Collision2D& c) {
@@ -79,9 +115,13 @@ void Character::onCollisionEnter2D(const eng::Collision2D& c) {
   eng::GameObject& other = *c.other;
   const std::string& n = other.name;
   // Every rule is tested on its own, in this order.
-  if (n == "benchCollider") sitDown(kKeepScale, true, OnBench);
-  if (other.layer == 6) eng::ignoreCollision(eng::firstCollider(other), eng::firstCollider(gameObject()));
-  if (n == "couchImage") showSeated();
+  // The bench, the couch and "stooll" seat her at her own size, not the last seat's.
+  if (n == "benchCollider") sitDown(kNaturalSize, true, OnBench);
+  if (other.layer == 6) passThrough(other);
+  if (n == "couchImage") {
+    showSeated();
+    seatScale(kNaturalSize);
+  }
   if (n == "indoorfloorCollider") showStanding();
   if (n == "chairCollider") {
     gameObject().setParent(&other, true);
@@ -98,7 +138,7 @@ void Character::onCollisionEnter2D(const eng::Collision2D& c) {
     other.child(0).req<eng::ParticleSystem>().play();
     gameObject().setParent(&other, true);
   }
-  if (n == "stooll") sitDown(kKeepScale, true, Seated);
+  if (n == "stooll") sitDown(kNaturalSize, true, Seated);
   if (n == "commodeImage") {
     gameObject().setParent(&other, true);
     sitDown(0.6f, false, Seated);
@@ -123,7 +163,7 @@ void Character::onCollisionEnter2D(const eng::Collision2D& c) {
 // rides store 3 first and then their own code.
 void Character::sitDown(float scale, bool carry, int code, int thenCode) {
   showSeated();
-  if (scale != kKeepScale) seatScale(scale);
+  seatScale(scale);
   if (carry) carryCostume();
   sit = true;
   store(code);

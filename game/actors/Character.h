@@ -3,6 +3,10 @@
 // a ride it sits, scaled to the seat, and stores a posture code under its own object name.
 // Children: 0 standing figure, 1 seated figure (each with its costume layer as child 1),
 // 2, 3, 4 the trumpet, guitar and violin figures.
+// The object's own point is where she meets the ground: her feet standing, the seat of her
+// pants seated. The finger holds her there, so the figure hangs above the finger, and the one
+// collider of the object is a small block just above that point: where she is let go is where
+// she lands, and nothing of her body above it can catch on furniture.
 #include "engine/core/Component.h"
 
 namespace game {
@@ -30,11 +34,18 @@ class Character : public eng::Component {
   void store(int code);
   void showStanding();
   void showSeated();
+  void carryCostumeBack();
   void seatScale(float s);
-  static constexpr float kKeepScale = 0;
+  static constexpr float kNaturalSize = 1;
   void sitDown(float scale, bool carry, int code, int thenCode = 0);
   void carryCostume();
+  void passThrough(eng::GameObject& other);
   eng::Task wait();
+
+  // The seated costume layer as she sat down, to tell a costume put on while seated.
+  bool seatedDressKnown_ = false;
+  bool seatedDressOn_ = false;
+  eng::Sprite seatedDress_;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/actors/CostumeManager.h"
 
 #include "engine/core/World.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/CostumeController.h"
@@ -17,6 +18,8 @@ void CostumeManager::fields(eng::Fields& f) {
 void CostumeManager::onBeginDrag(const eng::PointerEvent&) {
   rectTransform->localScale = {1, 1, 1};
   anchorPos = rectTransform->anchoredPosition();
+  // However quick the swipe, every head it passes over is touched.
+  if (auto* body = gameObject().get<eng::Rigidbody2D>()) body->setSweptMoves(true);
 }
 
 void CostumeManager::onDrag(const eng::PointerEvent& e) {
@@ -28,6 +31,7 @@ void CostumeManager::onDrag(const eng::PointerEvent& e) {
 }
 
 void CostumeManager::onEndDrag(const eng::PointerEvent&) {
+  if (auto* body = gameObject().get<eng::Rigidbody2D>()) body->setSweptMoves(false);  // going home touches no one
   gameObject().setParent(&orgParent.deref(), true);
   rectTransform->localScale = {1, 1, 1};
   rectTransform->setAnchoredPosition(anchorPos);

@@ -511,3 +511,159 @@ TEST_F(PhysicsTest, SceneDataSetsTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// A figure like a child's: a narrow block, dropped from above or let go where it is.
+struct Drop : PhysicsTest {
+  GameObject& figure(Vec2 at) {
+    GameObject& o = world.create("figure");
+    o.localPosition = {at.x, at.y, 0};
+    auto& rb = o.add<Rigidbody2D>();
+    rb.setGravityScale(2);
+    rb.setConstraints(Constraints::FreezeRotation);
+    o.add<BoxCollider2D>().setSize({0.12f, 0.3f});
+    o.add<Recorder>();
+    return o;
+  }
+  GameObject& trough(Vec2 at, float width, int hollows, float floorWidth) {
+    GameObject& o = world.create("trough");
+    o.localPosition = {at.x, at.y, 0};
+    auto& t = o.add<TroughCollider2D>();
+    t.width = width;
+    t.hollows = hollows;
+    t.floor = floorWidth;
+    o.add<Recorder>();
+    return o;
+  }
+};
+
+}  // namespace
+
+TEST_F(Drop, ATroughSettlesWhatLandsOnItsWallsInAHollow) {
+  floor();
+  struct Case {
+    int hollows;
+    float floorWidth;
+    std::vector<float> xs;      // where it is let go
+    std::vector<float> settle;  // the hollow centres it may end in
+  };
+  const Case cases[] = {
+      {1, 0.2f, {-0.9f, -0.5f, 0, 0.3f, 0.9f}, {0}},
+      {2, 0.2f, {-0.9f, -0.4f, 0.4f, 0.9f}, {-0.5f, 0.5f}},
+  };
+  for (const Case& c : cases)
+    for (float x : c.xs)
+      for (float height : {0.2f, 3.f}) {
+        SCOPED_TRACE(std::to_string(c.hollows) + " hollows, x " + std::to_string(x) + ", from " + std::to_string(height));
+        GameObject& t = trough({0, -1}, 2.f, c.hollows, c.floorWidth);
+        GameObject& f = figure({x, -1 + height + 2});
+        world.runSeconds(2);
+        float nearest = 1e9f;
+        for (float s : c.settle) nearest = std::min(nearest, std::fabs(f.position().x - s));
+        EXPECT_LT(nearest, c.floorWidth / 2) << "at " << f.position().x;
+        EXPECT_NEAR(f.position().y - 0.15f, -1, 0.03f) << "on the floor of the hollow";
+        EXPECT_LT(body(f).velocity().length(), 0.05f);
+        EXPECT_EQ(rec(f).collisions(), 1) << "one contact with the trough, none with the floor";
+        world.destroy(f);
+        world.destroy(t);
+        world.runSeconds(0.1);
+      }
+}
+
+TEST_F(Drop, LetGoInsideSomethingItRestsOnTop) {
+  box("block", {0, 0}, {2, 1});
+  box("low", {3, -0.75f}, {2, 0.5f});
+  box("stacked", {3, -0.25f}, {2, 0.5f});  // right on top of "low"
+  body(box("prop", {-3, 0}, {2, 1}, BodyType::Dynamic)).setGravityScale(0);
+  GameObject& ignored = box("ignored", {6, 0}, {2, 1});
+  physics().stepOnce();
+  struct Case {
+    Vec2 at;
+    float bottom;  // where the figure's bottom ends
+    const char* what;
+  };
+  const Case cases[] = {
+      {{0, -0.3f}, 0.5f, "inside a block: onto its top"},
+      {{3, -0.9f}, 0.f, "inside two stacked: onto the upper one"},
+      {{-3, 0}, -0.15f, "inside something that moves by itself: left where it is"},
+      {{0, 2}, 2 - 0.15f, "in the clear: left where it is"},
+      {{6, 0}, -0.15f, "inside a shape it ignores: left where it is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& f = figure(c.at);
+    ignoreCollision(firstCollider(f), firstCollider(ignored));
+    body(f).liftClear();
+    EXPECT_NEAR(f.position().y - 0.15f, c.bottom, 2e-3f);
+    EXPECT_NEAR(body(f).position().y, f.position().y, 1e-5f);
+    world.destroy(f);
+    world.runSeconds(0.05);
+  }
+}
+
+namespace {
+
+// An item the hand moves, past a post, with or without swept moves.
+struct Swept : PhysicsTest {
+  Recorder* post = nullptr;
+  GameObject* item = nullptr;
+  Swept() {
+    GameObject& p = box("post", {0, 0}, {0.2f, 2}, BodyType::Kinematic);
+    post = &rec(p);
+    item = &box("item", {-5, 0}, {1, 1}, BodyType::Dynamic);
+    body(*item).setGravityScale(0);
+    body(*item).setConstraints(Constraints::FreezeAll);
+    world.runSeconds(0.1);
+  }
+};
+
+}  // namespace
+
+TEST_F(Swept, AQuickMoveBeginsTheContactsPassedBetweenSteps) {
+  struct Case {
+    bool swept;
+    float to;  // where the hand puts it, from x = -5, in one jump
+    int hits;  // contacts the post hears
+    const char* what;
+  };
+  const Case cases[] = {
+      {true, 5, 1, "over the post and past it: the way is swept"},
+      {false, 5, 0, "not swept: jumped over, nothing"},
+      {true, 0, 1, "ends on the post: one contact, from the step"},
+      {true, -3, 0, "stops short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    body(*item).setSweptMoves(false);
+    item->setPosition({-5, 0, 0});
+    world.runSeconds(0.1);
+    post->hits.clear();
+    body(*item).setSweptMoves(c.swept);
+    item->setPosition({c.to, 0, 0});
+    world.runSeconds(0.1);
+    EXPECT_EQ(post->collisions(), c.hits);
+  }
+}
+
+TEST_F(Swept, SwitchedOffBeforeAStepAPendingMoveIsSweptToItsEnd) {
+  // Let go on the post and sent home in the same frame: the post still hears it.
+  body(*item).setSweptMoves(true);
+  item->setPosition({0, 0, 0});
+  body(*item).setSweptMoves(false);
+  item->setPosition({-5, 0, 0});
+  world.runSeconds(0.1);
+  EXPECT_EQ(post->collisions(), 1);
+}
+
+TEST_F(PhysicsTest, AColliderThatDoesNotPushIsTouchedButMovesNothing) {
+  GameObject& body = box("body", {0, 0}, {1, 2});  // a figure's body, still
+  firstCollider(body).setPushes(false);
+  GameObject& prop = box("prop", {0, 3}, {1, 1}, BodyType::Dynamic);
+  world.runSeconds(1.5);
+  ASSERT_EQ(rec(prop).hits.size(), 1u);
+  EXPECT_EQ(rec(prop).hits[0].other, "body");
+  EXPECT_FALSE(rec(prop).hits[0].trigger) << "a collision, not a trigger";
+  EXPECT_EQ(rec(body).collisions(), 1);
+  EXPECT_LT(prop.position().y, -2) << "it fell through";
+}

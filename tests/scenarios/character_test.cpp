@@ -38,21 +38,21 @@ TEST_F(Seats, EverySeatAndRideByItsRule) {
   struct Case {
     const char* seat;
     bool seated;
-    float scale;  // 0: unchanged
+    float scale;  // of the seated figure, which was 0.5 before (the last seat's); 0: unchanged
     bool carries;
     int code;     // -1: none written
     const char* parent;
     std::vector<long> parentPath;  // below the seat
   };
   const Case cases[] = {
-      {"benchCollider", true, 0, true, 31, nullptr, {}},
-      {"couchImage", true, 0, false, -1, nullptr, {}},
+      {"benchCollider", true, 1, true, 31, nullptr, {}},  // her own size on the bench
+      {"couchImage", true, 1, false, -1, nullptr, {}},    // and on the couch
       {"indoorfloorCollider", false, 0, false, -1, nullptr, {}},
       {"chairCollider", true, 0.8f, true, 3, "chairCollider", {}},
       {"officechairCollider", true, 0.8f, true, 4, "officechairCollider", {}},
       {"stool", true, 0.7f, true, 3, nullptr, {}},
       {"stooll (1)", true, 0.9f, true, 3, "stooll (1)", {}},
-      {"stooll", true, 0, true, 3, nullptr, {}},
+      {"stooll", true, 1, true, 3, nullptr, {}},  // and on "stooll"
       {"commodeImage", true, 0.6f, false, 3, "commodeImage", {}},
       {"horseObject", true, 0.7f, false, 5, "horseObject", {1}},
       {"planeObject", true, 0.7f, false, 4, "planeObject", {1, 0}},
@@ -65,7 +65,7 @@ TEST_F(Seats, EverySeatAndRideByItsRule) {
     kid->setParent(&g.obj("Characters"));
     ch->onBeginDrag({});
     ch->sit = false;
-    kid->child(1).localScale = {1, 1, 1};
+    kid->child(1).localScale = {0.5f, 0.5f, 0.5f};
     costumeOf(0).setEnabled(true);
     costumeOf(0).setSprite(crown);
     costumeOf(1).setEnabled(false);
@@ -74,9 +74,11 @@ TEST_F(Seats, EverySeatAndRideByItsRule) {
 
     touch(c.seat);
     EXPECT_EQ(seated(), c.seated);
-    EXPECT_FLOAT_EQ(seatScale(), c.scale ? c.scale : 1.f);
+    EXPECT_FLOAT_EQ(seatScale(), c.scale ? c.scale : 0.5f);
     EXPECT_EQ(costumeOf(1).enabled(), c.carries);
-    if (c.carries) EXPECT_EQ(costumeOf(1).sprite(), crown);
+    if (c.carries) {
+      EXPECT_EQ(costumeOf(1).sprite(), crown);
+    }
     EXPECT_EQ(g.pref(kKid), c.code < 0 ? 1 : c.code);
     EXPECT_EQ(ch->sit, c.code >= 0);
     eng::GameObject* want = c.parent ? &g.obj(c.parent) : &g.obj("Characters");
@@ -112,6 +114,36 @@ TEST_F(Seats, PostureCodesAcrossPickUpsAndTheSlideSwitchesOffASecondLater) {
   ch->onBeginDrag({});
   ch->onDrag({{720, 360}, {720, 360}, 0});
   EXPECT_EQ(g.pref(kKid), 1);
+}
+
+TEST_F(Seats, ACostumePutOnWhileSeatedGoesBackToTheStandingFigure) {
+  eng::Sprite crown = g.world().assets().sprite("emoji:👑"), cap = g.world().assets().sprite("emoji:🧢");
+  struct Case {
+    const char* seat;
+    bool dressedWhileSeated;  // a cap put on her seated figure
+    const char* standsUpIn;   // what her standing figure then wears
+  };
+  const Case cases[] = {
+      {"chairCollider", true, "🧢"},   // the cap stays on
+      {"chairCollider", false, "👑"},  // the crown went onto the seat and comes back
+      {"horseObject", false, "👑"},    // a ride keeps an old seated costume: not carried back
+      {"horseObject", true, "🧢"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.seat) + (c.dressedWhileSeated ? " dressed" : ""));
+    ch->onBeginDrag({});
+    costumeOf(0).setEnabled(true);
+    costumeOf(0).setSprite(crown);
+    costumeOf(1).setEnabled(true);
+    costumeOf(1).setSprite(g.world().assets().sprite("emoji:🎓"));  // left from an earlier seat
+    touch(c.seat);
+    if (c.dressedWhileSeated) costumeOf(1).setSprite(cap);
+    ch->onBeginDrag({});  // stands up
+    EXPECT_TRUE(kid->child(0).activeSelf());
+    EXPECT_TRUE(costumeOf(0).enabled());
+    EXPECT_EQ(costumeOf(0).sprite()->text, c.standsUpIn);
+    kid->setParent(&g.obj("Characters"));
+  }
 }
 
 TEST_F(Seats, TheDragIsClampedToTheRoom) {

@@ -18,22 +18,10 @@ void walkIn(play::Game& g) {
   ASSERT_EQ(g.scene(), "SchoolCorridorScene");
 }
 
-std::string px(eng::Vec2 world) {
-  eng::Vec2 s = eng::worldToScreen(world);
-  return std::to_string(s.x) + " " + std::to_string(s.y);
-}
+constexpr auto px = &play::Game::px;
 
 // Presses on the wardrobe item and moves it through the points, a little at a time.
-void dragItem(play::Game& g, std::vector<eng::Vec2> points) {
-  eng::GameObject& item = g.obj("costumeItem");
-  eng::Vec2 at = item.position().xy();
-  g.run("press " + px(at));
-  for (eng::Vec2 p : points) {
-    for (int i = 1; i <= 20; ++i) g.run("move " + px(at + (p - at) * (i / 20.f)));
-    at = p;
-  }
-  g.run("release");
-}
+void dragItem(play::Game& g, std::vector<eng::Vec2> points) { g.dragVia(g.obj("costumeItem"), points, 20); }
 
 eng::Vec2 head(play::Game& g, int kid) {
   eng::GameObject& layer = g.obj(kKids[kid]).child(0).child(1);

@@ -80,8 +80,9 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
   }
   for (auto& s : scenes)
     for (auto& e : boundExits(s)) exits.push_back(e);
-  // The corridor's three doors and its stairs, and each plain room's way back at least.
-  EXPECT_GE(exits.size(), 10u);
+  // The corridor's three doors and its stairs, and the way back of each room left through the
+  // overlay at least (the sports ground's way back is the code's, below).
+  EXPECT_GE(exits.size(), 9u);
   for (auto& e : exits) {
     SCOPED_TRACE(e.scene + ": " + e.control + " -> " + e.target);
     EXPECT_NE(e.target, e.scene);
@@ -100,7 +101,7 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
 }
 
 // What the code loads at once, behind the steps that show the control.
-TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
+TEST(Exits, TheMenuTheFrontAndTheGroundLeadOnAtOnce) {
   struct Case {
     std::string scene;
     std::vector<std::string> before;
@@ -109,6 +110,7 @@ TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
   const std::vector<Case> cases = {
       {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
       {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
+      {"groundScene", {"frames 2"}, "outdoorButton", "outdoorScene"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.scene + ": " + c.control);
@@ -123,7 +125,7 @@ TEST(Exits, TheMenuAndTheFrontLeadOnAtOnce) {
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    if (e.name == "MainScene" || e.name == "outdoorScene") continue;  // left by code, above
+    if (e.name == "MainScene" || e.name == "outdoorScene" || e.name == "groundScene") continue;  // left by code, above
     EXPECT_FALSE(boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }

@@ -25,15 +25,7 @@ std::string pointer(const char* verb, eng::Vec2 world) {
 }
 
 // A finger presses on the object and moves through the given world points, ten steps a leg.
-void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) {
-  eng::Vec2 at = what.position().xy();
-  g.run(pointer("press", at));
-  for (eng::Vec2 to : via) {
-    for (int i = 1; i <= 10; ++i) g.run(pointer("move", at + (to - at) * (i / 10.f)));
-    at = to;
-  }
-  g.run("release");
-}
+void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) { g.dragVia(what, via); }
 
 struct PropsRoom {
   play::Game& g;
@@ -392,7 +384,7 @@ struct CorridorKitchen : ::testing::Test {
   void SetUp() override {
     g.run({"frames 2", "tap characterButton", "wait 0.5"});
     kid = &g.obj("CharacterObject (1)/corridor");
-    drag(g, *kid, {{1.2f, -1.0f}});
+    drag(g, *kid, {{0.2f, -1.0f}});  // standing on the floor by the stairs
     g.run({"wait 1.5", "tap characterButton", "wait 0.5"});
     g.take();
   }

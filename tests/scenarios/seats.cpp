@@ -1,0 +1,212 @@
+#include "seats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Camera.h"
+#include "game/actors/Character.h"
+
+namespace seats {
+
+namespace {
+
+// What the seat rules do for each seat and ride, by name: the code stored (-1: none), the
+// seated figure's scale, and whether she then hangs from the seat (and below it, by child
+// index). The bench, the couch and "stooll" seat her at her own size.
+struct Rule {
+  const char* name;
+  int code;
+  float scale;
+  bool parented;
+  std::vector<long> path;
+};
+const Rule kRules[] = {
+    {"benchCollider", 31, 1.f, false, {}},     {"couchImage", -1, 1.f, false, {}},
+    {"chairCollider", 3, 0.8f, true, {}},      {"officechairCollider", 4, 0.8f, true, {}},
+    {"stool", 3, 0.7f, false, {}},             {"stooll (1)", 3, 0.9f, true, {}},
+    {"stooll", 3, 1.f, false, {}},             {"commodeImage", 3, 0.6f, true, {}},
+    {"horseObject", 5, 0.7f, true, {1}},       {"planeObject", 4, 0.7f, true, {1, 0}},
+    {"slidelyer", 3, 0.6f, false, {}},
+};
+
+const Rule& ruleFor(const std::string& seat) {
+  for (const Rule& r : kRules)
+    if (seat == r.name) return r;
+  throw std::runtime_error("no seat rule for \"" + seat + "\"");
+}
+
+struct Box {
+  float l, r, b, t;
+  float cx() const { return (l + r) / 2; }
+  float cy() const { return (b + t) / 2; }
+};
+
+Box pictureOf(play::Game& g, const Seat& s) {
+  eng::GameObject& o = g.obj(s.picture);
+  eng::Vec2 c = o.position().xy(), sc = o.lossyScale();
+  float hw = std::fabs(o.size.x * sc.x) / 2, hh = std::fabs(o.size.y * sc.y) / 2;
+  return {c.x - hw, c.x + hw, c.y - hh, c.y + hh};
+}
+
+const Seat& named(const std::vector<Seat>& seats, const std::string& collider) {
+  for (const Seat& s : seats)
+    if (s.collider == collider) return s;
+  throw std::runtime_error("no seat " + collider);
+}
+
+// The seat whose picture spans x; "" for none.
+std::string seatAt(play::Game& g, const std::vector<Seat>& seats, float x) {
+  for (const Seat& s : seats) {
+    Box b = pictureOf(g, s);
+    if (x >= b.l && x <= b.r) return s.collider;
+  }
+  return "";
+}
+
+// The top of the room's floor: the highest collider top among objects tagged "floor".
+float floorTop(play::Game& g) {
+  float top = -1e9f;
+  std::vector<eng::GameObject*> todo;
+  for (auto& scene : g.world().scenes())
+    for (auto& r : scene->roots()) todo.push_back(r.get());
+  while (!todo.empty()) {
+    eng::GameObject* o = todo.back();
+    todo.pop_back();
+    for (eng::GameObject* k : o->children()) todo.push_back(k);
+    auto* box = o->get<eng::BoxCollider2D>();
+    if (o->tag != "floor" || !box || !o->activeInHierarchy()) continue;
+    float h = (box->size().y != 0 ? box->size().y : o->size.y) * o->lossyScale().y;
+    top = std::max(top, o->position().y + box->offset().y * o->lossyScale().y + h / 2);
+  }
+  return top;
+}
+
+void preorder(const eng::GameObject& o, std::vector<const eng::GameObject*>& out) {
+  out.push_back(&o);
+  for (const eng::GameObject* k : o.children()) preorder(*k, out);
+}
+
+std::vector<const eng::GameObject*> drawingOrder(eng::World& world) {
+  std::vector<const eng::GameObject*> out;
+  for (auto& scene : world.scenes())
+    for (auto& r : scene->roots()) preorder(*r, out);
+  return out;
+}
+
+constexpr auto px = &play::Game::px;
+
+}  // namespace
+
+long drawIndex(eng::World& world, const eng::GameObject& obj) {
+  auto order = drawingOrder(world);
+  return std::find(order.begin(), order.end(), &obj) - order.begin();
+}
+
+long lastDrawIndex(eng::World& world, const eng::GameObject& obj) {
+  std::vector<const eng::GameObject*> below;
+  preorder(obj, below);
+  return drawIndex(world, *below.back());
+}
+
+std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats) {
+  std::vector<Drop> out;
+  // The drag holds her within x -9 to 9 and y -2.5 to 2.5, so that is where she is let go.
+  auto add = [&](eng::Vec2 p, const std::string& what) {
+    float x = std::clamp(p.x, -9.f, 9.f);
+    out.push_back({p, seatAt(g, seats, x), what + (x != p.x ? " (held at the room's edge)" : "")});
+  };
+  const float in = 0.15f, outside = 0.08f;
+  std::vector<Box> boxes;
+  for (const Seat& s : seats) {
+    Box b = pictureOf(g, s);
+    boxes.push_back(b);
+    const char* xs[] = {"left", "middle", "right"};
+    const char* ys[] = {"bottom", "middle", "top"};
+    float px[] = {b.l + in, b.cx(), b.r - in}, py[] = {b.b + in, b.cy(), b.t - in};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) add({px[i], py[j]}, s.picture + " " + ys[j] + " " + xs[i]);
+    add({b.cx(), b.t + 1.2f}, s.picture + " high above");
+    add({b.l + in, b.t + 0.6f}, s.picture + " above its left edge");
+    add({b.l - outside, b.cy()}, s.picture + " just left of it");
+    add({b.r + outside, b.cy()}, s.picture + " just right of it");
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.l < b.l; });
+  for (size_t i = 0; i + 1 < boxes.size(); ++i)
+    if (boxes[i + 1].l > boxes[i].r) add({(boxes[i].r + boxes[i + 1].l) / 2, boxes[i].cy()}, "between two seats");
+  // The open floor, away from every seat.
+  float y = floorTop(g) + 0.5f;
+  for (float x = -8.8f; x <= 8.8f; x += 2.2f) {
+    bool clear = std::all_of(boxes.begin(), boxes.end(), [&](const Box& b) { return x < b.l - 0.35f || x > b.r + 0.35f; });
+    if (clear) add({x, y}, "the floor");
+  }
+  return out;
+}
+
+void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats) {
+  eng::GameObject& k = g.obj(kid);
+  auto& ch = k.req<game::Character>();
+  auto& body = k.req<eng::Rigidbody2D>();
+  float floorY = floorTop(g);
+  for (const Drop& d : dropPoints(g, seats)) {
+    SCOPED_TRACE(d.what + " at (" + std::to_string(d.at.x) + ", " + std::to_string(d.at.y) + ")");
+    bool wasSitting = ch.sit;
+    g.take();
+    g.run("drag \"" + kid + "\" to " + px(d.at));
+    g.run("wait 1.5");
+    std::vector<int> writes;
+    for (auto& e : g.take())
+      if (e["event"] == "pref" && e["key"] == kid) writes.push_back(e["value"].get<int>());
+    ASSERT_FALSE(writes.empty()) << "she was not picked up";
+    EXPECT_EQ(writes.front(), 1);
+    std::vector<int> seatCodes;
+    for (int w : writes)
+      if (w != 1 && w != 2) seatCodes.push_back(w);
+    int carried = wasSitting ? 2 : 1;  // picked up from a seat, the first drag step stores 2
+    bool seated = k.child(1).activeSelf() && !k.child(0).activeSelf();
+    EXPECT_LT(body.velocity().length(), 0.05f) << "she is not at rest";
+    if (d.seat.empty()) {
+      EXPECT_FALSE(seated) << "the floor shows her standing";
+      EXPECT_TRUE(seatCodes.empty()) << "a seat's code on the floor: " << seatCodes.front();
+      EXPECT_EQ(g.pref(kid), carried);
+      EXPECT_EQ(k.parent(), ch.parentObj.get());
+      EXPECT_NEAR(k.position().y, floorY, 0.06f) << "her feet are on the floor";
+      continue;
+    }
+    const Rule& rule = ruleFor(d.seat);
+    eng::GameObject& seat = g.obj(d.seat);
+    EXPECT_TRUE(seated) << "the seat shows her seated";
+    EXPECT_FLOAT_EQ(k.child(1).localScale.x, rule.scale);
+    if (rule.code < 0) {
+      EXPECT_TRUE(seatCodes.empty());
+    } else {
+      EXPECT_EQ(seatCodes, std::vector<int>{rule.code}) << "one code, the seat's";
+      EXPECT_EQ(g.pref(kid), rule.code);
+    }
+    eng::GameObject* parent = rule.parented ? &seat : ch.parentObj.get();
+    for (long i : rule.path) parent = &parent->child(i);
+    EXPECT_EQ(k.parent(), parent);
+    // On the seat: in a hollow of its trough, or at least over its picture.
+    const Seat& which = named(seats, d.seat);
+    Box pic = pictureOf(g, which);
+    eng::Vec2 at = k.position().xy();
+    if (auto* trough = seat.get<eng::TroughCollider2D>()) {
+      eng::Vec2 sc = seat.lossyScale();
+      float floor = seat.position().y + trough->offset().y * sc.y;
+      float cell = trough->width / static_cast<float>(std::max(1, trough->hollows)) * sc.x;
+      float left = seat.position().x + (trough->offset().x - trough->width / 2) * sc.x;
+      float nearest = 1e9f;
+      for (int i = 0; i < std::max(1, trough->hollows); ++i)
+        nearest = std::min(nearest, std::fabs(at.x - (left + cell * (i + 0.5f))));
+      EXPECT_NEAR(at.y, floor, 0.06f) << "she sits on the seat";
+      EXPECT_LE(nearest, trough->floor * sc.x / 2 + 0.05f) << "she sits in a hollow, x " << at.x;
+    } else {
+      EXPECT_GE(at.x, pic.l);
+      EXPECT_LE(at.x, pic.r);
+    }
+    EXPECT_GT(drawIndex(g.world(), k), lastDrawIndex(g.world(), g.obj(which.picture))) << "drawn in front of the seat";
+  }
+}
+
+}  // namespace seats

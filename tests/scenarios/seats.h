@@ -1,0 +1,41 @@
+#pragma once
+// The drop table: a child dragged by finger to points over a room's seats and floor, and what
+// she must show, store and hang from at each. Any room with seats can run it.
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "play.h"
+
+namespace seats {
+
+// A seat as the room builds it: the object the seat rules know by name (with the collider she
+// lands on) and the object whose rect is the seat's picture (may be the same object).
+struct Seat {
+  std::string collider;
+  std::string picture;
+};
+
+// One drop: where the finger lets go (world units), the seat expected ("" for the floor) and
+// what the point is, for the failure message.
+struct Drop {
+  eng::Vec2 at;
+  std::string seat;
+  std::string what;
+};
+
+// Points over every seat's picture (middle, corners, edge middles), just inside and just
+// outside its edges, high above it, between neighbouring seats and over the open floor.
+std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats);
+
+// Drags `kid` (already in the room) to every point through the input path, lets go, waits for
+// her to come to rest and checks: the figure shown, the one posture code stored, her parent,
+// her place on the seat or floor, and that she is drawn in front of the seat's picture.
+void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats);
+
+// The object's place in the drawing order (hierarchy order across the loaded scenes).
+long drawIndex(eng::World& world, const eng::GameObject& obj);
+// The last place in the drawing order taken by the object or anything below it.
+long lastDrawIndex(eng::World& world, const eng::GameObject& obj);
+
+}  // namespace seats
