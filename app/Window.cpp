@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <iostream>
 
 #include "app/Modules.h"
+#include "app/PointerInput.h"
 #include "app/Program.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -26,63 +26,6 @@ bool displayAvailable() {
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wl && *wl);
 }
-
-// Pointer events wait here so that a press and a release arriving between two game frames
-// still reach the game as two frames, like a real finger.
-class PointerQueue {
- public:
-  enum class Kind { Press, Move, Release };
-  void push(Kind k, eng::Vec2 p) { q_.push_back({k, p}); }
-  // Hands the game everything up to the second edge; the rest waits for the next frame.
-  void feed(eng::Input& in) {
-    bool edge = false;
-    while (!q_.empty()) {
-      Ev e = q_.front();
-      if (e.kind != Kind::Move) {
-        if (edge) break;
-        edge = true;
-      }
-      q_.pop_front();
-      if (e.kind == Kind::Press) in.press(e.p);
-      else if (e.kind == Kind::Release) in.release(e.p);
-      else in.move(e.p);
-    }
-  }
-
- private:
-  struct Ev {
-    Kind kind;
-    eng::Vec2 p;
-  };
-  std::deque<Ev> q_;
-};
-
-// The canvas keeps its 1440 x 720 shape inside the window, centred, bars around it. When the
-// renderer has a logical size, SDL itself already reports mouse points in canvas pixels and
-// finger points normalised over the canvas; otherwise both are mapped here.
-struct Letterbox {
-  bool sdlMaps = false;
-  float winW = 1, winH = 1, scale = 1, offX = 0, offY = 0;
-  void fit(SDL_Window* win, SDL_Renderer* r) {
-    int lw = 0, lh = 0, w = 0, h = 0;
-    if (r) SDL_RenderGetLogicalSize(r, &lw, &lh);
-    sdlMaps = lw > 0 && lh > 0;
-    SDL_GetWindowSize(win, &w, &h);
-    winW = static_cast<float>(std::max(w, 1));
-    winH = static_cast<float>(std::max(h, 1));
-    scale = std::min(winW / eng::kCanvasW, winH / eng::kCanvasH);
-    offX = (winW - eng::kCanvasW * scale) / 2;
-    offY = (winH - eng::kCanvasH * scale) / 2;
-  }
-  eng::Vec2 mouse(int x, int y) const {
-    if (sdlMaps) return {static_cast<float>(x), static_cast<float>(y)};
-    return {(static_cast<float>(x) - offX) / scale, (static_cast<float>(y) - offY) / scale};
-  }
-  eng::Vec2 finger(float nx, float ny) const {
-    if (sdlMaps) return {nx * eng::kCanvasW, ny * eng::kCanvasH};
-    return {(nx * winW - offX) / scale, (ny * winH - offY) / scale};
-  }
-};
 
 }  // namespace
 
@@ -130,10 +73,8 @@ int runWindow(const Options& o) {
       return 1;
     }
     eng::World& world = session->world();
-    PointerQueue pointer;
-    Letterbox box;
-    SDL_FingerID finger = 0;
-    bool fingerDown = false, mouseDown = false, running = true;
+    PointerInput pointer;
+    bool running = true;
     const double step = world.deltaTime();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
@@ -148,7 +89,7 @@ int runWindow(const Options& o) {
     // The window's size is the player's (F11 toggles full screen); the resolution the rooms
     // ask for is the canvas's, which is always 1440 x 720.
     while (running) {
-      box.fit(win, canvas->renderer());
+      pointer.fit(win, canvas->renderer());
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -164,43 +105,8 @@ int runWindow(const Options& o) {
               world.input().back();
             }
             break;
-          case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown) break;
-            mouseDown = true;
-            pointer.push(PointerQueue::Kind::Press, box.mouse(e.button.x, e.button.y));
-            break;
-          case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || fingerDown) break;
-            pointer.push(PointerQueue::Kind::Move, box.mouse(e.motion.x, e.motion.y));
-            break;
-          case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
-            mouseDown = false;
-            pointer.push(PointerQueue::Kind::Release, box.mouse(e.button.x, e.button.y));
-            break;
-          case SDL_FINGERDOWN:
-          case SDL_FINGERMOTION:
-          case SDL_FINGERUP: {
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID || mouseDown) break;
-            // The game has one pointer and keeps multi-touch off: the first finger down is
-            // followed until it lifts, other fingers are ignored.
-            if (e.type == SDL_FINGERDOWN) {
-              if (fingerDown) break;
-              fingerDown = true;
-              finger = e.tfinger.fingerId;
-            } else if (!fingerDown || e.tfinger.fingerId != finger) {
-              break;
-            }
-            eng::Vec2 p = box.finger(e.tfinger.x, e.tfinger.y);
-            if (e.type == SDL_FINGERDOWN) pointer.push(PointerQueue::Kind::Press, p);
-            else if (e.type == SDL_FINGERMOTION) pointer.push(PointerQueue::Kind::Move, p);
-            else {
-              fingerDown = false;
-              pointer.push(PointerQueue::Kind::Release, p);
-            }
-            break;
-          }
           default:
+            pointer.handle(e);
             break;
         }
       }

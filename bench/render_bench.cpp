@@ -1,8 +1,12 @@
 // Drawing cost of a busy room: 300 pictures (emoji and shapes, a few turned) and some texts
-// in the headless software canvas.
+// in the headless software canvas; and of a board covered in chalk strokes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/World.h"
+#include "engine/media/LineRenderer.h"
 #include "engine/platform/Canvas.h"
 #include "engine/platform/SpriteCache.h"
 #include "engine/ui/Image.h"
@@ -78,6 +82,104 @@ void BM_DrawBusyRoomWithTweens(benchmark::State& state) {
   state.counters["textures"] = static_cast<double>(canvas->sprites().textureCount());
 }
 BENCHMARK(BM_DrawBusyRoomWithTweens)->Unit(benchmark::kMillisecond);
+
+// A board covered in 100,000 points of chalk: 100 scribbles of 1,000 points each, every
+// point 0.1 to 0.3 world units from the one before, as a finger leaves them.
+struct Board {
+  eng::World world;
+  eng::GameObject* strokes = nullptr;
+  eng::LineRenderer* last = nullptr;
+  uint32_t seed = 7;
+  float rnd() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.f;
+  }
+  explicit Board(bool ownObjects) {
+    eng::registerUi(world);
+    world.addEmptyScene("Board");
+    auto& board = world.create("board");
+    board.size = {18, 8};
+    board.add<eng::Image>().setSprite(world.assets().sprite("shape:round:#2f6b4f:14"));
+    strokes = &world.create("strokes");
+    strokes->size = {18, 8};
+    for (int s = 0; s < 100; ++s) {
+      auto& o = world.create("stroke", strokes);
+      auto& line = o.add<eng::LineRenderer>();
+      line.width = 0.18f;
+      line.color = {0.96f, 0.95f, 0.9f, 1};
+      line.grain = 0.35f;
+      std::vector<eng::Vec3> pts;
+      eng::Vec3 p{-8 + 16 * rnd(), -3.5f + 7 * rnd(), 0};
+      float dir = 6.283f * rnd();
+      for (int i = 0; i < 1000; ++i) {
+        pts.push_back(p);
+        p = next(p, dir);
+      }
+      line.setPositions(pts);
+      // Each stroke drawn on its own: a line on an object that holds more than the line.
+      if (ownObjects) world.create("mark", &o);
+      last = &line;
+    }
+  }
+  eng::Vec3 next(eng::Vec3 p, float& dir) {
+    dir += (rnd() - 0.5f) * 1.2f;
+    float step = 0.1f + 0.2f * rnd();
+    eng::Vec3 q{p.x + std::cos(dir) * step, p.y + std::sin(dir) * step, 0};
+    if (q.x < -8.5f || q.x > 8.5f || q.y < -3.8f || q.y > 3.8f) dir += 3.1416f;
+    q.x = std::clamp(q.x, -8.5f, 8.5f);
+    q.y = std::clamp(q.y, -3.8f, 3.8f);
+    return q;
+  }
+  // The finger moves on: one point more on the last stroke.
+  void grow() {
+    static float dir = 0;
+    eng::Vec3 p = last->position(last->positionCount() - 1);
+    last->setPositionCount(last->positionCount() + 1);
+    last->setPosition(last->positionCount() - 1, next(p, dir));
+  }
+};
+
+void BM_DrawCoveredBoard(benchmark::State& state) {
+  Board board(false);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
+  for (auto _ : state) canvas->draw(board.world);
+  state.counters["points"] = 100000;
+}
+BENCHMARK(BM_DrawCoveredBoard)->Unit(benchmark::kMillisecond);
+
+// The child goes on drawing: the last stroke gets a point every frame.
+void BM_DrawCoveredBoardWhileDrawing(benchmark::State& state) {
+  Board board(false);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
+  for (auto _ : state) {
+    board.grow();
+    canvas->draw(board.world);
+  }
+}
+BENCHMARK(BM_DrawCoveredBoardWhileDrawing)->Unit(benchmark::kMillisecond);
+
+// The first frame after the board comes into view on a fresh canvas: every stroke drawn once.
+void BM_DrawCoveredBoardFirstFrame(benchmark::State& state) {
+  Board board(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto canvas = eng::Canvas::headless();
+    state.ResumeTiming();
+    canvas->draw(board.world);
+  }
+}
+BENCHMARK(BM_DrawCoveredBoardFirstFrame)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same strokes, each drawn afresh every frame.
+void BM_DrawCoveredBoardNotKept(benchmark::State& state) {
+  Board board(true);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
+  for (auto _ : state) canvas->draw(board.world);
+}
+BENCHMARK(BM_DrawCoveredBoardNotKept)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "game/actors/Character.h"
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
+#include "game/actors/DrawLine.h"
 #include "game/actors/IgnoreToCollide.h"
 #include "game/actors/Playground.h"
 #include "game/actors/SaveParent.h"
@@ -16,6 +17,8 @@
 #include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
+#include "game/rooms/SchoolUpperCorridor.h"
+#include "game/rooms/classroom.h"
 #include "game/rooms/groundScript.h"
 #include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
@@ -44,6 +47,8 @@ void registerGame(eng::World& world) {
   r.add<SchoolCorridor>();
   r.add<officeroom>();
   r.add<groundScript>();
+  r.add<SchoolUpperCorridor>();
+  r.add<classroom>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
@@ -52,6 +57,7 @@ void registerGame(eng::World& world) {
   r.add<Playground>();
   r.add<Triggerfloor>();
   r.add<IgnoreToCollide>();
+  r.add<DrawLine>();
   r.add<AdManager>();
   r.add<AdCaller>();
   r.add<RewardedVideoAdCaller>();

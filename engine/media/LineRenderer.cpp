@@ -10,6 +10,7 @@ void LineRenderer::fields(Fields& f) {
   f.field("width", width);
   f.field("color", color);
   f.field("useWorldSpace", useWorldSpace);
+  f.field("grain", grain);
 }
 
 int LineRenderer::positionCount() const {
@@ -23,11 +24,13 @@ void LineRenderer::settle() {
 }
 
 void LineRenderer::setPositionCount(int n) {
+  if (n < positionCount()) ++rewrites_;
   count_ = n > 0 ? n : 0;
   settle();
 }
 
 void LineRenderer::setPositions(const std::vector<Vec3>& pts) {
+  ++rewrites_;
   xyz_.clear();
   for (const Vec3& p : pts) xyz_.insert(xyz_.end(), {p.x, p.y, p.z});
   count_ = static_cast<int>(pts.size());
@@ -42,6 +45,7 @@ void LineRenderer::check(int i) const {
 void LineRenderer::setPosition(int i, Vec3 p) {
   check(i);
   settle();
+  if (i != positionCount() - 1) ++rewrites_;
   size_t k = static_cast<size_t>(i) * 3;
   xyz_[k] = p.x;
   xyz_[k + 1] = p.y;

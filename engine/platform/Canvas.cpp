@@ -42,6 +42,34 @@ struct Canvas::Impl {
   std::vector<SDL_Vertex> verts;
   std::vector<int> idx;
   std::vector<Vec2> linePts;
+  std::vector<std::pair<int, SDL_Texture*>> grainTex;  // by grain level, made on first use
+
+  // Strokes kept drawn. Each run of sibling objects that hold nothing but one line each (the
+  // strokes a finger leaves under one parent) is drawn once into a layer of its own, and the
+  // frame copies the layer; a stroke that grows at its end gets only its new part drawn on
+  // top. A board covered in long strokes then costs one copy a frame.
+  struct KeptLine {
+    Ref<LineRenderer> line;
+    unsigned rewrites = 0;
+    int count = 0;  // points drawn into the layer
+    Vec3 last;      // the last of them, which may still move without a rewrite
+    float width = 0, grain = 0;
+    Color color;
+    bool worldSpace = true;
+    Vec3 at;  // where a line kept in local space was when drawn
+    float turn = 0;
+    Vec2 scale;
+  };
+  struct StrokeLayer {
+    Ref<GameObject> parent;
+    int run = 0;  // which run of the parent's children
+    SDL_Texture* tex = nullptr;
+    SDL_Rect area{0, 0, 0, 0};  // canvas pixels the layer covers
+    std::vector<KeptLine> lines;
+  };
+  std::vector<std::unique_ptr<StrokeLayer>> layers;
+  std::vector<LineRenderer*> runLines;
+
   Sprite dot = [] {
     auto d = std::make_shared<SpriteData>();
     d->ref = "shape:ellipse:#ffffff";
@@ -50,6 +78,9 @@ struct Canvas::Impl {
   }();
 
   ~Impl() {
+    for (auto& l : layers)
+      if (l->tex) SDL_DestroyTexture(l->tex);
+    for (auto& [l, t] : grainTex) SDL_DestroyTexture(t);
     cache.reset();
     if (target) SDL_DestroyTexture(target);
     if (r) SDL_DestroyRenderer(r);
@@ -191,7 +222,199 @@ struct Canvas::Impl {
     if (Image* img = o.get<Image>(); img && img->enabled()) image(o, *img, tint);
     if (Text* t = o.get<Text>(); t && t->enabled()) text(o, *t, tint);
     media(o, tint);
-    for (GameObject* c : o.children()) object(*c, tint);
+    const std::vector<GameObject*>& kids = o.children();
+    int run = 0;
+    for (size_t i = 0; i < kids.size();) {
+      if (!plainStroke(*kids[i])) {
+        object(*kids[i], tint);
+        ++i;
+        continue;
+      }
+      // A run is of one colour, which its layer is cleared to (see keptStrokes). Hidden
+      // siblings draw nothing, so they do not break a run.
+      runLines.clear();
+      Color colour = lineOf(*kids[i])->color;
+      for (; i < kids.size(); ++i) {
+        if (!kids[i]->activeSelf()) continue;
+        if (!plainStroke(*kids[i]) || !(lineOf(*kids[i])->color == colour)) break;
+        runLines.push_back(lineOf(*kids[i]));
+      }
+      keptStrokes(o, run++, tint);
+    }
+  }
+
+  // The line an object draws: its first live, enabled one.
+  static LineRenderer* lineOf(const GameObject& o) {
+    for (auto& c : o.components())
+      if (auto* l = dynamic_cast<LineRenderer*>(c.get()); l && c->alive() && c->enabled()) return l;
+    return nullptr;
+  }
+
+  // An object that draws one line and nothing else.
+  static bool plainStroke(const GameObject& o) {
+    if (!o.activeSelf() || !o.children().empty()) return false;
+    bool line = false;
+    for (auto& c : o.components()) {
+      if (!c->alive() || !c->enabled()) continue;
+      if (dynamic_cast<LineRenderer*>(c.get())) {
+        if (line) return false;
+        line = true;
+      } else if (dynamic_cast<Image*>(c.get()) || dynamic_cast<Text*>(c.get()) ||
+                 dynamic_cast<ParticleSystem*>(c.get()) || dynamic_cast<Button*>(c.get())) {
+        return false;
+      }
+    }
+    return line;
+  }
+
+  StrokeLayer& layerFor(GameObject& parent, int run) {
+    for (auto& l : layers)
+      if (l->parent.get() == &parent && l->run == run) return *l;
+    auto l = std::make_unique<StrokeLayer>();
+    l->parent = &parent;
+    l->run = run;
+    layers.push_back(std::move(l));
+    return *layers.back();
+  }
+
+  // Whether the layer still shows line k as it was drawn, so that only its new points (if
+  // any) need drawing; a line that grows under a later one would end up on top of it.
+  static bool stillDrawn(const KeptLine& k, const LineRenderer& l, bool lastKept) {
+    if (k.line.get() != &l || k.rewrites != l.rewrites() || k.width != l.width || k.grain != l.grain ||
+        !(k.color == l.color) || k.worldSpace != l.useWorldSpace)
+      return false;
+    int n = l.positionCount();
+    if (n < k.count || (n > k.count && !lastKept)) return false;
+    if (k.count > 0 && !(l.position(k.count - 1) == k.last)) return false;
+    if (!k.worldSpace) {
+      const GameObject& o = l.gameObject();
+      if (!(o.position() == k.at) || o.rotationZ() != k.turn || !(o.lossyScale() == k.scale)) return false;
+    }
+    return true;
+  }
+
+  static KeptLine keep(LineRenderer& l) {
+    KeptLine k;
+    k.line = &l;
+    k.rewrites = l.rewrites();
+    k.count = l.positionCount();
+    if (k.count > 0) k.last = l.position(k.count - 1);
+    k.width = l.width;
+    k.grain = l.grain;
+    k.color = l.color;
+    k.worldSpace = l.useWorldSpace;
+    if (!k.worldSpace) {
+      k.at = l.gameObject().position();
+      k.turn = l.gameObject().rotationZ();
+      k.scale = l.gameObject().lossyScale();
+    }
+    return k;
+  }
+
+  // Canvas pixels the layer must cover: every point (with half the width and the fringe), and
+  // the parent's rect, which is where strokes are meant to go; some room to grow besides.
+  SDL_Rect layerArea(GameObject& parent, const SDL_Rect& old) {
+    const Camera& cam = Camera::main();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    auto add = [&](Vec2 p, float pad) {
+      x0 = std::min(x0, p.x - pad);
+      y0 = std::min(y0, p.y - pad);
+      x1 = std::max(x1, p.x + pad);
+      y1 = std::max(y1, p.y + pad);
+    };
+    for (LineRenderer* l : runLines) {
+      float pad = l->width * cam.pixelsPerUnit() / 2 + 2;
+      for (int i = 0; i < l->positionCount(); ++i) add(cam.worldToScreen(l->worldPosition(i)), pad);
+    }
+    if (parent.size.x != 0 && parent.size.y != 0) {
+      WorldRect wr = worldRect(parent);
+      Vec2 c = cam.worldToScreen(wr.center);
+      add(c, std::max(std::fabs(wr.size.x), std::fabs(wr.size.y)) * cam.pixelsPerUnit() / 2);
+    }
+    if (old.w > 0) {
+      add({static_cast<float>(old.x), static_cast<float>(old.y)}, 0);
+      add({static_cast<float>(old.x + old.w), static_cast<float>(old.y + old.h)}, 0);
+    }
+    constexpr float kRoom = 64;
+    int ix0 = std::max(0, static_cast<int>(std::floor(x0 - kRoom))), iy0 = std::max(0, static_cast<int>(std::floor(y0 - kRoom)));
+    int ix1 = std::min(kW, static_cast<int>(std::ceil(x1 + kRoom))), iy1 = std::min(kH, static_cast<int>(std::ceil(y1 + kRoom)));
+    if (ix1 <= ix0 || iy1 <= iy0) return {0, 0, 0, 0};
+    return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+  }
+
+  static bool inside(const SDL_Rect& a, Vec2 p, float pad) {
+    return p.x - pad >= a.x && p.y - pad >= a.y && p.x + pad <= a.x + a.w && p.y + pad <= a.y + a.h;
+  }
+
+  void keptStrokes(GameObject& parent, int run, Color tint) {
+    const Camera& cam = Camera::main();
+    StrokeLayer& L = layerFor(parent, run);
+    bool redraw = !L.tex || L.lines.size() > runLines.size();
+    for (size_t k = 0; k < L.lines.size() && !redraw; ++k)
+      redraw = !stillDrawn(L.lines[k], *runLines[k], k + 1 == L.lines.size());
+    // What is new must fit the layer, else the layer grows.
+    bool grow = false;
+    for (size_t k = 0; k < runLines.size() && !redraw && !grow; ++k) {
+      LineRenderer& l = *runLines[k];
+      float pad = l.width * cam.pixelsPerUnit() / 2 + 2;
+      int from = k < L.lines.size() ? L.lines[k].count : 0;
+      for (int i = from; i < l.positionCount() && !grow; ++i)
+        grow = !inside(L.area, cam.worldToScreen(l.worldPosition(i)), pad);
+    }
+    if (redraw || grow) {
+      SDL_Rect area = layerArea(parent, grow ? L.area : SDL_Rect{0, 0, 0, 0});
+      if (!L.tex || area.w != L.area.w || area.h != L.area.h) {
+        if (L.tex) SDL_DestroyTexture(L.tex);
+        L.tex = area.w > 0 ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w, area.h)
+                           : nullptr;
+        if (L.tex) SDL_SetTextureBlendMode(L.tex, SDL_BLENDMODE_BLEND);
+      }
+      L.area = area;
+      L.lines.clear();
+      if (!L.tex) return;
+      SDL_SetRenderTarget(r, L.tex);
+      // Clear to the run's colour made transparent: what is blended onto it keeps that colour
+      // with the cover it had, and the layer then blends onto the frame as the strokes would.
+      SDL_Color clear = sdl(runLines.at(0)->color);
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 0);
+      SDL_RenderClear(r);
+    }
+    Vec2 origin{static_cast<float>(L.area.x), static_cast<float>(L.area.y)};
+    bool onLayer = redraw || grow;
+    for (size_t k = 0; k < runLines.size(); ++k) {
+      LineRenderer& l = *runLines[k];
+      int from = 0;
+      if (k < L.lines.size()) {
+        from = L.lines[k].count;
+        if (l.positionCount() == from) continue;
+        from = std::max(from - 1, 0);  // the new part starts where the drawn one ends
+      }
+      if (!onLayer) SDL_SetRenderTarget(r, L.tex);
+      onLayer = true;
+      linePts.clear();
+      for (int i = from; i < l.positionCount(); ++i) linePts.push_back(cam.worldToScreen(l.worldPosition(i)) - origin);
+      stroke(linePts, l.width * cam.pixelsPerUnit(), l.color, l.grain, origin, k < L.lines.size() && from > 0);
+      if (k < L.lines.size()) L.lines[k] = keep(l);
+      else L.lines.push_back(keep(l));
+    }
+    if (onLayer) SDL_SetRenderTarget(r, target);
+    SDL_Color t = sdl(tint);
+    SDL_SetTextureColorMod(L.tex, t.r, t.g, t.b);
+    SDL_SetTextureAlphaMod(L.tex, t.a);
+    SDL_RenderCopy(r, L.tex, nullptr, &L.area);
+  }
+
+  // Layers of strokes whose parent is gone.
+  void dropGoneLayers() {
+    for (auto it = layers.begin(); it != layers.end();) {
+      if ((*it)->parent.empty()) {
+        if ((*it)->tex) SDL_DestroyTexture((*it)->tex);
+        it = layers.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   // Strokes and particles of the media module.
@@ -202,7 +425,7 @@ struct Canvas::Impl {
       if (auto* line = dynamic_cast<LineRenderer*>(c.get())) {
         linePts.clear();
         for (int i = 0; i < line->positionCount(); ++i) linePts.push_back(cam.worldToScreen(line->worldPosition(i)));
-        stroke(linePts, line->width * cam.pixelsPerUnit(), mul(line->color, tint));
+        stroke(linePts, line->width * cam.pixelsPerUnit(), mul(line->color, tint), line->grain);
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
         const Sprite& sp = ps->sprite ? ps->sprite : dot;
         for (const Particle& p : ps->particles()) {
@@ -213,17 +436,22 @@ struct Canvas::Impl {
     }
   }
 
-  void stroke(const std::vector<Vec2>& pts, float widthPx, Color c) {
+  // A thick stroke through points (pixels of the current target, whose top-left is `origin`
+  // on the canvas): a solid core with a one-pixel fringe fading out, so edges look smooth
+  // without MSAA, and round joins and caps. `grain` takes cover away by the canvas-fixed
+  // pattern of grainTexture(). Without `firstJoin` the first point gets no round cap: it
+  // continues a stroke already drawn. Long strokes go to the renderer in pieces.
+  void stroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain = 0, Vec2 origin = {0, 0},
+              bool continues = false) {
     if (pts.empty() || widthPx <= 0 || c.a <= 0) return;
-    verts.clear();
-    idx.clear();
+    SDL_Texture* tex = grain > 0 ? grainTexture(grain) : nullptr;
     float hw = widthPx / 2;
-    // A solid core and a one-pixel fringe fading out, so edges look smooth without MSAA.
     float core = std::max(hw - 0.5f, 0.f), outer = hw + 0.5f;
     SDL_Color solid = sdl(c), clear = solid;
     clear.a = 0;
     auto add = [&](Vec2 p, SDL_Color col) {
-      verts.push_back(SDL_Vertex{{p.x, p.y}, col, {0, 0}});
+      Vec2 g = p + origin;
+      verts.push_back(SDL_Vertex{{p.x, p.y}, col, {g.x / kW, g.y / kH}});
       return static_cast<int>(verts.size() - 1);
     };
     auto tri = [&](int a, int b, int d) { idx.insert(idx.end(), {a, b, d}); };
@@ -232,18 +460,11 @@ struct Canvas::Impl {
       tri(i0, i1, i2);
       tri(i0, i2, i3);
     };
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-      Vec2 a = pts[i], b = pts[i + 1], d = b - a;
-      float len = d.length();
-      if (len < 1e-4f) continue;
-      Vec2 n{-d.y / len, d.x / len};
-      band(a, b, n, -core, core, solid, solid);
-      band(a, b, n, core, outer, solid, clear);
-      band(a, b, n * -1.f, core, outer, solid, clear);
-    }
-    // Round joins and caps.
     int segs = std::clamp(static_cast<int>(outer * 1.5f), 8, 32);
-    for (Vec2 p : pts) {
+    // Round joins and caps: a whole circle at every point. (An arc on the outer side of each
+    // turn alone would be cheaper, but the software rasteriser leaves pinholes where it meets
+    // the segments' ends; the circle covers them.)
+    auto join = [&](Vec2 p) {
       int centre = add(p, solid);
       int prevCore = -1, prevOuter = -1, firstCore = -1, firstOuter = -1;
       for (int k = 0; k < segs; ++k) {
@@ -262,10 +483,67 @@ struct Canvas::Impl {
       tri(centre, prevCore, firstCore);
       tri(prevCore, prevOuter, firstOuter);
       tri(prevCore, firstOuter, firstCore);
+    };
+    auto flush = [&] {
+      if (idx.empty()) return;
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+      verts.clear();
+      idx.clear();
+    };
+    verts.clear();
+    idx.clear();
+    constexpr size_t kPiece = 2048;  // points a piece
+    for (size_t i = 0; i < pts.size(); ++i) {
+      if (i + 1 < pts.size()) {
+        Vec2 a = pts[i], b = pts[i + 1], d = b - a;
+        float len = d.length();
+        if (len >= 1e-4f) {
+          Vec2 n{-d.y / len, d.x / len};
+          band(a, b, n, -core, core, solid, solid);
+          band(a, b, n, core, outer, solid, clear);
+          band(a, b, n * -1.f, core, outer, solid, clear);
+        }
+      }
+      if (i > 0 || !continues) join(pts[i]);
+      if ((i + 1) % kPiece == 0) flush();
     }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(r, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
+    flush();
+  }
+
+  // White with flecks of less cover, the size of the canvas and fixed to it, so strokes drawn
+  // at different times share one pattern; one texture for each sixteenth of grain used.
+  SDL_Texture* grainTexture(float grain) {
+    int level = std::clamp(static_cast<int>(std::lround(grain * 16)), 1, 16);
+    for (auto& [l, t] : grainTex)
+      if (l == level) return t;
+    float depth = level / 16.f;
+    std::vector<Uint32> px(static_cast<size_t>(kW) * kH);
+    Uint32 seed = 0x9e3779b9u;
+    auto next = [&] {
+      seed ^= seed << 13;
+      seed ^= seed >> 17;
+      seed ^= seed << 5;
+      return seed;
+    };
+    // Coarse cells of a few pixels, each faint or not, over a fine noise.
+    constexpr int kCell = 3;
+    std::vector<float> cells(static_cast<size_t>((kW / kCell + 2) * (kH / kCell + 2)));
+    for (float& v : cells) v = (next() & 0xffff) / 65535.f;
+    int cw = kW / kCell + 2;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        float coarse = cells[static_cast<size_t>((y / kCell) * cw + x / kCell)];
+        float fine = (next() & 0xffff) / 65535.f;
+        float gap = std::clamp((coarse * 0.6f + fine * 0.4f - 0.45f) * 2.2f, 0.f, 1.f);
+        px[static_cast<size_t>(y) * kW + x] = (static_cast<Uint32>(byte(1 - depth * gap)) << 24) | 0xffffffu;
+      }
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kW, kH);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, px.data(), kW * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    grainTex.emplace_back(level, t);
+    return t;
   }
 
   void overlayCmd(const DrawCmd& d) {
@@ -358,6 +636,7 @@ void Canvas::draw(World& world) {
   }
   SDL_RenderFlush(m.r);
   m.cache->endFrame();
+  m.dropGoneLayers();
 }
 
 void Canvas::drawStroke(const std::vector<Vec2>& points, float widthPx, Color color) {

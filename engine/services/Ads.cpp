@@ -153,6 +153,16 @@ int64_t paidMicros(AdFormat f) {
   return f == AdFormat::Banner ? 1200 : f == AdFormat::Interstitial ? 15000 : 25000;
 }
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// A browser page without threads: the jobs run here, in order, as they would there.
+class Courier {
+ public:
+  void runAll(std::vector<std::function<void()>> jobs) {
+    for (auto& j : jobs) j();
+  }
+  std::thread::id id() const { return std::this_thread::get_id(); }
+};
+#else
 // The network's own thread: every event is raised here first.
 class Courier {
  public:
@@ -199,6 +209,7 @@ class Courier {
   bool stop_ = false;
   std::thread thread_;  // last: starts once the rest exists
 };
+#endif
 
 }  // namespace
 

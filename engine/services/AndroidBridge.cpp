@@ -46,6 +46,7 @@ struct FakeAndroidRuntime::Impl {
   std::deque<Runnable> queue;
   bool running = false;
   bool stopping = false;
+  bool drainOnly = false;  // loop() returns once the queue is empty (no UI thread)
   std::thread ui;
 
   JRef add(Obj o) {  // mu held
@@ -90,7 +91,7 @@ struct FakeAndroidRuntime::Impl {
   void loop() {
     std::unique_lock<std::mutex> lock(qmu);
     for (;;) {
-      qcv.wait(lock, [&] { return stopping || !queue.empty(); });
+      qcv.wait(lock, [&] { return stopping || drainOnly || !queue.empty(); });
       if (queue.empty()) break;  // stopping and drained
       Runnable r = std::move(queue.front());
       queue.pop_front();
@@ -118,7 +119,12 @@ FakeAndroidRuntime::FakeAndroidRuntime(std::function<void(const std::string&, fl
   impl_->toastShown = std::move(toastShown);
   impl_->activity = impl_->add({kActivityClass, "", 0});
   impl_->context = impl_->add({kContextClass, "", 0});
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A browser page without threads: waitIdle() runs the queue, once a frame.
+  impl_->drainOnly = true;
+#else
   impl_->ui = std::thread([this] { impl_->loop(); });
+#endif
 }
 
 FakeAndroidRuntime::~FakeAndroidRuntime() { stop(); }
@@ -133,6 +139,11 @@ void FakeAndroidRuntime::stop() {
 }
 
 void FakeAndroidRuntime::waitIdle() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  if (impl_->running) return;  // a runnable waiting on itself
+  impl_->loop();
+  return;
+#endif
   std::unique_lock<std::mutex> lock(impl_->qmu);
   if (std::this_thread::get_id() == impl_->ui.get_id()) return;  // a runnable waiting on itself
   impl_->idleCv.wait(lock, [&] { return impl_->queue.empty() && !impl_->running; });

@@ -14,6 +14,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Web.h"
 #include "engine/services/ServicesHost.h"
 
 extern char** environ;
@@ -90,6 +91,10 @@ bool DeviceServices::openUrl(const std::string& url) {
   }
   world_.trace("url", {{"url", url}});
   if (headless_) return true;
+#ifdef __EMSCRIPTEN__
+  web::openLink(url);
+  return true;
+#endif
   std::vector<std::string> argv{"xdg-open", url};
   int err = spawner_ ? spawner_("xdg-open", argv) : spawnDirect("xdg-open", argv);
   if (err != 0) log::error("Could not start xdg-open for " + url + ": " + std::strerror(err));
@@ -150,6 +155,9 @@ bool hasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Route
 bool DeviceServices::internetReachable() const {
   if (override_) return *override_;
   if (headless_) return true;
+#ifdef __EMSCRIPTEN__
+  return web::online();
+#endif
   return hasDefaultRoute(readFile("/proc/net/route"), readFile("/proc/net/ipv6_route"));
 }
 

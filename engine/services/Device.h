@@ -3,7 +3,8 @@
 // One per World; reach it with eng::device(world).
 //
 // Links handed to the desktop go to `xdg-open` by direct exec (posix_spawnp) with the URL as
-// one argument: no shell ever sees it. Headless runs (tests, scripts) only trace them.
+// one argument: no shell ever sees it. In a browser they go to the page (platform/Web.h).
+// Headless runs (tests, scripts) only trace them.
 #include <functional>
 #include <memory>
 #include <optional>

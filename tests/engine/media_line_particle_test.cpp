@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -51,6 +52,32 @@ TEST_F(MediaLineParticleTest, LinePointCountsKeepPointsAndCheckIndices) {
   line.setPositionCount(1);
   line.setPosition(0, {1, 1, 0});
   EXPECT_EQ(line.worldPosition(0), (Vec3{11, 1, 0}));
+}
+
+// What a growing stroke does (points added at the end, the last one moved) keeps the drawn
+// part valid; everything else is a rewrite.
+TEST_F(MediaLineParticleTest, OnlyChangesBeforeTheLastPointAreRewrites) {
+  auto& line = w->create("stroke").add<LineRenderer>();
+  line.setPositions({{0, 0, 0}, {1, 0, 0}});
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool rewrite;
+  };
+  const Case cases[] = {
+      {"a point added", [&] { line.setPositionCount(3); }, false},
+      {"the last point moved", [&] { line.setPosition(2, {2, 1, 0}); }, false},
+      {"the count set as it is", [&] { line.setPositionCount(3); }, false},
+      {"an earlier point moved", [&] { line.setPosition(1, {1, 1, 0}); }, true},
+      {"the first point moved", [&] { line.setPosition(0, {0, 1, 0}); }, true},
+      {"one point fewer", [&] { line.setPositionCount(2); }, true},
+      {"all points set", [&] { line.setPositions({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}); }, true},
+  };
+  for (const Case& c : cases) {
+    unsigned before = line.rewrites();
+    c.change();
+    EXPECT_EQ(line.rewrites() != before, c.rewrite) << c.what;
+  }
 }
 
 TEST_F(MediaLineParticleTest, LinePointsFromSceneDataAndInCopies) {

@@ -5,6 +5,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
@@ -180,6 +181,120 @@ TEST_F(RenderCanvas, StrokesAndParticlesAreDrawnWithTheirObjects) {
   tap.setActive(false);
   canvas->draw(w);
   EXPECT_TRUE(near(at(5, 0), Canvas::background()));
+}
+
+// Strokes under one parent are kept drawn between frames; whatever changes in them, the frame
+// must show what a canvas drawing them for the first time shows, and what drawing each stroke
+// on its own (not kept) shows.
+TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
+  pic("shape:rect:#2f6b4f", {0, 0}, {16, 8});  // a board under the strokes
+  GameObject& strokes = w.create("strokes");
+  strokes.size = {12, 6};
+  auto line = [&](std::vector<Vec3> pts, Color c = {0.96f, 0.95f, 0.9f, 1}) -> LineRenderer& {
+    LineRenderer& l = w.create("stroke", &strokes).add<LineRenderer>();
+    l.width = 0.18f;
+    l.color = c;
+    l.setPositions(pts);
+    return l;
+  };
+  LineRenderer& a = line({{-5, 2, 0}, {-3, 2.5f, 0}, {-1, 1, 0}});
+  LineRenderer* b = &line({{0, -1, 0}, {1, -1.5f, 0}});
+  auto grow = [](LineRenderer& l, Vec3 p) {
+    l.setPositionCount(l.positionCount() + 1);
+    l.setPosition(l.positionCount() - 1, p);
+  };
+  auto frame = [](Canvas& c) {
+    std::vector<Color> px;
+    px.reserve(1440 * 720);
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1440; ++x) px.push_back(c.pixel(x, y));
+    return px;
+  };
+  // Pixels that differ by more than a faint seam where pieces of a stroke meet.
+  auto differing = [](const std::vector<Color>& p, const std::vector<Color>& q) {
+    int n = 0;
+    for (size_t i = 0; i < p.size(); ++i)
+      if (!near(p[i], q[i], 12.f / 255)) ++n;
+    return n;
+  };
+  const Color chalk{0.96f, 0.95f, 0.9f, 1}, yellow{1, 0.85f, 0.3f, 1}, blue{0.2f, 0.4f, 1, 1};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Vec2 shows;  // a point that colour must cover now
+    Color colour;
+  };
+  const std::vector<Step> steps = {
+      {"as drawn first", [] {}, {-3, 2.5f}, chalk},
+      {"the last stroke grows", [&] { grow(*b, {3, 0, 0}); }, {2, -0.75f}, chalk},
+      {"its last point moves", [&] { b->setPosition(2, {3, -3, 0}); }, {2, -2.25f}, chalk},
+      {"a new stroke in another colour", [&] { b = &line({{-4, -2, 0}, {-2, -3, 0}}, yellow); }, {-3, -2.5f}, yellow},
+      {"an earlier stroke grows under a later one", [&] { grow(a, {-3, -3.5f, 0}); }, {-2, -1.25f}, chalk},
+      {"a middle point moves", [&] { a.setPosition(1, {-3, 3.5f, 0}); }, {-3, 3.5f}, chalk},
+      {"a stroke runs far off the board", [&] { grow(*b, {9.5f, 4.5f, 0}); }, {9.5f, 4.5f}, yellow},
+      {"a stroke is hidden", [&] { a.gameObject().setActive(false); }, {1, -1.5f}, chalk},
+      {"a stroke is gone", [&] { w.destroy(b->gameObject()); w.step(); b = &line({{6, 3, 0}, {7, 2, 0}}); },
+       {6.5f, 2.5f}, chalk},
+      {"width and colour", [&] { b->width = 0.4f; b->color = blue; }, {6.5f, 2.64f}, blue},
+      {"grain", [&] { b->grain = 0.5f; }, {6.5f, 2.5f}, blue},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    canvas->draw(w);
+    auto kept = frame(*canvas);
+    std::unique_ptr<Canvas> fresh = Canvas::headless();
+    fresh->draw(w);
+    auto first = frame(*fresh);
+    EXPECT_LE(differing(kept, first), 8);
+    if (b->grain == 0) EXPECT_TRUE(near(at(st.shows.x, st.shows.y), st.colour, 0.05f));
+  }
+  EXPECT_TRUE(near(at(-1, 1), rgb(0x2f, 0x6b, 0x4f))) << "the hidden stroke is not shown";
+  // Each stroke drawn on its own, as a line on an object with more in it.
+  auto kept = frame(*canvas);
+  for (GameObject* s : strokes.children()) w.create("mark", s);
+  canvas->draw(w);
+  EXPECT_LE(differing(kept, frame(*canvas)), 8);
+}
+
+// A turn is rounded on its outer side, where the two segments' ends leave a wedge open, both
+// ways round; a sharp turn back is capped too.
+TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
+  canvas->draw(w);
+  const Color red{1, 0, 0, 1};
+  canvas->drawStroke({{100, 300}, {300, 200}, {500, 300}}, 40, red);  // a peak
+  canvas->drawStroke({{100, 500}, {300, 600}, {500, 500}}, 40, red);  // a dip
+  canvas->drawStroke({{700, 300}, {1000, 300}, {720, 320}}, 40, red);  // a turn back
+  EXPECT_TRUE(near(canvas->pixel(300, 183), red)) << "over the peak";
+  EXPECT_TRUE(near(canvas->pixel(300, 617), red)) << "under the dip";
+  EXPECT_TRUE(near(canvas->pixel(1017, 305), red)) << "beyond the turn back";
+  EXPECT_TRUE(near(canvas->pixel(300, 160), Canvas::background())) << "no more than the width";
+}
+
+TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
+  pic("shape:rect:#000000", {0, 0}, {20, 10});
+  GameObject& strokes = w.create("strokes");
+  for (float grain : {0.f, 0.6f}) {
+    LineRenderer& l = w.create("stroke", &strokes).add<LineRenderer>();
+    l.width = 0.5f;
+    l.color = {1, 1, 1, 1};
+    l.grain = grain;
+    float y = grain == 0 ? 2.f : -2.f;
+    l.setPositions({{-6, y, 0}, {6, y, 0}});
+  }
+  canvas->draw(w);
+  auto count = [&](float y) {
+    int solid = 0, flecked = 0;
+    for (int x = 400; x < 1040; ++x) {
+      Color c = at((x - 720) / 72.f, y);
+      (c.r > 0.98f ? solid : flecked) += 1;
+    }
+    return std::pair{solid, flecked};
+  };
+  EXPECT_EQ(count(2).second, 0) << "no grain: solid";
+  auto [solid, flecked] = count(-2);
+  EXPECT_GT(flecked, 640 / 10) << "grain: flecks along the stroke";
+  EXPECT_GT(solid, 640 / 4) << "grain: still mostly chalk";
 }
 
 TEST_F(RenderCanvas, ScreenshotIsAPngOfTheCanvas) {

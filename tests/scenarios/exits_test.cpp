@@ -80,9 +80,8 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
   }
   for (auto& s : scenes)
     for (auto& e : boundExits(s)) exits.push_back(e);
-  // The corridor's three doors and its stairs, and the way back of each room left through the
-  // overlay at least (the sports ground's way back is the code's, below).
-  EXPECT_GE(exits.size(), 9u);
+  // The corridor's three doors and its stairs, and each plain room's way back at least.
+  EXPECT_GE(exits.size(), 10u);
   for (auto& e : exits) {
     SCOPED_TRACE(e.scene + ": " + e.control + " -> " + e.target);
     EXPECT_NE(e.target, e.scene);
@@ -101,20 +100,23 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
 }
 
 // What the code loads at once, behind the steps that show the control.
-TEST(Exits, TheMenuTheFrontAndTheGroundLeadOnAtOnce) {
-  struct Case {
-    std::string scene;
-    std::vector<std::string> before;
-    std::string control, target;
-  };
-  const std::vector<Case> cases = {
-      {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
-      {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
-      {"groundScene", {"frames 2"}, "outdoorButton", "outdoorScene"},
-  };
-  for (auto& c : cases) {
+struct CodeExit {
+  std::string scene;
+  std::vector<std::string> before;
+  std::string control, target;
+};
+const std::vector<CodeExit> kCodeExits = {
+    {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
+    {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
+    {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+    {"groundScene", {}, "outdoorButton", "outdoorScene"},
+};
+
+TEST(Exits, TheMenuTheFrontAndTheRoomsWaysBackLeadOnAtOnce) {
+  for (auto& c : kCodeExits) {
     SCOPED_TRACE(c.scene + ": " + c.control);
     play::Game g(c.scene);
+    g.run("frames 2");
     for (auto& line : c.before) g.run(line);
     g.run({"tap " + c.control, "frames 2"});
     EXPECT_EQ(g.scene(), c.target);
@@ -125,8 +127,8 @@ TEST(Exits, TheMenuTheFrontAndTheGroundLeadOnAtOnce) {
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    if (e.name == "MainScene" || e.name == "outdoorScene" || e.name == "groundScene") continue;  // left by code, above
-    EXPECT_FALSE(boundExits(e.name).empty()) << e.name << " has no way out";
+    bool byCode = std::any_of(kCodeExits.begin(), kCodeExits.end(), [&](const CodeExit& c) { return c.scene == e.name; });
+    EXPECT_TRUE(byCode || !boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }
 

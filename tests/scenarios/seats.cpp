@@ -51,19 +51,28 @@ Box pictureOf(play::Game& g, const std::string& picture) {
   return {c.x - hw, c.x + hw, c.y - hh, c.y + hh};
 }
 
-const Seat& named(const std::vector<Seat>& seats, const std::string& collider) {
-  for (const Seat& s : seats)
-    if (s.collider == collider) return s;
-  throw std::runtime_error("no seat " + collider);
+// The seat whose picture spans x, as its place in the list; -1 for none.
+int seatAt(play::Game& g, const std::vector<Seat>& seats, float x) {
+  for (size_t i = 0; i < seats.size(); ++i) {
+    Box b = pictureOf(g, seats[i].picture);
+    if (x >= b.l && x <= b.r) return static_cast<int>(i);
+  }
+  return -1;
 }
 
-// The seat whose picture spans x; "" for none.
-std::string seatAt(play::Game& g, const std::vector<Seat>& seats, float x) {
-  for (const Seat& s : seats) {
-    Box b = pictureOf(g, s.picture);
-    if (x >= b.l && x <= b.r) return s.collider;
-  }
-  return "";
+// The seat's collider object: of the showing objects with its name (a room may have several
+// chairs, all "chairCollider"), the one nearest the seat's picture.
+eng::GameObject& colliderOf(play::Game& g, const Seat& s) {
+  eng::Vec2 at = g.obj(s.picture).position().xy();
+  eng::GameObject* best = nullptr;
+  float bestDist = 1e9f;
+  g.world().forEachObject([&](eng::GameObject& o) {
+    if (o.name != s.collider || !o.activeInHierarchy()) return;
+    float d = (o.position().xy() - at).length();
+    if (d < bestDist) best = &o, bestDist = d;
+  });
+  if (!best) throw std::runtime_error("no seat " + s.collider);
+  return *best;
 }
 
 // The top of the room's floor: the highest collider top among objects tagged "floor".
@@ -116,7 +125,9 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats, cons
   // The drag holds her within x -9 to 9 and y -2.5 to 2.5, so that is where she is let go.
   auto add = [&](eng::Vec2 p, const std::string& what) {
     float x = std::clamp(p.x, -9.f, 9.f);
-    out.push_back({p, seatAt(g, seats, x), what + (x != p.x ? " (held at the room's edge)" : "")});
+    int seat = seatAt(g, seats, x);
+    out.push_back({p, seat < 0 ? "" : seats[static_cast<size_t>(seat)].collider,
+                   what + (x != p.x ? " (held at the room's edge)" : ""), seat});
   };
   const float in = 0.15f, outside = 0.08f;
   std::vector<Box> boxes;
@@ -178,7 +189,8 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
       continue;
     }
     const Rule& rule = ruleFor(d.seat);
-    eng::GameObject& seat = g.obj(d.seat);
+    const Seat& which = seats.at(static_cast<size_t>(d.index));
+    eng::GameObject& seat = colliderOf(g, which);
     EXPECT_TRUE(seated) << "the seat shows her seated";
     EXPECT_FLOAT_EQ(k.child(1).localScale.x, rule.scale);
     EXPECT_EQ(seatCodes, rule.codes) << "the seat's codes, once";
@@ -187,7 +199,6 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
     for (long i : rule.path) parent = &parent->child(i);
     EXPECT_EQ(k.parent(), parent);
     // On the seat: in a hollow of its trough, or at least over its picture.
-    const Seat& which = named(seats, d.seat);
     Box pic = pictureOf(g, which.picture);
     eng::Vec2 at = k.position().xy();
     if (auto* trough = seat.get<eng::TroughCollider2D>()) {

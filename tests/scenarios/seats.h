@@ -10,18 +10,21 @@
 namespace seats {
 
 // A seat as the room builds it: the object the seat rules know by name (with the collider she
-// lands on) and the object whose rect is the seat's picture (may be the same object).
+// lands on) and the object whose rect is the seat's picture (may be the same object). Seats of
+// one name (a classroom's chairs) each have a picture of their own name; the collider meant is
+// the one nearest it.
 struct Seat {
   std::string collider;
   std::string picture;
 };
 
-// One drop: where the finger lets go (world units), the seat expected ("" for the floor) and
-// what the point is, for the failure message.
+// One drop: where the finger lets go (world units), the seat expected ("" for the floor), what
+// the point is, for the failure message, and the seat's place in the list (-1 for the floor).
 struct Drop {
   eng::Vec2 at;
   std::string seat;
   std::string what;
+  int index = -1;
 };
 
 // Points over every seat's picture (middle, corners, edge middles), just inside and just

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The game for web browsers. Installs what the web build needs (Debian's emscripten, chromium
+# for the tests, fonttools; puppeteer-core from tests/web/package-lock.json), builds the
+# libraries from Debian's sources once (scripts/web-deps.sh, cached outside the clone), builds
+# the game with emcc and writes build/web/: index.html, little-school-web.js and .wasm, and
+# little-school.data (+ .data.js) with the scenes, the sounds and fonts cut down to the
+# characters the game shows. Also builds build/web-cmake/app/little-school.js, the
+# command-line program for node (tests compare its traces with the desktop program's).
+#
+#   scripts/web.sh            build
+#   scripts/web.sh serve [PORT]   serve build/web on http://127.0.0.1:PORT/ (default 8030)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+if [ "${1:-}" = "serve" ]; then
+  exec python3 web/serve.py build/web --port "${2:-8030}"
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+PKGS=(emscripten node-acorn dpkg-dev fonttools chromium fonts-noto-color-emoji fonts-dejavu-core
+      nlohmann-json3-dev cmake ninja-build)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ! -d tests/web/node_modules/puppeteer-core ] ||
+   ! cmp -s tests/web/package-lock.json tests/web/node_modules/.package-lock.json; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+start=$SECONDS
+deps="$(scripts/web-deps.sh | tail -1)"
+mkdir -p build
+ln -sfn "$deps" build/web-deps
+echo "web: libraries ready ($((SECONDS - start)) s)"
+
+# The game: engine, game and program under emcc.
+export NODE_PATH=/usr/share/nodejs
+if [ ! -f build/web-cmake/build.ninja ]; then
+  cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    -DLS_WEB_DEPS="$root/build/web-deps" >/dev/null
+fi
+cmake --build build/web-cmake -j "$(nproc)"
+echo "web: game built ($((SECONDS - start)) s)"
+
+# The page and its data.
+out=build/web
+mkdir -p "$out"
+cp web/index.html "$out/"
+cp build/web-cmake/little-school-web.js build/web-cmake/little-school-web.wasm "$out/"
+fonts="$(mktemp -d)"
+trap 'rm -rf "$fonts"' EXIT
+python3 tools/web/subset_fonts.py --out "$fonts" scenes engine game app
+python3 /usr/share/emscripten/tools/file_packager.py "$out/little-school.data" \
+  --js-output="$out/little-school.data.js" --no-heap-copy \
+  --preload "scenes@/data/scenes" "assets@/data/assets" \
+  "$fonts/NotoColorEmoji.ttf@/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf" \
+  "$fonts/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" \
+  "$fonts/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" 2>&1 |
+  grep -v "FORCE_FILESYSTEM" || true
+total=0
+for f in index.html little-school-web.js little-school-web.wasm little-school.data little-school.data.js; do
+  total=$((total + $(gzip -9c "$out/$f" | wc -c)))
+done
+echo "web: build/web written in $((SECONDS - start)) s; download $((total / 1024)) KiB gzipped"
