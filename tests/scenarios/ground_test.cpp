@@ -4,6 +4,7 @@
 
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Button.h"
 #include "game/anim/PendulumScript.h"
 #include "play.h"
 #include "room_table.h"
@@ -133,6 +134,19 @@ TEST_F(Ground, TheWayBackLeadsToTheSchoolFrontAtOnce) {
   g.run({"tap outdoorButton", "frames 1"});
   EXPECT_EQ(g.sounds(), Sounds{"home"});
   EXPECT_EQ(g.scene(), "outdoorScene");
+}
+
+// Every control a child can reach is at least 80 x 80 canvas pixels.
+TEST_F(Ground, EveryControlIsBigEnoughForAFinger) {
+  int n = 0;
+  g.world().forEachObject([&](eng::GameObject& o) {
+    if (!o.activeInHierarchy() || !o.get<eng::Button>()) return;
+    eng::Vec2 s = o.lossyScale();
+    EXPECT_GE(std::fabs(o.size.x * s.x) * 72, 80) << o.name;
+    EXPECT_GE(std::fabs(o.size.y * s.y) * 72, 80) << o.name;
+    ++n;
+  });
+  EXPECT_EQ(n, 5);  // three balls, the way back, panel button
 }
 
 }  // namespace
