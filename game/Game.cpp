@@ -18,8 +18,10 @@
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
 #include "game/rooms/SchoolUpperCorridor.h"
+#include "game/rooms/Washroom.h"
 #include "game/rooms/classroom.h"
 #include "game/rooms/groundScript.h"
+#include "game/rooms/labScript.h"
 #include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
@@ -49,6 +51,8 @@ void registerGame(eng::World& world) {
   r.add<groundScript>();
   r.add<SchoolUpperCorridor>();
   r.add<classroom>();
+  r.add<labScript>();
+  r.add<Washroom>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();

@@ -23,6 +23,7 @@ void ParticleSystem::fields(Fields& f) {
   f.field("rotationSpeed", rotationSpeed);
   f.field("playOnAwake", playOnAwake);
   f.field("maxParticles", maxParticles);
+  f.field("duration", duration);
   f.op("Play", [this] { play(); });
   f.op("Stop", [this] { stop(); });
 }
@@ -40,6 +41,7 @@ void ParticleSystem::play() {
   if (emitting_) return;
   emitting_ = true;
   pending_ = 1;
+  emitted_ = 0;
   if (maxParticles > 0) particles_.reserve(static_cast<size_t>(maxParticles));
 }
 
@@ -85,6 +87,11 @@ void ParticleSystem::simulate(float dt) {
     ++i;
   }
   if (!emitting_) return;
+  if (duration > 0 && emitted_ >= duration) {
+    stop();
+    return;
+  }
+  emitted_ += dt;
   pending_ += static_cast<double>(std::max(0.f, rate)) * dt;
   const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
   while (pending_ >= 1) {

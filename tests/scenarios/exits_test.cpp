@@ -110,6 +110,8 @@ const std::vector<CodeExit> kCodeExits = {
     {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
     {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
     {"groundScene", {}, "outdoorButton", "outdoorScene"},
+    {"labScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+    {"washroomScene", {}, "corridorButton", "SchoolCorridorScene"},
 };
 
 TEST(Exits, TheMenuTheFrontAndTheRoomsWaysBackLeadOnAtOnce) {

@@ -1,5 +1,6 @@
 // The sports ground from its real scene file, played through the input path: the balls, the
 // swing that swings by itself, the seats and rides, the slide, and the way back.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/Collider2D.h"
@@ -63,13 +64,31 @@ TEST_F(Ground, EachBallAnswersToItsOwnNameAndFlag) {
   using namespace play::table;
   play::playRows(g, "groundScript", {
       {"", {}, {flag("bounce", false), flag("bounce1", false), flag("bounce2", false)}},
-      {"ballImage (1)", {}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", false)}},
-      {"ballImage (2)", {}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", true)}},
       {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
       {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+      {"ballImage (1)", {}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", false)}},
+      {"ballImage (2)", {}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", true)}},
   });
   EXPECT_EQ(body("ballImage").gravityScale(), 0.f);
   EXPECT_EQ(body("ballImage (1)").gravityScale(), 2.f);
+}
+
+// A ball is a prop tagged "ball": each landing on the floor, bounces too, plays its sound.
+TEST_F(Ground, ABallSoundsEachTimeItLandsOnTheFloor) {
+  eng::GameObject& ball = g.obj("ballImage (2)");
+  g.run("tap \"ballImage (2)\"");
+  int landings = 0;
+  bool rising = false;
+  for (int f = 0; f < 60 * 3; ++f) {
+    g.run("frames 1");
+    float v = body("ballImage (2)").velocity().y;
+    if (!rising && v > 0.5f && ball.position().y < -2.0f) ++landings;  // it turned upwards low down
+    rising = v > 0.5f ? true : v < -0.5f ? false : rising;
+  }
+  std::vector<std::string> sounds = g.sounds();
+  EXPECT_GE(landings, 2) << "it bounces";
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "ball"), landings);
+  EXPECT_EQ(sounds.size(), static_cast<size_t>(landings)) << "nothing else sounds";
 }
 
 TEST_F(Ground, AFrozenBallIsFreedByADragAndFallsWhereItIsLetGo) {

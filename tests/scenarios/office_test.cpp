@@ -5,6 +5,7 @@
 
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "game/rooms/officeroom.h"
 #include "play.h"
 #include "room_table.h"
@@ -96,6 +97,37 @@ TEST_F(Office, AChildOnTheStageArmsOneVoiceEvenAfterAVisitToTheCorridor) {
   g.take();
   g.run({"frames 2", "tap mic", "tap mic"});
   EXPECT_EQ(voices(g.sounds()), 1);
+}
+
+// Dropped on a child, an instrument is hers for four seconds, then back on its peg; one at a
+// time.
+TEST_F(Office, AChildPlaysAnInstrumentFromTheBoardForFourSecondsOneAtATime) {
+  eng::GameObject& kid = g.obj(kKid);
+  // The props by their homes: a child's playing figures have the same names.
+  eng::GameObject& trumpet = g.obj("trumpetHome").child(0);
+  eng::GameObject& guitar = g.obj("guitarHome").child(0);
+  ASSERT_FALSE(kid.child(2).activeSelf());
+  eng::Vec2 peg = trumpet.position().xy();
+  // Let go above her head, it falls onto her.
+  auto dropOnKid = [&](eng::GameObject& prop) {
+    g.dragVia(prop, {kid.position().xy() + eng::Vec2{0, 3.0f}});
+    g.run("wait 0.6");
+  };
+  dropOnKid(trumpet);
+  EXPECT_TRUE(kid.child(2).activeSelf()) << "she plays the trumpet";
+  EXPECT_FALSE(trumpet.req<eng::Image>().enabled());
+  EXPECT_EQ(trumpet.parent(), &g.obj("trumpetHome"));
+  dropOnKid(guitar);
+  EXPECT_FALSE(kid.child(3).activeSelf()) << "one instrument at a time";
+  EXPECT_TRUE(guitar.req<eng::Image>().enabled());
+  g.run("wait 3.2");
+  EXPECT_FALSE(kid.child(2).activeSelf());
+  EXPECT_TRUE(trumpet.req<eng::Image>().enabled());
+  EXPECT_NEAR(trumpet.position().x, peg.x, 1e-3) << "back on its peg";
+  EXPECT_NEAR(trumpet.position().y, peg.y, 1e-3);
+  // Now the guitar is hers.
+  dropOnKid(guitar);
+  EXPECT_TRUE(kid.child(3).activeSelf());
 }
 
 TEST_F(Office, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
