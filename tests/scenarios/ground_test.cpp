@@ -42,7 +42,7 @@ TEST_F(Ground, ABallBouncesOnTheFirstTapAndStopsDeadOnTheSecondForGood) {
   g.run({"tap ballImage", "wait 0.4"});
   EXPECT_EQ(body("ballImage").gravityScale(), 2.f);
   EXPECT_LT(ball.position().y, start.y - 0.5f) << "it falls";
-  EXPECT_EQ(g.sounds(), Sounds{});  // the toggle itself is silent
+  EXPECT_EQ(g.sounds(), Sounds{});  // the toggle itself is silent; the picture squashes
   // Wherever it is when tapped again, it stays there.
   eng::Vec2 stopped = eng::worldToScreen(ball.position().xy());
   g.run("tap " + std::to_string(stopped.x) + " " + std::to_string(stopped.y));
@@ -66,8 +66,8 @@ TEST_F(Ground, EachBallAnswersToItsOwnNameAndFlag) {
       {"", {}, {flag("bounce", false), flag("bounce1", false), flag("bounce2", false)}},
       {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
       {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
-      {"ballImage (1)", {}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", false)}},
-      {"ballImage (2)", {}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", true)}},
+      {"ballImage (1)", {"anim squash"}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", false)}},
+      {"ballImage (2)", {"anim squash"}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", true)}},
   });
   EXPECT_EQ(body("ballImage").gravityScale(), 0.f);
   EXPECT_EQ(body("ballImage (1)").gravityScale(), 2.f);
