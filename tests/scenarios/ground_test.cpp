@@ -125,7 +125,7 @@ TEST_F(Ground, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
                     {"slidelyer"});
 }
 
-TEST_F(Ground, OnTheSlideShSitsAtTheTopAndASecondLaterSlidesDown) {
+TEST_F(Ground, OnTheSlideSheSitsAtTheTopAndASecondLaterSlidesDown) {
   eng::GameObject& kid = g.obj(kKid);
   eng::GameObject& slide = g.obj("slidelyer");
   g.run("drag \"" + std::string(kKid) + "\" to " + px({-1.6f, 1.2f}));
