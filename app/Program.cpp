@@ -13,6 +13,7 @@
 #include "app/Check.h"
 #include "app/Dump.h"
 #include "app/Modules.h"
+#include "app/Perf.h"
 #include "app/Script.h"
 #include "app/TraceWriter.h"
 #include "app/Window.h"
@@ -32,11 +33,11 @@ namespace fs = std::filesystem;
 // ---- Command line -------------------------------------------------------------------------
 
 const char* usage() {
-  return "usage: little-school [--data DIR] [--prefs PATH] [--seed N] [--offline] [--trace FILE|-]\n"
+  return "usage: little-school [--data DIR] [--prefs PATH] [--seed N] [--offline] [--trace FILE|-] [--perf]\n"
          "       little-school --headless --script FILE|- [--trace FILE|-] [--data DIR] [--prefs PATH]\n"
-         "                     [--seed N] [--offline]\n"
+         "                     [--seed N] [--offline] [--perf]\n"
          "       little-school --headless --monkey FRAMES [--seed N] [--trace FILE|-] [--data DIR]\n"
-         "                     [--prefs PATH] [--offline]\n"
+         "                     [--prefs PATH] [--offline] [--perf]\n"
          "       little-school --check [DIR]\n";
 }
 
@@ -112,6 +113,8 @@ Options parseArgs(int argc, char** argv) {
       o.seed = unsignedArg(a, value(i, a), 0);
     } else if (a == "--offline") {
       o.offline = true;
+    } else if (a == "--perf") {
+      o.perf = true;
     } else if (a == "--check") {
       haveCheck = true;
       if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.checkDir = argv[++i];
@@ -232,6 +235,7 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
   trace_ = std::make_unique<TraceWriter>(*world_);
   // Scene loads and preference writes are traced by the world itself.
   world_->setTrace(trace_.get());
+  if (options_.perf) perf_ = std::make_unique<PerfMeter>(*world_);
   eng::World* w = world_.get();
   // A line logged on another thread (a toast built on the Android UI thread) is traced on
   // the main thread at the end of the frame, so its frame and time are read safely.
@@ -281,7 +285,30 @@ eng::Canvas* Session::canvas() {
 void Session::setTraceOutput(std::ostream* out) { trace_->setOutput(out); }
 void Session::flushTrace() { trace_->flush(); }
 
-void Session::frame() { world_->step(); }
+void Session::frame() {
+  if (!perf_) {
+    world_->step();
+    return;
+  }
+  // The script has already handed the frame its input: nothing to measure for it.
+  perf_->begin();
+  perf_->mark(PerfMeter::Input);
+  world_->step();
+  perf_->mark(PerfMeter::Logic);
+  if (eng::Canvas* cv = canvas()) {
+    cv->draw(*world_);
+    perf_->mark(PerfMeter::Draw);
+    cv->present();
+    perf_->mark(PerfMeter::Present);
+  }
+  perf_->end();
+}
+
+void Session::frames(long n) {
+  if (!perf_) world_->runFrames(n);
+  else
+    for (long i = 0; i < n; ++i) frame();
+}
 
 eng::GameObject* Session::resolve(const std::string& name, bool anyState) {
   if (name.empty()) return nullptr;
@@ -376,10 +403,10 @@ void Session::execute(const Command& c) {
       frame();
       break;
     case K::Wait:
-      world_->runSeconds(c.seconds);
+      frames(world_->framesFor(c.seconds));
       break;
     case K::Frames:
-      world_->runFrames(c.frames);
+      frames(c.frames);
       break;
     case K::Dump: {
       eng::GameObject* o = resolve(c.text, true);

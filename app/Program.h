@@ -18,6 +18,7 @@ struct Vec2;
 namespace app {
 
 class TraceWriter;
+class PerfMeter;
 struct Command;
 
 enum class Mode { Window, Script, Monkey, Check };
@@ -30,6 +31,7 @@ struct Options {
   std::string prefsPath;     // empty: kept in memory (parseArgs fills in the player's own)
   uint64_t seed = 1;
   bool offline = false;
+  bool perf = false;         // trace "perf" lines with the frame times
   long monkeyFrames = 0;
   std::string checkDir;      // scenes folder to check; empty: <dataDir>/scenes
   bool help = false;
@@ -67,6 +69,9 @@ class Session {
   // Sends the trace to out (lines traced so far are written first); nullptr holds them.
   void setTraceOutput(std::ostream* out);
   void flushTrace();
+  // The frame-time meter with --perf, else nullptr. Headless, it also has every frame drawn
+  // on the off-screen canvas, so that drawing is measured.
+  PerfMeter* perf() { return perf_.get(); }
 
   // Runs commands until the end of the script or the first failing one (an "error" line).
   int runScript(std::istream& script, std::ostream& trace);
@@ -83,11 +88,13 @@ class Session {
  private:
   void execute(const Command& c);
   void frame();
+  void frames(long n);
 
   Options options_;
   bool headless_;
   std::unique_ptr<eng::World> world_;
   std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<PerfMeter> perf_;
   std::unique_ptr<eng::Canvas> canvas_;
   bool canvasTried_ = false;
   int logSink_ = 0;

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "app/Modules.h"
+#include "app/Perf.h"
 #include "app/PointerInput.h"
 #include "app/Program.h"
 #include "engine/core/Log.h"
@@ -20,6 +22,16 @@ namespace app {
 namespace {
 
 constexpr int kMaxStepsPerFrame = 4;  // after a stall the game skips ahead instead of racing
+
+// LS_WINDOW_DRAWING=gpu or =software overrides how the canvas draws (to compare the two on
+// one machine); otherwise it draws in memory only when the window's renderer is software.
+eng::Canvas::WindowDrawing drawingChoice() {
+  const char* v = std::getenv("LS_WINDOW_DRAWING");
+  std::string s = v ? v : "";
+  if (s == "gpu") return eng::Canvas::WindowDrawing::Gpu;
+  if (s == "software") return eng::Canvas::WindowDrawing::Software;
+  return eng::Canvas::WindowDrawing::Auto;
+}
 
 bool displayAvailable() {
   const char* x = std::getenv("DISPLAY");
@@ -58,7 +70,7 @@ int runWindow(const Options& o) {
     std::unique_ptr<eng::Canvas> canvas;
     std::ofstream traceFile;
     try {
-      canvas = eng::Canvas::forWindow(win);
+      canvas = eng::Canvas::forWindow(win, drawingChoice());
       session = std::make_unique<Session>(o, false);
       if (o.trace != "-") {
         traceFile.open(o.trace);
@@ -73,6 +85,7 @@ int runWindow(const Options& o) {
       return 1;
     }
     eng::World& world = session->world();
+    PerfMeter* perf = session->perf();
     PointerInput pointer;
     bool running = true;
     const double step = world.deltaTime();
@@ -89,6 +102,7 @@ int runWindow(const Options& o) {
     // The window's size is the player's (F11 toggles full screen); the resolution the rooms
     // ask for is the canvas's, which is always 1440 x 720.
     while (running) {
+      if (perf) perf->begin();
       pointer.fit(win, canvas->renderer());
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -110,6 +124,7 @@ int runWindow(const Options& o) {
             break;
         }
       }
+      if (perf) perf->mark(PerfMeter::Input);
       Uint64 now = SDL_GetPerformanceCounter();
       acc += static_cast<double>(now - last) / freq;
       last = now;
@@ -121,8 +136,14 @@ int runWindow(const Options& o) {
       }
       if (modules::quitRequested(world)) running = false;
       session->flushTrace();
+      if (perf) perf->mark(PerfMeter::Logic);
       canvas->draw(world);
+      if (perf) perf->mark(PerfMeter::Draw);
       canvas->present();  // waits for the display's refresh when vsync is on
+      if (perf) {
+        perf->mark(PerfMeter::Present);
+        perf->end();
+      }
       ++drawn;
       if (static_cast<double>(now - reportedAt) / freq >= 5.0) {
         eng::log::debug("window: " + std::to_string(drawn) + " frames drawn, game frame " +

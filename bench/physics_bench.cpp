@@ -1,6 +1,10 @@
 // One fixed physics step (syncing objects, simulating, writing poses back, delivering contacts)
-// with 200 dynamic bodies over a floor: while they tumble onto it, and once they rest there.
+// with 200 dynamic bodies over a floor: while they tumble onto it, and once they rest there;
+// and with 10,000 and 30,000 bodies resting in piles while a few props fly fast.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -68,6 +72,69 @@ void BM_PhysicsStepResting(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(pile.bodies.size());
 }
 BENCHMARK(BM_PhysicsStepResting)->Unit(benchmark::kMicrosecond);
+
+// A big scene: 10,000 (30,000) boxes in piles on a floor, settled and asleep, while a few props
+// fly across fast. The step should cost what the moving bodies cost, not the piles.
+struct Piles {
+  World world;
+  PhysicsSystem* physics = nullptr;
+  std::vector<GameObject*> props;
+  std::vector<GameObject*> boxes;
+
+  // Piles ten boxes high (higher ones take long to come to rest).
+  explicit Piles(int n, int rows = 10, int settle = 200) {
+    registerPhysics(world);
+    physics = world.system<PhysicsSystem>();
+    int columns = std::max(1, n / rows);
+    GameObject& floor = world.create("floor");
+    floor.localPosition = {0, -0.5f, 0};
+    floor.size = {columns * 0.5f + 10, 1};
+    floor.add<BoxCollider2D>();
+    for (int i = 0; i < n; ++i) {
+      GameObject& o = world.create("box");
+      o.size = {0.4f, 0.4f};
+      o.localPosition = {(i % columns - columns / 2.f) * 0.5f, 0.2f + 0.4f * static_cast<float>(i / columns), 0};
+      o.add<Rigidbody2D>();
+      o.add<BoxCollider2D>();
+      boxes.push_back(&o);
+    }
+    for (int i = 0; i < 4; ++i) {
+      GameObject& p = world.create("ball");
+      p.size = {0.3f, 0.3f};
+      p.add<Rigidbody2D>().setGravityScale(0);
+      p.add<CircleCollider2D>();
+      props.push_back(&p);
+    }
+    throwProps();
+    for (int i = 0; i < settle; ++i) physics->stepOnce();  // the piles settle and fall asleep
+  }
+
+  // The props cross high above the piles at 40 units a second (0.8 a step, more than twice
+  // their size), so only they need continuous collision.
+  void throwProps() {
+    for (size_t i = 0; i < props.size(); ++i) {
+      props[i]->localPosition = {-40.f, 12.f + 2.f * static_cast<float>(i), 0};
+      props[i]->req<Rigidbody2D>().setVelocity({40, 0});
+    }
+  }
+};
+
+void BM_PhysicsStepBigPilesAsleep(benchmark::State& state) {
+  Piles piles(static_cast<int>(state.range(0)));
+  int n = 0;
+  for (auto _ : state) {
+    if (++n % 100 == 0) {
+      state.PauseTiming();
+      piles.throwProps();
+      state.ResumeTiming();
+    }
+    piles.physics->stepOnce();
+  }
+  state.counters["bodies"] = static_cast<double>(piles.physics->bodyCount());
+  state.counters["asleep"] = static_cast<double>(
+      std::count_if(piles.boxes.begin(), piles.boxes.end(), [](GameObject* o) { return o->req<Rigidbody2D>().sleeping(); }));
+}
+BENCHMARK(BM_PhysicsStepBigPilesAsleep)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,13 +1,19 @@
 // Drawing cost of a busy room: 300 pictures (emoji and shapes, a few turned) and some texts
-// in the headless software canvas; and of a board covered in chalk strokes.
+// in the headless software canvas; of a board covered in chalk strokes; and writing a
+// screenshot, against SDL_image's writer.
 #include <benchmark/benchmark.h>
+
+#include <SDL2/SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/platform/Canvas.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -82,6 +88,30 @@ void BM_DrawBusyRoomWithTweens(benchmark::State& state) {
   state.counters["textures"] = static_cast<double>(canvas->sprites().textureCount());
 }
 BENCHMARK(BM_DrawBusyRoomWithTweens)->Unit(benchmark::kMillisecond);
+
+// The busy room's frame as a PNG: the screenshot writer (fast deflate, no filter) against
+// IMG_SavePNG, which screenshots used before.
+void screenshot(benchmark::State& state, bool sdlImage) {
+  Room room(300);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(room.world);
+  std::string path = (std::filesystem::temp_directory_path() / ("ls-shot-" + std::to_string(::getpid()) + ".png")).string();
+  canvas->savePng(path);
+  SDL_Surface* frame = IMG_Load(path.c_str());
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_ARGB8888, 0);
+  for (auto _ : state) {
+    bool ok = sdlImage ? IMG_SavePNG(argb, path.c_str()) == 0 : eng::writePng(argb, path);
+    if (!ok) state.SkipWithError("cannot write the PNG");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(frame);
+  std::filesystem::remove(path);
+}
+void BM_Screenshot(benchmark::State& state) { screenshot(state, false); }
+void BM_ScreenshotWithSdlImage(benchmark::State& state) { screenshot(state, true); }
+BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotWithSdlImage)->Unit(benchmark::kMillisecond);
 
 // A board covered in 100,000 points of chalk: 100 scribbles of 1,000 points each, every
 // point 0.1 to 0.3 world units from the one before, as a finger leaves them.

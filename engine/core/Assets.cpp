@@ -128,21 +128,30 @@ AudioClip Assets::clip(const std::string& ref) {
   Uint32 len = 0;
   if (!SDL_LoadWAV(c->path.c_str(), &wav, &buf, &len))
     throw DataError("sound \"" + ref + "\": cannot read " + c->path + ": " + SDL_GetError());
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1, 44100) < 0) {
+  if (wav.format == AUDIO_S16SYS && wav.channels == 1 && wav.freq == 44100) {
+    // What the game's clips are: converted here in one pass, which starts up much faster than
+    // SDL's general converter with its staging copies.
+    const Sint16* in = reinterpret_cast<const Sint16*>(buf);
+    c->samples.resize(len / sizeof(Sint16));
+    for (size_t i = 0; i < c->samples.size(); ++i) c->samples[i] = in[i] * (1.f / 32768.f);
     SDL_FreeWAV(buf);
-    throw DataError("sound \"" + ref + "\": unsupported format in " + c->path);
+  } else {
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, 1, 44100) < 0) {
+      SDL_FreeWAV(buf);
+      throw DataError("sound \"" + ref + "\": unsupported format in " + c->path);
+    }
+    std::vector<Uint8> work(static_cast<size_t>(len) * (cvt.len_mult > 0 ? cvt.len_mult : 1));
+    std::copy(buf, buf + len, work.begin());
+    SDL_FreeWAV(buf);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+      throw DataError("sound \"" + ref + "\": cannot convert " + c->path);
+    int outLen = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
+    const float* f = reinterpret_cast<const float*>(work.data());
+    c->samples.assign(f, f + outLen / static_cast<int>(sizeof(float)));
   }
-  std::vector<Uint8> work(static_cast<size_t>(len) * (cvt.len_mult > 0 ? cvt.len_mult : 1));
-  std::copy(buf, buf + len, work.begin());
-  SDL_FreeWAV(buf);
-  cvt.buf = work.data();
-  cvt.len = static_cast<int>(len);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
-    throw DataError("sound \"" + ref + "\": cannot convert " + c->path);
-  int outLen = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
-  const float* f = reinterpret_cast<const float*>(work.data());
-  c->samples.assign(f, f + outLen / static_cast<int>(sizeof(float)));
   c->rate = 44100;
   std::lock_guard<std::mutex> lock(cache_->mu);
   cache_->clips[ref] = c;

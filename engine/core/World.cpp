@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -421,7 +422,9 @@ void World::step() {
   // By index: a hook may add a system (modules register themselves on first use).
   for (size_t i = 0; i < systems_.size(); ++i) guard("system", [&] { systems_[i]->beforeUpdate(); });
   callStarts();
+  auto fixedStart = std::chrono::steady_clock::now();
   for (size_t i = 0; i < systems_.size(); ++i) guard("physics", [&] { systems_[i]->fixedStep(cfg_.frameTime); });
+  fixedStepSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - fixedStart).count();
 
   std::vector<std::pair<Component*, std::weak_ptr<char>>> live;
   forEachObject([&](GameObject& o) {
@@ -470,9 +473,10 @@ void World::runFrames(long n) {
   for (long i = 0; i < n; ++i) step();
 }
 
+long World::framesFor(double s) const { return static_cast<long>(std::ceil(s / cfg_.frameTime - 1e-6)); }
+
 void World::runSeconds(double s) {
-  long n = static_cast<long>(std::ceil(s / cfg_.frameTime - 1e-6));
-  runFrames(n);
+  runFrames(framesFor(s));
 }
 
 }  // namespace eng

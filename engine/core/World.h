@@ -113,10 +113,13 @@ class World {
   void step();                 // one frame of frameTime
   void runFrames(long n);
   void runSeconds(double s);   // whole frames covering s
+  long framesFor(double s) const;  // how many runSeconds runs
   double time() const { return time_; }
   float deltaTime() const { return cfg_.frameTime; }
   float fixedDeltaTime() const { return cfg_.fixedTime; }
   long frameCount() const { return frame_; }
+  // Wall-clock seconds spent in the systems' fixed steps (physics) since the world began.
+  double fixedStepSeconds() const { return fixedStepSeconds_; }
 
   // Services.
   Input& input() { return input_; }
@@ -200,6 +203,7 @@ class World {
   SlotStore slots_;
   TraceSink* trace_ = nullptr;
   double time_ = 0;
+  double fixedStepSeconds_ = 0;
   long frame_ = 0;
   World* previous_ = nullptr;
   int activationSuspended_ = 0;  // while building scenes and copies: no lifecycle calls yet

@@ -28,6 +28,10 @@ struct BodyRecord {
   float bodyAngle = 0;
   float massApplied = -1;      // the mass setting last applied
   bool fixturesChanged = false;
+  // The body's shape as continuous collision sees it: its thinnest side, and how far its
+  // shapes reach from its centre of mass (from the fixtures, when they change).
+  float thinnest = 0, reach = 0;
+  bool awakeWhenPulled = true;  // whether the body was awake when its motion was last mirrored
   // Where a hand-moved body was before this sync's move, for sweeping the way between.
   bool moved = false;
   b2Vec2 movedFrom{0, 0};

@@ -15,6 +15,8 @@
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/Rigidbody2D.h"
 
+#include <box2d/b2_time_of_impact.h>
+
 namespace eng {
 
 namespace {
@@ -23,6 +25,9 @@ constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 // Below these, a reshaped collider is the same shape (float noise of the hierarchy maths).
 constexpr float kShapeTolerance = 1e-4f;
+// A body moving more than this share of its thinnest side in one step is swept (continuous
+// collision): discrete steps would let it sink too deep into a wall, or pass a thin one.
+constexpr float kFastShare = 0.5f;
 
 // A rotation by degrees, with the trigonometry done once.
 struct Turn {
@@ -150,6 +155,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   explicit Impl(World& w) : world(w), b2w(b2Vec2(0.f, -9.81f)) {
     b2w.SetContactListener(this);
     b2w.SetContactFilter(this);
+    b2w.SetContinuousPhysics(false);  // fast bodies are swept one by one instead
     b2BodyDef gd;
     ground = b2w.CreateBody(&gd);
   }
@@ -168,6 +174,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   };
   std::map<PairKey, Touch> touching;
   bool rebuilding = false;
+  bool anyStale = false;
   struct Event {
     Ref<Collider2D> a, b;
     bool trigger;
@@ -211,12 +218,15 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     if (rebuilding) {
       it->second.count = 0;
       it->second.stale = true;
+      anyStale = true;
     } else {
       touching.erase(it);
     }
   }
 
   void purgeStale() {
+    if (!anyStale) return;  // the map holds every touching pair of every pile: walk it only when needed
+    anyStale = false;
     for (auto it = touching.begin(); it != touching.end();)
       it = it->second.count <= 0 ? touching.erase(it) : std::next(it);
   }
@@ -420,7 +430,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void syncCollider(ColliderRecord& cr) {
     Collider2D& c = *cr.col;
     GameObject& co = c.gameObject();
-    BodyRecord* owner = ownerOf(c);
+    // A body on the collider's own object is the nearest one for as long as it is simulated
+    // (leaving the simulation clears the owner): no need to look up the hierarchy again.
+    BodyRecord* owner = cr.owner && cr.owner->body && &cr.owner->rb->gameObject() == &co ? cr.owner : ownerOf(c);
     HolderRecord* holder = owner ? nullptr : &holderFor(co);
     b2Body* target = owner ? owner->body : holder->body;
     Vec2 bodyPos = owner ? owner->objPos : holder->objPos;
@@ -429,9 +441,11 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     // The shape in the body's frame, through the object's world transform.
     outline.points.clear();
     c.outline(outline);
-    Vec2 p = objPos(co), s = co.lossyScale();
-    Turn rel(co.rotationZ() - bodyDeg);
-    Vec2 base = Turn(-bodyDeg)(p - bodyPos);
+    Vec2 s = co.lossyScale();
+    // A collider on the body's own object sits at the body's origin, unturned.
+    bool own = owner ? &owner->rb->gameObject() == &co : holder->obj == &co;
+    Turn rel(own ? 0.f : co.rotationZ() - bodyDeg);
+    Vec2 base = own ? Vec2{0, 0} : Turn(-bodyDeg)(objPos(co) - bodyPos);
     auto toBody = [&](Vec2 local) {
       Vec2 v = rel({local.x * s.x, local.y * s.y});
       return b2Vec2(base.x + v.x, base.y + v.y);
@@ -502,6 +516,107 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   // ---- The step ----
 
+  // The extent of a body's shapes in its own frame, for continuous collision.
+  static void measure(BodyRecord& br) {
+    b2AABB box;
+    bool any = false;
+    b2Transform id;
+    id.SetIdentity();
+    for (b2Fixture* f = br.body->GetFixtureList(); f; f = f->GetNext())
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB one;
+        f->GetShape()->ComputeAABB(&one, id, child);
+        if (any) box.Combine(one);
+        else box = one, any = true;
+      }
+    if (!any) {
+      br.thinnest = br.reach = 0;
+      return;
+    }
+    b2Vec2 size = box.upperBound - box.lowerBound, c = br.body->GetLocalCenter();
+    br.thinnest = std::min(size.x, size.y);
+    float dx = std::max(std::fabs(box.lowerBound.x - c.x), std::fabs(box.upperBound.x - c.x));
+    float dy = std::max(std::fabs(box.lowerBound.y - c.y), std::fabs(box.upperBound.y - c.y));
+    br.reach = std::sqrt(dx * dx + dy * dy);
+  }
+
+  // Continuous collision only where it is needed. Box2D's own sweep visits every contact of
+  // the world each step (every contact of every resting pile), so it stays off; instead each
+  // body that moves fast for its size this step is swept on its own: when its path meets
+  // another shape, it is moved up to the point of touching, and the step then meets the
+  // contact and answers it as any other.
+  void sweepFastBodies() {
+    float dt = world.fixedDeltaTime();
+    for (auto& br : bodies) {
+      b2Body* b = br->body;
+      if (!b || b->GetType() != b2_dynamicBody || !b->IsAwake() || br->thinnest <= 0) continue;
+      b2Vec2 v = b->GetLinearVelocity();
+      float w = b->GetAngularVelocity();
+      if ((v.Length() + std::fabs(w) * br->reach) * dt <= kFastShare * br->thinnest) continue;
+      sweepAhead(*b, v, w, dt);
+    }
+  }
+
+  void sweepAhead(b2Body& b, b2Vec2 v, float w, float dt) {
+    b2Sweep from;
+    from.localCenter = b.GetLocalCenter();
+    from.c0 = from.c = b.GetWorldCenter();
+    from.a0 = from.a = b.GetAngle();
+    from.alpha0 = 0;
+    from.c += dt * v;
+    from.a += dt * w;
+    b2Transform start = b.GetTransform(), end;
+    from.GetTransform(&end, 1);
+    float first = 1;
+    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+      if (f->IsSensor()) continue;
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB a0, a1, path;
+        f->GetShape()->ComputeAABB(&a0, start, child);
+        f->GetShape()->ComputeAABB(&a1, end, child);
+        path.Combine(a0, a1);
+        SweepQuery q{this, f, child, &from, first};
+        b2w.QueryAABB(&q, path);
+        first = q.first;
+      }
+    }
+    if (first >= 1) return;
+    from.Advance(first);
+    b.SetTransform(from.c0 - b2Mul(b2Rot(from.a0), from.localCenter), from.a0);
+  }
+
+  // The earliest touch along one fixture's path among the shapes its path box overlaps (they
+  // are taken as still for this).
+  struct SweepQuery : b2QueryCallback {
+    Impl* impl;
+    b2Fixture* moving;
+    int32 child;
+    const b2Sweep* path;
+    float first;
+    SweepQuery(Impl* i, b2Fixture* f, int32 c, const b2Sweep* p, float t) : impl(i), moving(f), child(c), path(p), first(t) {}
+    bool ReportFixture(b2Fixture* other) override {
+      if (other->GetBody() == moving->GetBody() || other->IsSensor() || !impl->ShouldCollide(moving, other)) return true;
+      b2Body* ob = other->GetBody();
+      b2Sweep still;
+      still.localCenter = ob->GetLocalCenter();
+      still.c0 = still.c = ob->GetWorldCenter();
+      still.a0 = still.a = ob->GetAngle();
+      still.alpha0 = 0;
+      for (int32 oc = 0; oc < other->GetShape()->GetChildCount(); ++oc) {
+        b2TOIInput in;
+        in.proxyA.Set(moving->GetShape(), child);
+        in.proxyB.Set(other->GetShape(), oc);
+        in.sweepA = *path;
+        in.sweepB = still;
+        in.tMax = first;
+        b2TOIOutput out;
+        b2TimeOfImpact(&out, &in);
+        if (out.state == b2TOIOutput::e_touching && out.t < first) first = out.t;
+      }
+      return true;
+    }
+  };
+
   void sync() {
     ++syncRound;
     for (auto& br : bodies) {
@@ -513,6 +628,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       if (br->fixturesChanged) {
         br->fixturesChanged = false;
         applyMass(*br);
+        measure(*br);
       }
     for (auto& br : bodies)
       if (br->moved) {
@@ -623,7 +739,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (auto& br : bodies) {
       b2Body* b = br->body;
       if (!b || b->GetType() == b2_staticBody) continue;
-      br->rb->pull();  // the component's fields show the live motion
+      // The component's fields show the live motion; a body asleep has none, so once is enough.
+      bool awake = b->IsAwake();
+      if (awake || br->awakeWhenPulled) br->rb->pull();
+      br->awakeWhenPulled = awake;
       b2Vec2 p = b->GetPosition();
       float a = b->GetAngle();
       if (p == br->bodyPos && a == br->bodyAngle) continue;
@@ -676,6 +795,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   void stepOnce() {
     sync();
+    sweepFastBodies();
     b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
     ++steps;
     purgeStale();

@@ -110,6 +110,7 @@ Vec2 Rigidbody2D::position() const {
 }
 
 bool Rigidbody2D::simulated() const { return rec_ && rec_->body; }
+bool Rigidbody2D::sleeping() const { return rec_ && rec_->body && !rec_->body->IsAwake(); }
 
 void Rigidbody2D::setSweptMoves(bool on) {
   if (sweptMoves_ && !on && sys_) sys_->sweepPendingMove(*this);

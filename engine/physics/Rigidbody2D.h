@@ -68,6 +68,9 @@ class Rigidbody2D : public Component {
   // True while the body exists in the simulation (object active, component enabled, and
   // the physics system has stepped since).
   bool simulated() const;
+  // True while the simulation has the body asleep (at rest, costing next to nothing until
+  // something touches or moves it).
+  bool sleeping() const;
 
   // A body moved by hand jumps from place to place between steps. With swept moves on, every
   // contact it would have begun on the way (ending before it arrives) still begins, so a quick

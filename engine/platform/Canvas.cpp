@@ -1,16 +1,19 @@
 #include "engine/platform/Canvas.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
@@ -33,15 +36,17 @@ bool turned(float deg) { return std::fabs(std::remainder(deg, 360.f)) > 0.01f; }
 }  // namespace
 
 struct Canvas::Impl {
-  SDL_Renderer* r = nullptr;
-  SDL_Surface* surface = nullptr;  // headless frame
-  SDL_Texture* target = nullptr;   // window frame
+  SDL_Renderer* r = nullptr;       // draws the frame
+  SDL_Surface* surface = nullptr;  // the frame drawn in memory
+  SDL_Texture* target = nullptr;   // the frame drawn on the GPU
+  SDL_Window* window = nullptr;    // the window a frame drawn in memory is shown in
   std::unique_ptr<SpriteCache> cache;
   std::vector<DrawCmd> cmds;
   std::vector<Overlay*> overlays;
   std::vector<SDL_Vertex> verts;
   std::vector<int> idx;
   std::vector<Vec2> linePts;
+  std::vector<const Scene*> scenesSeen;  // the scenes the last frame showed
   std::vector<std::pair<int, SDL_Texture*>> grainTex;  // by grain level, made on first use
 
   // Strokes kept drawn. Each run of sibling objects that hold nothing but one line each (the
@@ -85,6 +90,35 @@ struct Canvas::Impl {
     if (target) SDL_DestroyTexture(target);
     if (r) SDL_DestroyRenderer(r);
     if (surface) SDL_FreeSurface(surface);
+  }
+
+  // format: the window's, so that showing the frame is a plain copy.
+  void drawInMemory(Uint32 format = SDL_PIXELFORMAT_ARGB8888) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, format);
+    if (!surface) throw std::runtime_error(std::string("cannot make the canvas surface: ") + SDL_GetError());
+    r = SDL_CreateSoftwareRenderer(surface);
+    if (!r) throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);  // the frame is opaque: shown by copying
+  }
+
+  // Shows a frame drawn in memory in the window's own pixels: copied one to one when the
+  // window has the canvas's size, else scaled into the letterbox with black bars.
+  void show() {
+    SDL_Surface* ws = SDL_GetWindowSurface(window);  // made again by SDL after a resize
+    if (!ws) return;
+    float scale = std::min(ws->w / static_cast<float>(kW), ws->h / static_cast<float>(kH));
+    int w = std::max(1, static_cast<int>(std::lround(kW * scale))), h = std::max(1, static_cast<int>(std::lround(kH * scale)));
+    SDL_Rect dst{(ws->w - w) / 2, (ws->h - h) / 2, w, h};
+    Uint32 black = SDL_MapRGB(ws->format, 0, 0, 0);
+    SDL_Rect bars[2] = {dst.x > 0 ? SDL_Rect{0, 0, dst.x, ws->h} : SDL_Rect{0, 0, ws->w, dst.y},
+                        dst.x > 0 ? SDL_Rect{dst.x + w, 0, ws->w - dst.x - w, ws->h}
+                                  : SDL_Rect{0, dst.y + h, ws->w, ws->h - dst.y - h}};
+    for (SDL_Rect& b : bars)
+      if (b.w > 0 && b.h > 0) SDL_FillRect(ws, &b, black);
+    if (w == kW && h == kH) SDL_BlitSurface(surface, nullptr, ws, &dst);
+    else if (ws->format->format == surface->format->format) SDL_SoftStretchLinear(surface, nullptr, ws, &dst);
+    else SDL_BlitScaled(surface, nullptr, ws, &dst);
+    SDL_UpdateWindowSurface(window);
   }
 
   void fillRect(float x, float y, float w, float h, Color c) {
@@ -579,6 +613,20 @@ struct Canvas::Impl {
     }
   }
 
+  // A scene shown for the first time: its pictures are decoded together before drawing.
+  void preloadNewScenes(World& world) {
+    std::vector<const Scene*> now;
+    for (auto& sc : world.scenes()) now.push_back(sc.get());
+    if (now == scenesSeen) return;
+    scenesSeen = now;
+    std::vector<Sprite> want;
+    world.forEachObject([&](GameObject& o) {
+      if (!o.activeInHierarchy()) return;
+      if (Image* img = o.get<Image>(); img && img->enabled() && img->sprite()) want.push_back(img->sprite());
+    });
+    cache->preload(want);
+  }
+
   void begin() {
     if (target) SDL_SetRenderTarget(r, target);
     Color bg = background();
@@ -592,38 +640,83 @@ Canvas::Canvas() : impl_(std::make_unique<Impl>()) {}
 Canvas::~Canvas() = default;
 
 Color Canvas::background() { return {0xf3 / 255.f, 0xef / 255.f, 0xe6 / 255.f, 1}; }
-SDL_Renderer* Canvas::renderer() const { return impl_->r; }
+SDL_Renderer* Canvas::renderer() const { return impl_->window ? nullptr : impl_->r; }
+bool Canvas::drawsInMemory() const { return impl_->surface != nullptr; }
 SpriteCache& Canvas::sprites() { return *impl_->cache; }
 
 std::unique_ptr<Canvas> Canvas::headless() {
   std::unique_ptr<Canvas> c(new Canvas());
   Impl& m = *c->impl_;
-  m.surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!m.surface) throw std::runtime_error(std::string("cannot make the canvas surface: ") + SDL_GetError());
-  m.r = SDL_CreateSoftwareRenderer(m.surface);
-  if (!m.r) throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
+  m.drawInMemory();
   m.cache = std::make_unique<SpriteCache>(m.r);
   m.begin();
   return c;
 }
 
-std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window) {
+namespace {
+
+// Whether a renderer draws without a GPU: SDL's own software renderer, or OpenGL served by a
+// software rasteriser (Mesa's llvmpipe and softpipe, SwiftShader).
+bool softwareRenderer(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0) return false;
+  std::string name = info.name;
+  if (info.flags & SDL_RENDERER_SOFTWARE || name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
+  if (!text) return false;
+  std::string gl = reinterpret_cast<const char*>(text);
+  std::transform(gl.begin(), gl.end(), gl.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  for (const char* soft : {"llvmpipe", "softpipe", "software", "swiftshader", "swrast"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how) {
   std::unique_ptr<Canvas> c(new Canvas());
   Impl& m = *c->impl_;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  m.r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!m.r) m.r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!m.r) throw std::runtime_error(std::string("cannot make a renderer for the window: ") + SDL_GetError());
-  SDL_RenderSetLogicalSize(m.r, kW, kH);
-  if (SDL_RenderTargetSupported(m.r))
-    m.target = SDL_CreateTexture(m.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+  SDL_Renderer* wr =
+      SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!wr) wr = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!wr && how == WindowDrawing::Gpu)
+    throw std::runtime_error(std::string("cannot make a renderer for the window: ") + SDL_GetError());
+  SDL_RendererInfo info{};
+  if (wr) SDL_GetRendererInfo(wr, &info);
+  std::string name = info.name ? info.name : "no";
+  bool inMemory = how == WindowDrawing::Software || !wr || (how == WindowDrawing::Auto && softwareRenderer(wr));
+  if (inMemory) {
+    // The window's renderer would only copy the frame through a texture (through software GL
+    // on such machines, which costs more than drawing it): the frame goes to the window's
+    // own pixels instead, which SDL then hands to the display as they are.
+    if (wr) SDL_DestroyRenderer(wr);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* ws = SDL_GetWindowSurface(window);
+    if (!ws) throw std::runtime_error(std::string("cannot reach the window's pixels: ") + SDL_GetError());
+    m.window = window;
+    Uint32 format = ws->format->format;
+    m.drawInMemory(ws->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(format)
+                       ? format
+                       : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888));
+  } else {
+    m.r = wr;
+    SDL_RenderSetLogicalSize(m.r, kW, kH);
+    if (SDL_RenderTargetSupported(m.r))
+      m.target = SDL_CreateTexture(m.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+  }
   m.cache = std::make_unique<SpriteCache>(m.r);
+  log::debug("window: the " + name + " renderer; the canvas draws " + (inMemory ? "in memory" : "on it"));
   m.begin();
   return c;
 }
 
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
+  m.preloadNewScenes(world);
   m.begin();
   for (auto& scene : world.scenes())
     for (auto& root : scene->roots()) m.object(*root, Color::white());
@@ -647,6 +740,7 @@ void Canvas::present() {
   Impl& m = *impl_;
   if (m.surface) {
     SDL_RenderFlush(m.r);
+    if (m.window) m.show();
     return;
   }
   if (m.target) {
@@ -661,12 +755,12 @@ void Canvas::present() {
 bool Canvas::savePng(const std::string& path) {
   Impl& m = *impl_;
   SDL_RenderFlush(m.r);
-  if (m.surface) return IMG_SavePNG(m.surface, path.c_str()) == 0;
+  if (m.surface) return writePng(m.surface, path);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return false;
   if (m.target) SDL_SetRenderTarget(m.r, m.target);
   bool ok = SDL_RenderReadPixels(m.r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-            IMG_SavePNG(s, path.c_str()) == 0;
+            writePng(s, path);
   SDL_FreeSurface(s);
   return ok;
 }
@@ -678,6 +772,9 @@ Color Canvas::pixel(int x, int y) {
   Uint32 p = 0;
   if (m.surface) {
     p = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(m.surface->pixels) + y * m.surface->pitch + x * 4);
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(p, m.surface->format, &r, &g, &b, &a);
+    return {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
   } else {
     if (m.target) SDL_SetRenderTarget(m.r, m.target);
     SDL_Rect one{x, y, 1, 1};

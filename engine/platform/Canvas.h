@@ -1,8 +1,12 @@
 #pragma once
 // The drawing code shared by the window and the headless modes: a 1440 x 720 canvas that
 // shows the loaded scenes and the overlays. Headless, it draws with SDL's software renderer
-// into a memory surface (no display needed); with a window, into a texture of the canvas size
-// that is shown letterboxed in the window.
+// into a memory surface (no display needed). With a window and a GPU, it draws through the
+// window's renderer into a texture of the canvas size that is shown letterboxed in the window.
+// With a window but no GPU (a virtual machine, remote desktop, software GL) the window's
+// renderer is itself software and slow picture by picture, so the canvas draws in memory as
+// headless (where still pictures are copied run-length coded) and copies the finished frame
+// into the window's pixels.
 //
 // Per frame, in hierarchy order across the loaded scenes (a later sibling on top): each active
 // object's Image (sprite stretched over its rect, colour and alpha as a tint, fill amount as a
@@ -27,8 +31,10 @@ class Canvas {
  public:
   // Throws std::runtime_error when SDL cannot make the renderer.
   static std::unique_ptr<Canvas> headless();
-  // A vsynced renderer for the window, logical size 1440 x 720, letterboxed.
-  static std::unique_ptr<Canvas> forWindow(SDL_Window* window);
+  enum class WindowDrawing { Auto, Gpu, Software };
+  // A vsynced renderer for the window, logical size 1440 x 720, letterboxed. Auto draws in
+  // memory when the renderer turns out to be a software one, else on the GPU.
+  static std::unique_ptr<Canvas> forWindow(SDL_Window* window, WindowDrawing how = WindowDrawing::Auto);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -46,7 +52,10 @@ class Canvas {
   void drawStroke(const std::vector<Vec2>& points, float widthPx, Color color);
 
   static Color background();
+  // The renderer drawing the frame; nullptr for a window whose frame is drawn in memory.
   SDL_Renderer* renderer() const;
+  // True when the frame is drawn in memory (headless, or a window without a GPU).
+  bool drawsInMemory() const;
   SpriteCache& sprites();
 
  private:

@@ -5,8 +5,10 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +25,11 @@ constexpr long kForgetAfter = 300;     // frames unused before a texture is rele
 constexpr int kChurnWindow = 60;       // frames
 constexpr int kChurnLimit = 4;         // new sizes of one sprite per window before scaling
 constexpr int kCreateBudget = 48;      // new exact textures per frame
+constexpr size_t kPreloadThreads = 4;
 
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+// Rounds half up like lround for these non-negative values, without the library call (this
+// runs for every pixel made).
+Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 SDL_Surface* argb(SDL_Surface* s) {
   if (!s) return nullptr;
@@ -122,28 +127,61 @@ SDL_Surface* rasterShape(SpriteData::Kind kind, Color c, int w, int h, float rad
   Uint32 rgb = (static_cast<Uint32>(byte(c.r)) << 16) | (static_cast<Uint32>(byte(c.g)) << 8) | byte(c.b);
   float hw = w / 2.f, hh = h / 2.f;
   float r = kind == SpriteData::Kind::Rect ? 0.f : std::clamp(radius, 0.f, std::min(hw, hh));
-  for (int y = 0; y < H; ++y) {
-    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < W; ++x) {
-      // Canvas offset from the centre (y down) into the shape's own frame.
-      float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f;
-      float lx = dx * cs - dy * sn, ly = dx * sn + dy * cs;
-      float px = std::fabs(lx), py = std::fabs(ly);
-      float d;  // signed distance to the outline, in pixels
-      if (kind == SpriteData::Kind::Ellipse) {
-        float fx = px / hw, fy = py / hh;
-        float f = fx * fx + fy * fy - 1;
-        float gx = 2 * px / (hw * hw), gy = 2 * py / (hh * hh);
-        float g = std::sqrt(gx * gx + gy * gy);
-        d = g > 1e-6f ? f / g : -1e6f;
-      } else {
-        float qx = px - (hw - r), qy = py - (hh - r);
-        float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
-        d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
-      }
-      float cover = std::clamp(0.5f - d, 0.f, 1.f);
-      row[x] = (static_cast<Uint32>(byte(cover * c.a)) << 24) | rgb;
+  // Coverage of the pixel whose centre is (lx, ly) from the shape's centre, in its own frame.
+  auto cover = [&](float lx, float ly) {
+    float px = std::fabs(lx), py = std::fabs(ly);
+    float d;  // signed distance to the outline, in pixels
+    if (kind == SpriteData::Kind::Ellipse) {
+      float fx = px / hw, fy = py / hh;
+      float f = fx * fx + fy * fy - 1;
+      float gx = 2 * px / (hw * hw), gy = 2 * py / (hh * hh);
+      float g = std::sqrt(gx * gx + gy * gy);
+      d = g > 1e-6f ? f / g : -1e6f;
+    } else {
+      float qx = px - (hw - r), qy = py - (hh - r);
+      float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+      d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
     }
+    return std::clamp(0.5f - d, 0.f, 1.f);
+  };
+  auto pixel = [&](float k) { return (static_cast<Uint32>(byte(k * c.a)) << 24) | rgb; };
+  auto rowOf = [&](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); };
+  if (deg != 0) {
+    for (int y = 0; y < H; ++y) {
+      Uint32* row = rowOf(y);
+      for (int x = 0; x < W; ++x) {
+        // Canvas offset from the centre (y down) into the shape's own frame.
+        float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f;
+        row[x] = pixel(cover(dx * cs - dy * sn, dx * sn + dy * cs));
+      }
+    }
+    return s;
+  }
+  // Upright, the shape is mirrored about both centre lines and its coverage only grows from a
+  // row's ends towards the middle: per row of the top half, the outside and the inside are
+  // found by bisection and only the edge pixels between them are worked out.
+  Uint32 clear = pixel(0), full = pixel(1);
+  int half = (W + 1) / 2;
+  for (int y = 0; y < (H + 1) / 2; ++y) {
+    float dy = y + 0.5f - H / 2.f;
+    auto at = [&](int x) { return cover(x + 0.5f - W / 2.f, dy); };
+    auto firstFrom = [&](int lo, auto pred) {  // first x in [lo, half) where pred holds, else half
+      int hi = half;
+      while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (pred(at(mid))) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    };
+    int in = firstFrom(0, [](float k) { return k > 0; });
+    int solid = firstFrom(in, [](float k) { return k >= 1; });
+    Uint32* row = rowOf(y);
+    std::fill(row, row + in, clear);
+    for (int x = in; x < solid; ++x) row[x] = pixel(at(x));
+    std::fill(row + solid, row + half, full);
+    for (int x = half; x < W; ++x) row[x] = row[W - 1 - x];
+    if (H - 1 - y != y) std::copy(row, row + W, rowOf(H - 1 - y));
   }
   return s;
 }
@@ -204,6 +242,7 @@ struct SpriteCache::Impl {
   long frame = 0;
   int createdThisFrame = 0;
   TTF_Font* emojiFont = nullptr;
+  std::vector<TTF_Font*> extraFonts;  // the preload threads' own
   std::map<std::pair<int, bool>, TTF_Font*> fonts;
 
   struct Variant {
@@ -240,6 +279,7 @@ struct SpriteCache::Impl {
     for (auto& [k, t] : texts) SDL_DestroyTexture(t.tex);
     for (auto& [k, f] : fonts) TTF_CloseFont(f);
     if (emojiFont) TTF_CloseFont(emojiFont);
+    for (TTF_Font* f : extraFonts) TTF_CloseFont(f);
   }
   static void release(Variant& v) {
     if (v.tex) SDL_DestroyTexture(v.tex);
@@ -277,27 +317,72 @@ struct SpriteCache::Impl {
     return f;
   }
 
+  TTF_Font* openEmojiFont() {
+    TTF_Font* f = TTF_OpenFont(emojiFontPath(), kEmojiPointSize);
+    if (!f)
+      throw DataError(std::string("emoji font ") + emojiFontPath() + " cannot be opened (" + TTF_GetError() +
+                      "); it comes with the fonts-noto-color-emoji package");
+    return f;
+  }
+
+  // The source pixels of an emoji (with that font) or a PNG; nullptr when they cannot be made.
+  // Safe on any thread as long as the font is used by that thread alone.
+  static SDL_Surface* decode(const SpriteData& s, TTF_Font* font) {
+    if (s.kind == SpriteData::Kind::Emoji) return argb(TTF_RenderUTF8_Blended(font, s.text.c_str(), SDL_Color{255, 255, 255, 255}));
+    return argb(IMG_Load(s.path.c_str()));
+  }
+
   // Source pixels of an emoji or PNG sprite.
   void loadRaster(Entry& e, const SpriteData& s) {
     if (e.raster) return;
     if (s.kind == SpriteData::Kind::Emoji) {
-      if (!emojiFont) {
-        emojiFont = TTF_OpenFont(emojiFontPath(), kEmojiPointSize);
-        if (!emojiFont)
-          throw DataError(std::string("emoji font ") + emojiFontPath() + " cannot be opened (" + TTF_GetError() +
-                          "); it comes with the fonts-noto-color-emoji package");
-      }
-      e.raster = argb(TTF_RenderUTF8_Blended(emojiFont, s.text.c_str(), SDL_Color{255, 255, 255, 255}));
+      if (!emojiFont) emojiFont = openEmojiFont();
+      e.raster = decode(s, emojiFont);
       if (!e.raster) {
         log::error("sprite \"" + s.ref + "\": the emoji font cannot draw it (" + TTF_GetError() + ")");
         e.raster = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);  // transparent
       }
     } else {
-      e.raster = argb(IMG_Load(s.path.c_str()));
+      e.raster = decode(s, nullptr);
       if (!e.raster) throw DataError("sprite \"" + s.ref + "\": cannot read " + s.path + " (" + IMG_GetError() + ")");
     }
     if (!e.raster) throw DataError("sprite \"" + s.ref + "\": out of memory");
-    e.rasterTex = upload(e.raster);
+  }
+
+  // The raster as a texture, made when first asked for (only pictures drawn scaled need it).
+  TextureView rasterTexture(Entry& e) {
+    if (!e.rasterTex) e.rasterTex = upload(e.raster);
+    return {e.rasterTex, e.raster->w, e.raster->h};
+  }
+
+  // Decodes these sprites' rasters on a few threads at once (a new scene brings dozens of
+  // emoji, and decoding one from the font is the slowest step of its first frame). Each
+  // thread has an emoji font of its own; what fails is left for loadRaster to report.
+  void preload(const std::vector<Sprite>& want) {
+    std::vector<std::pair<Entry*, const SpriteData*>> todo;
+    for (const Sprite& sp : want) {
+      if (!sp || (sp->kind != SpriteData::Kind::Emoji && sp->kind != SpriteData::Kind::Png)) continue;
+      Entry& e = sprites[sp.get()];
+      if (!e.keep) e.keep = sp;
+      if (!e.raster && std::none_of(todo.begin(), todo.end(), [&](auto& t) { return t.first == &e; }))
+        todo.emplace_back(&e, sp.get());
+    }
+    if (todo.size() < 4) return;  // not worth the threads
+    int threads = static_cast<int>(std::min<size_t>({todo.size() / 2, kPreloadThreads,
+                                                     std::max(1u, std::thread::hardware_concurrency())}));
+    if (!emojiFont) emojiFont = openEmojiFont();
+    while (static_cast<int>(extraFonts.size()) < threads - 1) extraFonts.push_back(openEmojiFont());
+    std::vector<SDL_Surface*> out(todo.size(), nullptr);
+    std::atomic<size_t> next{0};
+    auto work = [&](TTF_Font* font) {
+      for (size_t i; (i = next.fetch_add(1)) < todo.size();) out[i] = decode(*todo[i].second, font);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads - 1; ++t) pool.emplace_back(work, extraFonts[static_cast<size_t>(t)]);
+    work(emojiFont);
+    for (auto& t : pool) t.join();
+    for (size_t i = 0; i < todo.size(); ++i)
+      if (out[i]) todo[i].first->raster = out[i];
   }
 
   SDL_Surface* makeExact(Entry& e, const SpriteData& s, int w, int h, float radius, float deg = 0) {
@@ -370,7 +455,7 @@ TextureView SpriteCache::sprite(const Sprite& s, int w, int h, float radiusPx) {
   // A texture to scale from while this size is new and the sprite's size keeps changing.
   TextureView fallback;
   if (textured) {
-    fallback = {e.rasterTex, e.raster->w, e.raster->h};
+    fallback = m.rasterTexture(e);
   } else if (auto it = e.variants.find(e.lastMade); it != e.variants.end() && it->second.tex) {
     fallback = {it->second.tex, it->second.w, it->second.h};
     it->second.lastUsed = m.frame;
@@ -483,6 +568,8 @@ Sprite SpriteCache::roundRectSprite(Color c) {
   }
   return s;
 }
+
+void SpriteCache::preload(const std::vector<Sprite>& sprites) { impl_->preload(sprites); }
 
 void SpriteCache::endFrame() {
   Impl& m = *impl_;

@@ -12,6 +12,7 @@
 // blended textures.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Assets.h"
 
@@ -58,6 +59,10 @@ class SpriteCache {
   // Sprites made on the fly for overlay commands ("emoji:🎁", rounded rectangles).
   Sprite emojiSprite(const std::string& emoji);
   Sprite roundRectSprite(Color c);
+
+  // Decodes the emoji and PNG pictures of these sprites that are not decoded yet, several at
+  // once on a few threads (a new scene's first frame would otherwise decode them one by one).
+  void preload(const std::vector<Sprite>& sprites);
 
   // Advances the cache's frame clock; what has gone unused for a while is released.
   void endFrame();

@@ -79,6 +79,66 @@ TEST_F(PhysicsTest, FigureFallsOntoFloorAndBothPartiesHearOneContact) {
   EXPECT_EQ(rec(fl).hits[0].otherCollider, "figure");
 }
 
+// A prop thrown fast enough to cross a thin shape within one step still meets it: it stops on
+// the near side and both parties hear the contact, whether the shape is fixed or a body.
+TEST_F(PhysicsTest, FastPropsMeetThinShapesInsteadOfPassingThem) {
+  struct Case {
+    const char* what;
+    std::optional<BodyType> wall;
+    bool ball;
+    float speed;  // units a second; a step of 1/50 s covers speed / 50
+  };
+  const Case cases[] = {
+      {"box at a fixed wall", std::nullopt, false, 60},
+      {"ball at a fixed wall", std::nullopt, true, 120},
+      {"ball at a standing body", BodyType::Dynamic, true, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    registerPhysics(w);
+    w.registry().add<Recorder>();
+    GameObject& wall = w.create("wall");
+    wall.localPosition = {3, 0, 0};
+    wall.size = {0.1f, 4};
+    if (c.wall) wall.add<Rigidbody2D>().setGravityScale(0);
+    wall.add<BoxCollider2D>();
+    wall.add<Recorder>();
+    GameObject& prop = w.create("prop");
+    prop.size = {0.3f, 0.3f};
+    auto& rb = prop.add<Rigidbody2D>();
+    rb.setGravityScale(0);
+    if (c.ball) prop.add<CircleCollider2D>();
+    else prop.add<BoxCollider2D>();
+    prop.add<Recorder>();
+    rb.setVelocity({c.speed, 0});
+    for (int i = 0; i < 25; ++i) w.system<PhysicsSystem>()->stepOnce();
+    EXPECT_LT(prop.position().x, wall.position().x) << "went through";
+    EXPECT_EQ(prop.req<Recorder>().collisions(), 1);
+    EXPECT_EQ(wall.req<Recorder>().collisions(), 1);
+  }
+}
+
+// A pile at rest falls asleep and stays so, step after step, until something moves into it.
+TEST_F(PhysicsTest, RestingPileSleepsUntilDisturbed) {
+  floor();
+  std::vector<GameObject*> pile;
+  for (int i = 0; i < 6; ++i) pile.push_back(&box("crate", {-1.f + 0.7f * (i % 3), -2.25f + 0.5f * (i / 3)}, {0.5f, 0.5f}, BodyType::Dynamic));
+  auto asleep = [&] {
+    int n = 0;
+    for (GameObject* o : pile) n += body(*o).sleeping();
+    return n;
+  };
+  for (int i = 0; i < 150; ++i) physics().stepOnce();
+  EXPECT_EQ(asleep(), 6);
+  for (int i = 0; i < 100; ++i) physics().stepOnce();
+  EXPECT_EQ(asleep(), 6);
+  pile[4]->localPosition.x += 0.05f;  // nudged by hand: it and what it rests on wake
+  physics().stepOnce();
+  EXPECT_FALSE(body(*pile[4]).sleeping());
+  EXPECT_FALSE(body(*pile[1]).sleeping());
+}
+
 TEST_F(PhysicsTest, BodySettingsDecideWhetherAndHowItMoves) {
   struct Case {
     const char* name;

@@ -315,28 +315,44 @@ TEST_F(RenderCanvas, ScreenshotIsAPngOfTheCanvas) {
   EXPECT_FALSE(canvas->savePng("/nonexistent-dir/x.png"));
 }
 
-// The window canvas draws the same frame into its own texture; the dummy video driver stands
-// in for a display.
+// The window canvas draws the same frame either way: through the window's renderer, or in
+// memory and then copied into the window (what Auto picks on the dummy video driver, whose
+// renderer is a software one).
 TEST_F(RenderCanvas, WindowCanvasDrawsTheSameFrame) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* win = SDL_CreateWindow("t", 0, 0, 720, 360, SDL_WINDOW_HIDDEN);
-  ASSERT_NE(win, nullptr) << SDL_GetError();
-  {
-    auto wc = Canvas::forWindow(win);
-    pic("shape:round:#884422:10", {3, -1}, {2, 2});
-    pic("emoji:🍎", {-3, 1}, {2, 2});
-    wc->draw(w);
-    Vec2 p = Camera::main().worldToScreen(Vec3{3, -1, 0});
-    EXPECT_TRUE(near(wc->pixel(static_cast<int>(p.x), static_cast<int>(p.y)), rgb(0x88, 0x44, 0x22)));
-    EXPECT_TRUE(near(wc->pixel(5, 5), Canvas::background()));
-    fs::path out = fs::temp_directory_path() / ("ui_window_" + std::to_string(::getpid()) + ".png");
-    EXPECT_TRUE(wc->savePng(out.string()));
-    EXPECT_GT(fs::file_size(out), 1000u);
-    fs::remove(out);
-    wc->present();
+  pic("shape:round:#884422:10", {3, -1}, {2, 2});
+  pic("emoji:🍎", {-3, 1}, {2, 2});
+  for (auto how : {Canvas::WindowDrawing::Auto, Canvas::WindowDrawing::Gpu}) {
+    SCOPED_TRACE(how == Canvas::WindowDrawing::Auto ? "auto" : "gpu");
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 720, 360, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr) << SDL_GetError();
+    {
+      auto wc = Canvas::forWindow(win, how);
+      EXPECT_EQ(wc->drawsInMemory(), how == Canvas::WindowDrawing::Auto);
+      wc->draw(w);
+      Vec2 p = Camera::main().worldToScreen(Vec3{3, -1, 0});
+      EXPECT_TRUE(near(wc->pixel(static_cast<int>(p.x), static_cast<int>(p.y)), rgb(0x88, 0x44, 0x22)));
+      EXPECT_TRUE(near(wc->pixel(5, 5), Canvas::background()));
+      fs::path out = fs::temp_directory_path() / ("ui_window_" + std::to_string(::getpid()) + ".png");
+      EXPECT_TRUE(wc->savePng(out.string()));
+      EXPECT_GT(fs::file_size(out), 1000u);
+      fs::remove(out);
+      wc->present();
+      if (wc->drawsInMemory()) {
+        // Shown scaled into the half-size window: the picture's colour lands at half the point.
+        SDL_Surface* ws = SDL_GetWindowSurface(win);
+        ASSERT_NE(ws, nullptr);
+        Uint32 px = static_cast<Uint32*>(ws->pixels)[static_cast<int>(p.y / 2) * (ws->pitch / 4) + static_cast<int>(p.x / 2)];
+        Uint8 r, g, b;
+        SDL_GetRGB(px, ws->format, &r, &g, &b);
+        EXPECT_NEAR(r, 0x88, 3);
+        EXPECT_NEAR(g, 0x44, 3);
+        EXPECT_NEAR(b, 0x22, 3);
+      }
+    }
+    SDL_DestroyWindow(win);
   }
-  SDL_DestroyWindow(win);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

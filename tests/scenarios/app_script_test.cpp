@@ -112,7 +112,7 @@ app::Options parse(std::vector<std::string> args) {
 
 TEST(AppCommandLine, ReadsModesAndOptions) {
   auto o = parse({"--headless", "--script", "-", "--trace", "t.jsonl", "--data", "d", "--prefs", "p.sqlite",
-                  "--seed", "42", "--offline"});
+                  "--seed", "42", "--offline", "--perf"});
   EXPECT_EQ(o.mode, app::Mode::Script);
   EXPECT_EQ(o.script, "-");
   EXPECT_EQ(o.trace, "t.jsonl");
@@ -120,6 +120,8 @@ TEST(AppCommandLine, ReadsModesAndOptions) {
   EXPECT_EQ(o.prefsPath, "p.sqlite");
   EXPECT_EQ(o.seed, 42u);
   EXPECT_TRUE(o.offline);
+  EXPECT_TRUE(o.perf);
+  EXPECT_FALSE(parse({}).perf);
 
   o = parse({"--headless", "--monkey", "500", "--seed", "7"});
   EXPECT_EQ(o.mode, app::Mode::Monkey);

@@ -214,6 +214,33 @@ TEST(AppSession, ScreenshotShowsTheScene) {
   EXPECT_GT(blue.b, 0.5f);
 }
 
+// --perf: one "perf" line per second of play, whichever command runs the frames, with every
+// phase; headless, every frame is drawn, so drawing shows in the figures.
+TEST(AppSession, PerfTracesFrameTimesEachSecondOfPlay) {
+  app::Options o = fixtureOptions();
+  o.perf = true;
+  app::Session s(o, true, addTestTypes);
+  Result r = script(s, "wait 1.5\ntap Bump\nframes 28\nwait 0.5\n");
+  ASSERT_EQ(r.status, 0);
+  std::vector<json> perf = withEvent(r.trace, "perf");
+  ASSERT_EQ(perf.size(), 2u);
+  EXPECT_EQ(perf[0]["frame"], 60);
+  EXPECT_EQ(perf[1]["frame"], 120);
+  for (const json& p : perf) {
+    EXPECT_EQ(p["frames"], 60);
+    for (const char* k : {"meanMs", "worstMs", "inputMs", "logicMs", "physicsMs", "drawMs", "presentMs"})
+      ASSERT_TRUE(p.contains(k)) << k;
+    EXPECT_GT(p["drawMs"].get<double>(), 0);
+    EXPECT_GE(p["worstMs"].get<double>(), p["meanMs"].get<double>());
+    double phases = 0;
+    for (const char* k : {"inputMs", "logicMs", "physicsMs", "drawMs", "presentMs"}) phases += p[k].get<double>();
+    EXPECT_LE(phases, p["meanMs"].get<double>() + 0.01);
+  }
+  // Without --perf there are none.
+  auto plain = fixtureSession();
+  EXPECT_TRUE(withEvent(script(*plain, "wait 1.5\n").trace, "perf").empty());
+}
+
 TEST(AppSession, MonkeyEndsCleanly) {
   struct Case {
     std::string dataDir;

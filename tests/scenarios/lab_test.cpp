@@ -3,11 +3,11 @@
 // bench, the shelf's things and the three stools.
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "game/actors/LabState.h"
 #include "game/rooms/labScript.h"
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
+#include "targets.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct Lab : ::testing::Test {
   }
 };
 
-TEST_F(Lab, ItsTogglesStartAsTheRoomIsLeftAndAnswerEveryTap) {
+TEST_F(Lab, ItsTogglesStartAsAtEveryVisitAndAnswerEveryTap) {
   using namespace play::table;
   const eng::Color opaque{1, 1, 1, 1}, faint{1, 1, 1, 5.f / 255.f};
   // The open doorway's way through sits in its middle; the door closes from above it.
@@ -80,7 +80,6 @@ TEST_F(Lab, ItsTogglesStartAsTheRoomIsLeftAndAnswerEveryTap) {
       {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
       {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
   });
-  EXPECT_TRUE(o("boilingFlask").child(0).req<eng::ParticleSystem>().isPlaying() == false);
   g.run({"tap corridorButton", "frames 1"});  // at once, no overlay
   EXPECT_EQ(g.sounds(), Sounds{"home"});
   EXPECT_EQ(g.scene(), "SchoolUpperCorridorScene");
@@ -249,6 +248,18 @@ TEST_F(Lab, AChildSitsOnEachStoolAndTheSpinningOneSqueaksAndSparkles) {
   EXPECT_TRUE(sparkle.isPlaying());
   g.run("wait 1");
   EXPECT_FALSE(sparkle.isPlaying());  // a sparkle, not a fountain
+}
+
+// Every control and every prop, with the door open and closed, takes a whole fingertip.
+TEST_F(Lab, EveryTargetIsBigEnoughForAFinger) {
+  g.run("wait 1");  // the panel's button has popped in
+  auto all = play::targets(g);
+  EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
+  // The door, its way through, the light, the tap, the hot plate, the way back, the panel's
+  // button; the lighter, four flasks, three things, the seed, the can, four rings, the hammer.
+  EXPECT_GE(all.size(), 22u);
+  g.run("tap " + g.px({o("closedoorButton").position().x, 1.4f}));
+  EXPECT_EQ(play::tooSmallForAFinger(play::targets(g)), std::vector<std::string>{});
 }
 
 }  // namespace

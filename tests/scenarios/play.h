@@ -108,4 +108,20 @@ class Game {
 
 using Sounds = std::vector<std::string>;
 
+// A small room of objects from a fixture file laid over what the game has loaded, ready to be
+// played (two frames in, the trace read); its objects are reached by their ids.
+struct Fixture {
+  Game& g;
+  eng::Scene* fx;
+  Fixture(Game& game, const std::string& file) : g(game), fx(&game.world().addSceneFromFile(file)) {
+    g.run("frames 2");
+    g.take();
+  }
+  eng::GameObject& o(const std::string& id) {
+    eng::GameObject* p = fx->findById(id);
+    if (!p) throw std::runtime_error("no fixture object " + id);
+    return *p;
+  }
+};
+
 }  // namespace play

@@ -17,17 +17,8 @@ const std::string kTools = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/f
 
 struct Tools : ::testing::Test {
   play::Game g;
-  eng::Scene* fx = nullptr;
-  void SetUp() override {
-    fx = &g.world().addSceneFromFile(kTools);
-    g.run("frames 2");
-    g.take();
-  }
-  eng::GameObject& o(const std::string& id) {
-    eng::GameObject* p = fx->findById(id);
-    if (!p) throw std::runtime_error("no fixture object " + id);
-    return *p;
-  }
+  play::Fixture room{g, kTools};
+  eng::GameObject& o(const std::string& id) { return room.o(id); }
   // Carried over the target and let go there: what happens, happens as it lands.
   void dropOn(eng::GameObject& prop, eng::GameObject& target, float above = 1.2f, float along = 0) {
     Vec2 t = target.position().xy();

@@ -7,6 +7,7 @@
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
+#include "targets.h"
 
 namespace {
 
@@ -140,6 +141,18 @@ TEST_F(Washroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
   g.run({"drag \"" + std::string(kid) + "\" to " + g.px({-4.4f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
   seats::checkDrops(g, kid, {{"commodeImage", "commode1"}, {"commodeImage", "commode2"},
                              {"commodeImage", "commode3"}, {"commodeImage", "commode4"}});
+}
+
+// Every control and every prop, with the doors open and closed, takes a whole fingertip.
+TEST_F(Washroom, EveryTargetIsBigEnoughForAFinger) {
+  g.run("wait 1");  // the panel's button has popped in
+  auto all = play::targets(g);
+  EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
+  // Four open doors, the light, the tap, the purifier, the way back, the panel's button; the
+  // roll, a tissue, the brush, the soap.
+  EXPECT_GE(all.size(), 13u);
+  for (int n = 1; n <= 4; ++n) g.run("tap " + openLeaf(n));
+  EXPECT_EQ(play::tooSmallForAFinger(play::targets(g)), std::vector<std::string>{});
 }
 
 }  // namespace
