@@ -18,7 +18,11 @@ void Triggerfloor::onTriggerEnter2D(eng::Collider2D& entering) {
   // Every rule is tested on its own, in this order.
   if (other.tag == "floor") {
     eng::GameObject& kid = character();
-    kid.req<eng::Rigidbody2D>().freezeAll();
+    auto& body = kid.req<eng::Rigidbody2D>();
+    // Landing fast she can be a little inside the floor in the step she meets it; she stops
+    // on it, not in it.
+    body.liftClear(kSunkAtMost);
+    body.freezeAll();
     eng::firstCollider(kid).setEnabled(true);
   }
   if (other.layer == 6) eng::ignoreCollision(eng::firstCollider(other), eng::firstCollider(gameObject()));

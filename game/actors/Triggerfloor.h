@@ -13,6 +13,7 @@ class Triggerfloor : public eng::Component {
 
  private:
   eng::GameObject& character() const;  // the grandparent; throws Missing when there is none
+  static constexpr float kSunkAtMost = 0.3f;  // world units
 };
 
 }  // namespace game

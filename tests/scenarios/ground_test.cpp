@@ -9,6 +9,7 @@
 #include "game/anim/PendulumScript.h"
 #include "play.h"
 #include "room_table.h"
+#include "targets.h"
 #include "seats.h"
 
 namespace {
@@ -155,17 +156,14 @@ TEST_F(Ground, TheWayBackLeadsToTheSchoolFrontAtOnce) {
   EXPECT_EQ(g.scene(), "outdoorScene");
 }
 
-// Every control a child can reach is at least 80 x 80 canvas pixels.
-TEST_F(Ground, EveryControlIsBigEnoughForAFinger) {
-  int n = 0;
-  g.world().forEachObject([&](eng::GameObject& o) {
-    if (!o.activeInHierarchy() || !o.get<eng::Button>()) return;
-    eng::Vec2 s = o.lossyScale();
-    EXPECT_GE(std::fabs(o.size.x * s.x) * 72, 80) << o.name;
-    EXPECT_GE(std::fabs(o.size.y * s.y) * 72, 80) << o.name;
-    ++n;
-  });
-  EXPECT_EQ(n, 5);  // three balls, the way back, panel button
+// Every control and every thing a child can drag is at least 80 x 80 canvas pixels.
+TEST_F(Ground, EveryTargetIsBigEnoughForAFinger) {
+  g.run({"tap characterButton", "wait 0.5"});  // the children in the panel too
+  std::vector<play::Target> all = play::targets(g);
+  int controls = 0;
+  for (auto& t : all) controls += g.obj(t.name).get<eng::Button>() != nullptr;
+  EXPECT_EQ(controls, 5);  // three balls, the way back, panel button
+  EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // The office from its real scene file, played through the input path: its toggles, the stage
 // that arms the first microphone for one voice (across a visit to the corridor too), and the
 // seats a child is dropped on.
-#include <cmath>
-
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/rooms/officeroom.h"
 #include "play.h"
 #include "room_table.h"
+#include "targets.h"
 #include "seats.h"
 
 namespace {
@@ -142,17 +141,14 @@ TEST_F(Office, TheWayBackLeadsToTheCorridorThroughTheOverlay) {
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");
 }
 
-// Every control a child can reach is at least 80 x 80 canvas pixels.
-TEST_F(Office, EveryControlIsBigEnoughForAFinger) {
-  int n = 0;
-  g.world().forEachObject([&](eng::GameObject& o) {
-    if (!o.activeInHierarchy() || !o.get<eng::Button>()) return;
-    eng::Vec2 s = o.lossyScale();
-    EXPECT_GE(std::fabs(o.size.x * s.x) * 72, 80) << o.name;
-    EXPECT_GE(std::fabs(o.size.y * s.y) * 72, 80) << o.name;
-    ++n;
-  });
-  EXPECT_EQ(n, 8);  // way back, computer, two lamps, drum, two microphones, panel button
+// Every control and every thing a child can drag is at least 80 x 80 canvas pixels.
+TEST_F(Office, EveryTargetIsBigEnoughForAFinger) {
+  g.run({"tap characterButton", "wait 0.5"});  // the children in the panel too
+  std::vector<play::Target> all = play::targets(g);
+  int controls = 0;
+  for (auto& t : all) controls += g.obj(t.name).get<eng::Button>() != nullptr;
+  EXPECT_EQ(controls, 8);  // way back, computer, two lamps, drum, two microphones, panel button
+  EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
 }
 
 }  // namespace
