@@ -36,6 +36,7 @@ ls_web_lib(SDL2::SDL2 SDL2)
 ls_web_lib(SDL2_ttf::SDL2_ttf SDL2_ttf harfbuzz freetype png16 z)
 ls_web_lib(SDL2_image::SDL2_image SDL2_image png16 z)
 ls_web_lib(box2d::box2d box2d)
+ls_web_lib(PNG::PNG png16 z)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/web-include)
 # No SQLite (the store lives in the browser) and no threads (single-threaded stand-ins).

@@ -7,13 +7,22 @@
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
 #include "game/actors/DrawLine.h"
+#include "game/actors/IgnoreToCollide.h"
+#include "game/actors/Playground.h"
+#include "game/actors/SaveParent.h"
+#include "game/actors/Triggerfloor.h"
+#include "game/anim/PendulumScript.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/rooms/SchoolCorridor.h"
 #include "game/rooms/SchoolUpperCorridor.h"
+#include "game/rooms/Washroom.h"
 #include "game/rooms/classroom.h"
+#include "game/rooms/groundScript.h"
+#include "game/rooms/labScript.h"
+#include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/BigBanner.h"
@@ -38,12 +47,20 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<officeroom>();
+  r.add<groundScript>();
   r.add<SchoolUpperCorridor>();
   r.add<classroom>();
+  r.add<labScript>();
+  r.add<Washroom>();
   r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<SaveParent>();
+  r.add<Playground>();
+  r.add<Triggerfloor>();
+  r.add<IgnoreToCollide>();
   r.add<DrawLine>();
   r.add<AdManager>();
   r.add<AdCaller>();
@@ -56,6 +73,7 @@ void registerGame(eng::World& world) {
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();
+  r.add<PendulumScript>();
 }
 
 eng::SceneRules sceneRules() {

@@ -23,6 +23,7 @@ void ParticleSystem::fields(Fields& f) {
   f.field("rotationSpeed", rotationSpeed);
   f.field("playOnAwake", playOnAwake);
   f.field("maxParticles", maxParticles);
+  f.field("duration", duration);
   f.limit("rate", rate, 0, kMaxRate);
   f.limit("maxParticles", maxParticles, 0, kMaxParticles);
   f.op("Play", [this] { play(); });
@@ -42,6 +43,7 @@ void ParticleSystem::play() {
   if (emitting_) return;
   emitting_ = true;
   pending_ = 1;
+  emitted_ = 0;
   if (maxParticles > 0) particles_.reserve(static_cast<size_t>(std::min(maxParticles, kMaxParticles)));
 }
 
@@ -87,6 +89,11 @@ void ParticleSystem::simulate(float dt) {
     ++i;
   }
   if (!emitting_) return;
+  if (duration > 0 && emitted_ >= duration) {
+    stop();
+    return;
+  }
+  emitted_ += dt;
   // Values set from code are held to the same limits the loader checks.
   pending_ += static_cast<double>(std::clamp(rate, 0.f, kMaxRate)) * std::max(0.f, dt);
   const size_t cap = static_cast<size_t>(std::clamp(maxParticles, 0, kMaxParticles));

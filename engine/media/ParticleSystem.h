@@ -9,7 +9,9 @@
 // Scene data: {"type": "ParticleSystem", "sprite": "shape:ellipse:#3399ff", "color": "#ffffff",
 //              "colorEnd": "#ffffff00", "rate": 30, "lifetime": 1, "speed": 2, "spread": 20,
 //              "direction": 270, "gravity": 4, "size": 0.2, "sizeEnd": 0.1,
-//              "playOnAwake": false, "maxParticles": 100}
+//              "playOnAwake": false, "maxParticles": 100, "duration": 0}
+// A burst (a puff of foam, a sparkle) sets "duration": it emits that many seconds after each
+// play() and then stops by itself; 0 emits until stop().
 // Directions are world degrees counter-clockwise from +x (270 points down); gravity pulls
 // down in world units per second squared; sizes are world units.
 #include <vector>
@@ -48,6 +50,7 @@ class ParticleSystem : public Component {
   float rotationSpeed = 0;  // degrees per second, for sprites that should tumble
   bool playOnAwake = false;
   int maxParticles = 100;
+  float duration = 0;  // seconds of emission after play(); 0: until stop()
 
   void fields(Fields& f) override;
   void onEnable() override;
@@ -68,6 +71,7 @@ class ParticleSystem : public Component {
   void emit();
   std::vector<Particle> particles_;
   double pending_ = 0;  // particles owed to the emission rate
+  double emitted_ = 0;  // seconds emitted since play()
   bool emitting_ = false;
 };
 

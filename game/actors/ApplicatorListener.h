@@ -55,6 +55,10 @@ class ApplicatorListener : public eng::Component {
   // A fresh copy of this prop waiting in its container, frozen in place.
   eng::GameObject& copyBack();
   int& coneCount();
+  void showPicture(int entry);  // a book's picture, at its own size
+  void throwAwayOldest();       // the container's child 0, two seconds on
+  static bool playing(eng::GameObject& character);
+  void handOver(eng::GameObject& character, int figure);
 
   static eng::Task wait(eng::Ref<eng::ParticleSystem> effect);
   eng::Task wait1();

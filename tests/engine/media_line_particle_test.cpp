@@ -168,4 +168,26 @@ TEST_F(MediaLineParticleTest, ParticlesEmitAtTheRateAndFinishAfterStop) {
   EXPECT_EQ(ps.particles().size(), 501u);  // one at once, then the limit of 10000 a second
 }
 
+TEST_F(MediaLineParticleTest, ABurstStopsByItselfAndPlaysAgainInFull) {
+  GameObject& brush = w->create("foam");
+  auto& ps = brush.add<ParticleSystem>();
+  ps.rate = 20;
+  ps.lifetime = 2;
+  ps.duration = 0.5f;
+  ps.play();
+  w->runSeconds(0.45);
+  EXPECT_TRUE(ps.isPlaying());
+  w->runSeconds(0.1);
+  EXPECT_FALSE(ps.isPlaying());
+  size_t burst = ps.particles().size();
+  EXPECT_EQ(burst, 11u);  // one at once, then half a second at 20 a second
+  w->runSeconds(0.5);
+  EXPECT_EQ(ps.particles().size(), burst);  // they live on, none are added
+  ps.play();
+  EXPECT_TRUE(ps.isPlaying());
+  w->runSeconds(0.7);
+  EXPECT_FALSE(ps.isPlaying());
+  EXPECT_EQ(ps.particles().size(), 2 * burst);
+}
+
 }  // namespace

@@ -81,6 +81,11 @@ class Game {
   // A finger presses on the object's picture and moves through the world points, `steps`
   // moves a leg, then lets go.
   void dragVia(eng::GameObject& what, const std::vector<eng::Vec2>& points, int steps = 10) {
+    holdVia(what, points, steps);
+    run("release");
+  }
+  // The same, and the finger stays down.
+  void holdVia(eng::GameObject& what, const std::vector<eng::Vec2>& points, int steps = 10) {
     eng::Vec2 press = app::pressPoint(what);
     eng::Vec2 at = what.position().xy();  // a child is held by her feet: the first move brings them here
     run("press " + std::to_string(press.x) + " " + std::to_string(press.y));
@@ -88,7 +93,6 @@ class Game {
       for (int i = 1; i <= steps; ++i) run("move " + px(at + (to - at) * (static_cast<float>(i) / steps)));
       at = to;
     }
-    run("release");
   }
   // A world point as the canvas pixels a script line takes.
   static std::string px(eng::Vec2 world) {
@@ -103,5 +107,21 @@ class Game {
 };
 
 using Sounds = std::vector<std::string>;
+
+// A small room of objects from a fixture file laid over what the game has loaded, ready to be
+// played (two frames in, the trace read); its objects are reached by their ids.
+struct Fixture {
+  Game& g;
+  eng::Scene* fx;
+  Fixture(Game& game, const std::string& file) : g(game), fx(&game.world().addSceneFromFile(file)) {
+    g.run("frames 2");
+    g.take();
+  }
+  eng::GameObject& o(const std::string& id) {
+    eng::GameObject* p = fx->findById(id);
+    if (!p) throw std::runtime_error("no fixture object " + id);
+    return *p;
+  }
+};
 
 }  // namespace play

@@ -27,18 +27,8 @@ std::string pointer(const char* verb, eng::Vec2 world) {
 // A finger presses on the object and moves through the given world points, ten steps a leg.
 void drag(play::Game& g, eng::GameObject& what, std::initializer_list<eng::Vec2> via) { g.dragVia(what, via); }
 
-struct PropsRoom {
-  play::Game& g;
-  eng::Scene* fx;
-  explicit PropsRoom(play::Game& game) : g(game), fx(&game.world().addSceneFromFile(kProps)) {
-    g.run("frames 2");
-    g.take();
-  }
-  eng::GameObject& o(const std::string& id) {
-    eng::GameObject* p = fx->findById(id);
-    if (!p) throw std::runtime_error("no fixture object " + id);
-    return *p;
-  }
+struct PropsRoom : play::Fixture {
+  explicit PropsRoom(play::Game& game) : Fixture(game, kProps) {}
   ApplicatorListener& prop(eng::GameObject& p) { return p.req<ApplicatorListener>(); }
   // The props of this room with a tag, in hierarchy order.
   std::vector<eng::GameObject*> tagged(const std::string& tag) {

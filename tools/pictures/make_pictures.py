@@ -84,9 +84,106 @@ def cone(x, y):
     return None
 
 
+def flask(liquid):
+    """A conical laboratory flask, a third full of a coloured liquid (120 x 150)."""
+    glass, edge, shine = hexc("#eef8fc", 0.55), hexc("#7aa7bd"), hexc("#ffffff", 0.8)
+    wet, top = hexc(liquid), hexc(liquid, 1.0)
+    top = tuple(min(1, c * 0.55 + 0.45) for c in top[:3]) + (1.0,)
+    cx, neck_top, shoulder, bottom = 60, 8, 52, 144
+
+    def half_width(y):
+        if y < neck_top or y > bottom:
+            return None
+        if y < shoulder:
+            return 17
+        t = (y - shoulder) / (bottom - shoulder)
+        w = 17 + (54 - 17) * min(1, t * 1.15)
+        # a rounded foot
+        if y > bottom - 10:
+            w -= 10 - math.sqrt(max(0, 100 - (y - (bottom - 10)) ** 2))
+        return w
+
+    def shade(x, y):
+        if neck_top - 6 <= y < neck_top + 2 and abs(x - cx) <= 22:
+            return edge  # the lip
+        w = half_width(y)
+        if w is None or abs(x - cx) > w:
+            return None
+        if abs(x - cx) > w - 4 or y > bottom - 4:
+            return edge
+        if 98 <= y <= 102:
+            return top  # the liquid's surface
+        if y > 100:
+            return wet
+        if shoulder - 10 < y < 118 and -w + 9 < x - cx < -w + 15:
+            return shine
+        return glass
+
+    return shade
+
+
+def watering_can(x, y):
+    """A watering can, its spout to the left so that a tilt to the left pours (160 x 120)."""
+    body, dark, rose = hexc("#43a047"), hexc("#2e7d32"), hexc("#9ccc65")
+    # the handle: a half ring over the body
+    d = math.hypot(x - 102, y - 48)
+    if y < 50 and 26 <= d <= 36:
+        return dark
+    # the body, a rounded box
+    if 56 <= x <= 148 and 44 <= y <= 114:
+        r = 10
+        qx = min(x - 56, 148 - x)
+        qy = min(y - 44, 114 - y)
+        if qx < r and qy < r and math.hypot(r - qx, r - qy) > r:
+            return None
+        return dark if qx < 4 or qy < 4 else body
+    # the spout: a band from the body up to the rose
+    ax, ay, bx, by = 58, 96, 16, 46
+    vx, vy = bx - ax, by - ay
+    t = ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)
+    if 0 <= t <= 1:
+        px, py = ax + t * vx, ay + t * vy
+        if math.hypot(x - px, y - py) <= 7 - 2 * t:
+            return body
+    # the rose at its end
+    if math.hypot((x - 14) / 1.0, (y - 44) / 1.0) <= 11:
+        return rose if math.hypot(x - 14, y - 44) <= 8 else dark
+    return None
+
+
+def cubicle_door(x, y):
+    """A cubicle door in light grey, to be tinted: a panel, a handle and its latch (160 x 300)."""
+    w, h, r = 160, 300, 14
+    qx, qy = min(x, w - x), min(y, h - y)
+    if qx < r and qy < r and math.hypot(r - qx, r - qy) > r:
+        return None
+    if qx < 5 or qy < 5:
+        return hexc("#9aa5ab")
+    if 20 <= qx and 22 <= qy and (qx < 24 or qy < 26):
+        return hexc("#c4ccd0")  # the panel's inset
+    if math.hypot(x - 128, y - 160) <= 11:
+        return hexc("#5f6b70")  # the handle
+    if 116 <= x <= 140 and 122 <= y <= 136:
+        return hexc("#7cb342")  # the latch shows free
+    return hexc("#e9edef")
+
+
+FLASKS = {
+    "flaskPurple": "#8e44ad",
+    "flaskPink": "#ec5f9e",
+    "flaskBlue": "#2f80ed",
+    "flaskYellow": "#f2c94c",
+    "flaskGreen": "#66bb6a",
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_png(os.path.join(OUT, "cone.png"), 120, 160, render(120, 160, cone))
+    for name, colour in FLASKS.items():
+        write_png(os.path.join(OUT, name + ".png"), 120, 150, render(120, 150, flask(colour)))
+    write_png(os.path.join(OUT, "wateringCan.png"), 160, 120, render(160, 120, watering_can))
+    write_png(os.path.join(OUT, "cubicleDoor.png"), 160, 300, render(160, 300, cubicle_door))
 
 
 if __name__ == "__main__":
