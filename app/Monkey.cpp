@@ -101,9 +101,7 @@ int Session::runMonkey(long frames, std::ostream& out) {
     }
   }
   w.trace("monkey", {{"frames", frames}, {"taps", taps}, {"drags", drags}, {"backs", backs}, {"scenes", visited}});
-  trace_->flush();
-  trace_->setOutput(nullptr);
-  return 0;
+  return finish(0);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -45,11 +46,14 @@ const char* usage() {
 
 namespace {
 
-uint64_t unsignedArg(const std::string& opt, const std::string& v, uint64_t min) {
-  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19)
+// A whole number in [min, max]; anything else is a usage error naming the option.
+uint64_t unsignedArg(const std::string& opt, const std::string& v, uint64_t min, uint64_t max) {
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || end != v.data() + v.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
     throw UsageError(opt + " wants a whole number, not \"" + v + "\"");
-  uint64_t n = std::stoull(v);
-  if (n < min) throw UsageError(opt + " wants a number of at least " + std::to_string(min));
+  if (ec == std::errc::result_out_of_range || n < min || n > max)
+    throw UsageError(opt + " " + v + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
   return n;
 }
 
@@ -99,7 +103,7 @@ Options parseArgs(int argc, char** argv) {
       if (o.script.empty()) throw UsageError("--script needs a file, or - for standard input");
       haveScript = true;
     } else if (a == "--monkey") {
-      o.monkeyFrames = static_cast<long>(unsignedArg(a, value(i, a), 1));
+      o.monkeyFrames = static_cast<long>(unsignedArg(a, value(i, a), 1, kMaxMonkeyFrames));
       haveMonkey = true;
     } else if (a == "--trace") {
       o.trace = value(i, a);
@@ -112,7 +116,7 @@ Options parseArgs(int argc, char** argv) {
       if (o.prefsPath.empty()) throw UsageError("--prefs needs a path");
       havePrefs = true;
     } else if (a == "--seed") {
-      o.seed = unsignedArg(a, value(i, a), 0);
+      o.seed = unsignedArg(a, value(i, a), 0, UINT64_MAX);
     } else if (a == "--parental-gate") {
       std::string v = value(i, a);
       if (v != "on" && v != "off") throw UsageError("--parental-gate wants on or off, not \"" + v + "\"");
@@ -182,6 +186,12 @@ int runHeadless(const Options& o) {
   std::ifstream scriptFile;
   std::istream* script = &std::cin;
   if (o.mode == Mode::Script && o.script != "-") {
+    // A folder opens as a stream that reads nothing, which would look like an empty script.
+    std::error_code ec;
+    if (fs::is_directory(o.script, ec)) {
+      std::cerr << "little-school: cannot read the script " << o.script << ": it is a folder\n";
+      return 1;
+    }
     scriptFile.open(o.script);
     if (!scriptFile) {
       std::cerr << "little-school: cannot read the script " << o.script << "\n";
@@ -254,6 +264,9 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
       w->post([w, fields] { w->trace("log", fields); });
     }
   });
+  // The store is opened with the world, before the trace listens.
+  if (!world_->prefs().problem().empty())
+    world_->trace("log", {{"level", "error"}, {"text", world_->prefs().problem()}});
   try {
     modules::registerAll(*world_, headless_);
     if (options_.offline) modules::setOnline(*world_, false);
@@ -353,6 +366,20 @@ int Session::runScript(std::istream& script, std::ostream& out) {
       break;
     }
     trace_->flush();
+  }
+  if (status == 0 && script.bad()) {
+    world_->trace("error", {{"text", "the script could not be read to its end"}});
+    status = 1;
+  }
+  return finish(status);
+}
+
+int Session::finish(int status) {
+  // A run that lost preference writes did not do what it was asked, even if every command ran.
+  if (long lost = world_->prefs().lostWrites()) {
+    eng::log::error("preference store " + world_->prefs().path() + ": " + std::to_string(lost) +
+                    (lost == 1 ? " write was" : " writes were") + " not saved");
+    if (status == 0) status = 1;
   }
   trace_->flush();
   trace_->setOutput(nullptr);

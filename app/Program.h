@@ -41,7 +41,10 @@ struct Options {
   bool help = false;
 };
 
-// A command line that cannot be understood; main prints it with the usage and exits 1.
+// Longer monkey runs are a mistake on the command line (this is days of game time).
+constexpr uint64_t kMaxMonkeyFrames = 100'000'000;
+
+// A command line that cannot be understood; main prints it with the usage and exits 2.
 struct UsageError : std::runtime_error {
   explicit UsageError(const std::string& what) : std::runtime_error(what) {}
 };
@@ -78,6 +81,7 @@ class Session {
   PerfMeter* perf() { return perf_.get(); }
 
   // Runs commands until the end of the script or the first failing one (an "error" line).
+  // Returns 0, 2 for a failing command, 1 for anything else (also for lost preference writes).
   int runScript(std::istream& script, std::ostream& trace);
   // Carries out one script line; throws ScriptError when it fails.
   void runLine(const std::string& line);
@@ -93,6 +97,8 @@ class Session {
   void execute(const Command& c);
   void frame();
   void frames(long n);
+  // The end of a headless run: status 1 when preference writes were lost; detaches the trace.
+  int finish(int status);
 
   Options options_;
   bool headless_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace app {
 
@@ -46,18 +47,30 @@ bool asNumber(const Word& w, double& out) {
   return true;
 }
 
-double number(const Word& w, const char* what) {
+std::string shown(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+// A number in [min, max]; the error names the command, the word and the range.
+double number(const Word& w, const char* what, double min, double max) {
   double v;
   if (!asNumber(w, v)) throw ScriptError(std::string(what) + ": \"" + w.text + "\" is not a number");
+  if (v < min || v > max)
+    throw ScriptError(std::string(what) + ": \"" + w.text + "\" is out of range (" + shown(min) + " to " + shown(max) + ")");
   return v;
 }
 
-long wholeNumber(const Word& w, const char* what, long min) {
-  double v = number(w, what);
-  if (v != std::floor(v) || v < static_cast<double>(min) || v > 1e12)
-    throw ScriptError(std::string(what) + ": \"" + w.text + "\" must be a whole number of at least " +
-                      std::to_string(min));
-  return static_cast<long>(v);
+long wholeNumber(const Word& w, const char* what, long min, long max) {
+  double v;
+  if (!asNumber(w, v) || v != std::floor(v))
+    throw ScriptError(std::string(what) + ": \"" + w.text + "\" is not a whole number");
+  return static_cast<long>(number(w, what, static_cast<double>(min), static_cast<double>(max)));
+}
+
+float coordinate(const Word& w, const char* what) {
+  return static_cast<float>(number(w, what, -kMaxCoordinate, kMaxCoordinate));
 }
 
 // NAME (one word) or X Y (two numbers) filling words [from, to).
@@ -66,7 +79,7 @@ Target target(const std::vector<Word>& w, size_t from, size_t to, const char* ve
   double x, y;
   if (to - from == 2 && asNumber(w[from], x) && asNumber(w[from + 1], y)) {
     t.isPoint = true;
-    t.point = {static_cast<float>(x), static_cast<float>(y)};
+    t.point = {coordinate(w[from], verb), coordinate(w[from + 1], verb)};
     return t;
   }
   if (to - from == 1) {
@@ -104,9 +117,7 @@ std::optional<Command> parseCommand(const std::string& line) {
     if (to == 0) throw ScriptError("usage: drag A to B [steps N]");
     size_t end = w.size();
     if (end >= to + 3 && !w[end - 2].quoted && w[end - 2].text == "steps") {
-      long n = wholeNumber(w[end - 1], "drag steps", 1);
-      if (n > 100000) throw ScriptError("drag steps: at most 100000");
-      c.steps = static_cast<int>(n);
+      c.steps = static_cast<int>(wholeNumber(w[end - 1], "drag steps", 1, kMaxDragSteps));
       end -= 2;
     }
     if (to == 1 || end == to + 1) throw ScriptError("usage: drag A to B [steps N]");
@@ -116,12 +127,12 @@ std::optional<Command> parseCommand(const std::string& line) {
     c.kind = verb == "press" ? K::Press : K::Move;
     wantCount(w, 3, verb == "press" ? "press X Y" : "move X Y");
     c.a.isPoint = true;
-    c.a.point = {static_cast<float>(number(w[1], verb.c_str())), static_cast<float>(number(w[2], verb.c_str()))};
+    c.a.point = {coordinate(w[1], verb.c_str()), coordinate(w[2], verb.c_str())};
   } else if (verb == "finger") {
     // finger N down X Y | finger N move X Y | finger N up: one more finger on the screen.
     const char* usage = "finger N down X Y | finger N move X Y | finger N up";
     if (w.size() < 3) throw ScriptError(std::string("usage: ") + usage);
-    c.finger = wholeNumber(w[1], "finger", 1);
+    c.finger = wholeNumber(w[1], "finger", 1, kMaxFinger);
     const std::string& act = w[2].text;
     if (act == "up") {
       c.kind = K::FingerUp;
@@ -130,7 +141,7 @@ std::optional<Command> parseCommand(const std::string& line) {
       c.kind = act == "down" ? K::FingerDown : K::FingerMove;
       wantCount(w, 5, usage);
       c.a.isPoint = true;
-      c.a.point = {static_cast<float>(number(w[3], "finger")), static_cast<float>(number(w[4], "finger"))};
+      c.a.point = {coordinate(w[3], "finger"), coordinate(w[4], "finger")};
     } else {
       throw ScriptError(std::string("usage: ") + usage);
     }
@@ -143,12 +154,11 @@ std::optional<Command> parseCommand(const std::string& line) {
   } else if (verb == "wait") {
     c.kind = K::Wait;
     wantCount(w, 2, "wait SECONDS");
-    c.seconds = number(w[1], "wait");
-    if (c.seconds < 0 || c.seconds > 1e7) throw ScriptError("wait: \"" + w[1].text + "\" is out of range");
+    c.seconds = number(w[1], "wait", 0, kMaxWaitSeconds);
   } else if (verb == "frames") {
     c.kind = K::Frames;
     wantCount(w, 2, "frames N");
-    c.frames = wholeNumber(w[1], "frames", 0);
+    c.frames = wholeNumber(w[1], "frames", 0, kMaxFrames);
   } else if (verb == "dump") {
     c.kind = K::Dump;
     wantCount(w, 2, "dump NAME");
@@ -165,10 +175,7 @@ std::optional<Command> parseCommand(const std::string& line) {
     wantCount(w, 3, "pref KEY VALUE");
     c.text = w[1].text;
     if (c.text.empty()) throw ScriptError("pref: empty key");
-    double v = number(w[2], "pref");
-    if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
-      throw ScriptError("pref: \"" + w[2].text + "\" is not a whole number");
-    c.value = static_cast<int>(v);
+    c.value = static_cast<int>(wholeNumber(w[2], "pref", INT32_MIN, INT32_MAX));
   } else if (verb == "load") {
     c.kind = K::Load;
     wantCount(w, 2, "load SCENE");

@@ -15,6 +15,14 @@ struct ScriptError : std::runtime_error {
   explicit ScriptError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// What one command may ask for. More is a mistake in the script, not a long run: repeat the
+// command for that.
+constexpr long kMaxFrames = 1'000'000;          // about 4.6 hours of game time
+constexpr double kMaxWaitSeconds = 10'000;      // about 2.8 hours
+constexpr long kMaxDragSteps = 100'000;
+constexpr double kMaxCoordinate = 100'000;      // canvas pixels, far off the 1440 x 720 canvas
+constexpr long kMaxFinger = 1'000;              // `finger N`: numbers 1 to this
+
 struct Word {
   std::string text;
   bool quoted = false;  // a quoted word is always a name, even "12"

@@ -46,7 +46,7 @@ int runWindow(const Options& o) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (!displayAvailable() || SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::cout << "little-school: no display found; run with --headless --script FILE (see README)" << std::endl;
+    std::cerr << "little-school: no display found; run with --headless --script FILE (see README)" << std::endl;
     return 1;
   }
   SDL_DisplayMode dm;
@@ -61,7 +61,7 @@ int runWindow(const Options& o) {
   SDL_Window* win = SDL_CreateWindow("Little School", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!win) {
-    std::cout << "little-school: no display found; run with --headless --script FILE (see README)" << std::endl;
+    std::cerr << "little-school: no display found; run with --headless --script FILE (see README)" << std::endl;
     SDL_Quit();
     return 1;
   }

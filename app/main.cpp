@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     options = app::parseArgs(argc, argv);
   } catch (const app::UsageError& e) {
     std::cerr << "little-school: " << e.what() << "\n" << app::usage();
-    return 1;
+    return 2;
   }
   return app::run(options);
 }

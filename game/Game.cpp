@@ -7,7 +7,12 @@
 #include "game/actors/CostumeController.h"
 #include "game/actors/CostumeManager.h"
 #include "game/actors/DrawLine.h"
+#include "game/actors/IgnoreToCollide.h"
+#include "game/actors/Playground.h"
+#include "game/actors/SaveParent.h"
+#include "game/actors/Triggerfloor.h"
 #include "game/anim/Beckon.h"
+#include "game/anim/PendulumScript.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
@@ -16,7 +21,9 @@
 #include "game/rooms/SchoolUpperCorridor.h"
 #include "game/rooms/Washroom.h"
 #include "game/rooms/classroom.h"
+#include "game/rooms/groundScript.h"
 #include "game/rooms/labScript.h"
+#include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/BigBanner.h"
@@ -41,6 +48,8 @@ void registerGame(eng::World& world) {
   r.add<MainScene>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
+  r.add<officeroom>();
+  r.add<groundScript>();
   r.add<SchoolUpperCorridor>();
   r.add<classroom>();
   r.add<labScript>();
@@ -49,6 +58,10 @@ void registerGame(eng::World& world) {
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
+  r.add<SaveParent>();
+  r.add<Playground>();
+  r.add<Triggerfloor>();
+  r.add<IgnoreToCollide>();
   r.add<DrawLine>();
   r.add<AdManager>();
   r.add<AdCaller>();
@@ -61,6 +74,7 @@ void registerGame(eng::World& world) {
   r.add<TweenMoveHelper>();
   r.add<TweenScaleHelper>();
   r.add<TweenRotateHelper>();
+  r.add<PendulumScript>();
   r.add<Beckon>();
 }
 

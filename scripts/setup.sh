@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build and the tests need (gcc and clang, both used by CI).
+# Installs every Debian 12 package the build and the tests need (gcc and clang, both used by CI;
+# clang's sanitizer and libFuzzer runtimes are only recommended by it, so they are named here).
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-PKGS=(build-essential clang lld cmake ninja-build ccache pkg-config
+PKGS=(build-essential clang lld libclang-rt-14-dev cmake ninja-build ccache pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libpng-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-noto-color-emoji fonts-dejavu-core)

@@ -126,6 +126,8 @@ AudioClip Assets::clip(const std::string& ref) {
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
+  // By default SDL plays what it can of a cut-off file; a cut-off sound is a broken asset.
+  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
   if (!SDL_LoadWAV(c->path.c_str(), &wav, &buf, &len))
     throw DataError("sound \"" + ref + "\": cannot read " + c->path + ": " + SDL_GetError());
   if (wav.format == AUDIO_S16SYS && wav.channels == 1 && wav.freq == 44100) {
@@ -152,6 +154,7 @@ AudioClip Assets::clip(const std::string& ref) {
     const float* f = reinterpret_cast<const float*>(work.data());
     c->samples.assign(f, f + outLen / static_cast<int>(sizeof(float)));
   }
+  if (c->samples.empty()) throw DataError("sound \"" + ref + "\": no sound in " + c->path);
   c->rate = 44100;
   std::lock_guard<std::mutex> lock(cache_->mu);
   cache_->clips[ref] = c;

@@ -64,7 +64,7 @@ class Fields {
   virtual void field(const char* name, std::vector<float>& v) = 0;
   // Structured data (animation clips, emitter settings) kept as JSON by its component.
   virtual void field(const char* name, nlohmann::json& v) = 0;
-  // An enumeration stored as an int, written in scene data by one of its names.
+  // An enumeration stored as an int, written in scene data by one of its names (or its number).
   virtual void enumField(const char* name, int& v,
                          std::initializer_list<std::pair<const char*, int>> names) = 0;
   template <class E>
@@ -73,6 +73,21 @@ class Fields {
     enumField(name, i, names);
     v = static_cast<E>(i);
   }
+  // The same for an enumeration whose other whole numbers mean something too (its type has a
+  // fixed int underneath): scene data may give any of them.
+  virtual void openEnumField(const char* name, int& v, std::initializer_list<std::pair<const char*, int>> names) {
+    enumField(name, v, names);
+  }
+  template <class E>
+  void openEnumOf(const char* name, E& v, std::initializer_list<std::pair<const char*, int>> names) {
+    int i = static_cast<int>(v);
+    openEnumField(name, i, names);
+    v = static_cast<E>(i);
+  }
+  // A value the component cannot run with outside [min, max], because it would hang a frame or
+  // exhaust memory: the loader reports it as a problem naming the limit; other visitors ignore it.
+  // name is the field's, or says what of it is held ("text length").
+  virtual void limit(const char* name, double value, double min, double max) {}
   // Public operations that scene data may bind to controls.
   virtual void op(const char* name, Op0 fn) {}
   virtual void op(const char* name, OpS fn) {}

@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
-#include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -19,74 +22,223 @@ struct Prefs::Db {
 };
 
 namespace {
-// Opens and validates a store; returns an error text, empty on success.
-std::string openStore(const std::string& path, sqlite3** out) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    std::string e = db ? sqlite3_errmsg(db) : "cannot open";
-    sqlite3_close(db);
-    return e;
-  }
-  sqlite3_busy_timeout(db, 2000);
-  const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "PRAGMA synchronous=FULL;"
-      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
-  char* err = nullptr;
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string e = err ? err : "setup failed";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    return e;
-  }
-  // A quick check catches a file that is not a database or is damaged.
-  sqlite3_stmt* st = nullptr;
-  std::string result;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW) {
-    const unsigned char* t = sqlite3_column_text(st, 0);
-    result = t ? reinterpret_cast<const char*>(t) : "";
-  } else {
-    result = sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(st);
-  if (result != "ok") {
-    sqlite3_close(db);
-    return "integrity check: " + result;
-  }
-  *out = db;
-  return "";
+
+// Written into the header of every store this game makes: the mark that lets it tell its own
+// damaged store (which it may move aside) from somebody else's file (which it must not touch).
+constexpr uint32_t kAppId = 0x4C536368;  // "LSch"
+
+enum class Opened { Ok, Damaged, Foreign, Failed };
+
+struct OpenResult {
+  Opened how = Opened::Failed;
+  std::string why;
+  bool ours = false;  // the file carries our mark or our exact layout
+};
+
+bool damagedCode(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
+
+// The header of a SQLite file made by this game, read without SQLite (it may be too damaged).
+bool markedAsOurs(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[100];
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+  if (std::memcmp(h, "SQLite format 3", 16) != 0) return false;
+  uint32_t id = (uint32_t{h[68]} << 24) | (uint32_t{h[69]} << 16) | (uint32_t{h[70]} << 8) | h[71];
+  return id == kAppId;
+}
+
+// Runs a query whose rows go to `row`; returns the SQLite result code.
+template <class F>
+int query(sqlite3* db, const char* sql, F&& row) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string text(sqlite3_stmt* st, int col) {
+  const unsigned char* t = sqlite3_column_text(st, col);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+// "file:" URI of a path that SQLite reads as never changing: no journal files are needed, so
+// a store in a folder that cannot be written can still be read.
+std::string immutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : fs::absolute(path).string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Opens a store and decides whether it is ours, new, damaged or another program's. Nothing is
+// changed in the file until it is known to be ours or new. readOnly: open it only to read.
+OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = false) {
+  OpenResult r;
+  sqlite3* db = nullptr;
+  auto fail = [&](Opened how, std::string why) {
+    r.how = how;
+    r.why = std::move(why);
+    sqlite3_close(db);
+    return r;
+  };
+  int rc = readOnly ? sqlite3_open_v2(immutableUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                    : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) return fail(Opened::Failed, db ? sqlite3_errmsg(db) : "cannot open");
+  sqlite3_busy_timeout(db, 2000);
+  auto failWith = [&](int rc) {
+    return fail(damagedCode(rc) ? Opened::Damaged : Opened::Failed, sqlite3_errmsg(db));
+  };
+
+  uint32_t appId = 0;
+  rc = query(db, "PRAGMA application_id;", [&](sqlite3_stmt* st) {
+    appId = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
+  });
+  if (rc != SQLITE_OK) return failWith(rc);
+  std::set<std::string> objects;
+  rc = query(db, "SELECT type || ' ' || name FROM sqlite_master;", [&](sqlite3_stmt* st) { objects.insert(text(st, 0)); });
+  if (rc != SQLITE_OK) return failWith(rc);
+  std::string columns;
+  if (objects.count("table prefs")) {
+    rc = query(db, "PRAGMA table_info(prefs);", [&](sqlite3_stmt* st) {
+      columns += text(st, 1) + " " + text(st, 2) + " " + text(st, 3) + " " + text(st, 5) + ";";
+    });
+    if (rc != SQLITE_OK) return failWith(rc);
+  }
+  const bool fresh = objects.empty();
+  const bool ourLayout = objects == std::set<std::string>{"table prefs", "index sqlite_autoindex_prefs_1"} &&
+                         columns == "key TEXT 1 1;value INTEGER 1 0;";
+  // Stores made before the mark existed have our exact layout and no application id.
+  r.ours = appId == kAppId || (appId == 0 && ourLayout);
+  if (!r.ours && !(appId == 0 && fresh))
+    return fail(Opened::Foreign, appId != 0 ? "it belongs to another program" : "its tables are not a preference store's");
+  if (r.ours && !fresh && !ourLayout) return fail(Opened::Damaged, "its table is not the one this game made");
+
+  // A quick check catches a damaged file.
+  std::string check;
+  rc = query(db, "PRAGMA quick_check;", [&](sqlite3_stmt* st) {
+    if (check.empty()) check = text(st, 0);
+  });
+  if (rc != SQLITE_OK) return failWith(rc);
+  if (check != "ok") return fail(Opened::Damaged, "integrity check: " + check);
+
+  if (!sqlite3_db_readonly(db, "main")) {
+    std::string setup =
+        "PRAGMA journal_mode=WAL;"
+        "PRAGMA synchronous=FULL;"
+        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+        "PRAGMA application_id=" + std::to_string(kAppId) + ";";
+    char* err = nullptr;
+    rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      std::string e = err ? err : sqlite3_errmsg(db);
+      sqlite3_free(err);
+      return fail(damagedCode(rc) ? Opened::Damaged : Opened::Failed, e);
+    }
+  }
+  r.how = Opened::Ok;
+  *out = db;
+  return r;
+}
+
+// The next free "<path>.brokenN" name.
+std::string asideName(const std::string& path) {
+  std::error_code ec;
+  std::string aside = path + ".broken";
+  for (int i = 1; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++i) aside = path + ".broken" + std::to_string(i);
+  return aside;
+}
+
 }  // namespace
 
+void Prefs::giveUp(const std::string& what) {
+  db_.reset();
+  problem_ = "preference store " + path_ + ": " + what + "; the preferences are kept in memory and will not be saved";
+  log::error(problem_);
+}
+
 Prefs::Prefs(const std::string& path) : path_(path) {
-  if (path.empty()) return;
+  if (!path.empty()) open();
+}
+
+void Prefs::open() {
+  const std::string& path = path_;
   std::error_code ec;
   fs::path p(path);
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  db_ = std::make_unique<Db>();
-  std::string err = openStore(path, &db_->db);
-  if (!err.empty()) {
-    // Keep the broken file for a grown-up to look at; start afresh beside it.
-    std::string aside = path + ".broken";
-    for (int i = 1; fs::exists(aside); ++i) aside = path + ".broken" + std::to_string(i);
-    fs::rename(p, aside, ec);
-    for (const char* suffix : {"-wal", "-shm"}) fs::rename(path + suffix, aside + suffix, ec);
-    setAside_ = aside;
-    log::error("preference store " + path + " could not be read (" + err + "); moved it to " + aside +
-               " and started a new one");
-    err = openStore(path, &db_->db);
-    if (!err.empty()) throw DataError("preference store " + path + ": " + err);
+  fs::file_status status = fs::status(p, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    giveUp(std::string(fs::is_directory(status) ? "it is a folder" : "it is not a file") + ", left untouched");
+    return;
   }
+  if (!fs::exists(status) && p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  db_ = std::make_unique<Db>();
+  OpenResult r = openStore(path, &db_->db);
+  if (r.how == Opened::Damaged && !r.ours && markedAsOurs(path)) r.ours = true;
+  switch (r.how) {
+    case Opened::Ok:
+      if (sqlite3_db_readonly(db_->db, "main")) {
+        problem_ = "preference store " + path_ + " is read-only; its values are read, changes are kept in memory "
+                   "and will not be saved";
+        log::error(problem_);
+      }
+      return;
+    case Opened::Failed: {
+      // A store that cannot be written may still be read, so the game starts with its values.
+      if (!fs::exists(status) || openStore(path, &db_->db, true).how != Opened::Ok)
+        return giveUp("could not be opened (" + r.why + ")");
+      problem_ = "preference store " + path_ + " could not be opened for writing (" + r.why +
+                 "); its values are read, changes are kept in memory and will not be saved";
+      log::error(problem_);
+      return;
+    }
+    case Opened::Foreign:
+      return giveUp("the file is not a preference store of this game (" + r.why + "), left untouched");
+    case Opened::Damaged:
+      break;
+  }
+  if (!r.ours) return giveUp("the file is damaged or not a preference store (" + r.why + "), left untouched");
+
+  // Our own store is damaged: keep it for a grown-up to look at and start afresh beside it. The
+  // journal files go with it, so the new store does not replay them.
+  std::string aside = asideName(path);
+  fs::rename(p, aside, ec);
+  if (ec) return giveUp("it is damaged (" + r.why + ") and could not be moved aside (" + ec.message() + "), left as it was");
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!fs::exists(path + suffix, ec)) continue;
+    fs::rename(path + suffix, aside + suffix, ec);
+    if (ec)
+      return giveUp("it is damaged (" + r.why + "); moved it to " + aside + " but could not move its " + suffix +
+                    " file (" + ec.message() + ")");
+  }
+  setAside_ = aside;
+  const std::string damage = r.why;
+  r = openStore(path, &db_->db);
+  if (r.how != Opened::Ok)
+    return giveUp("it was damaged (" + damage + ") and moved to " + aside + "; a new store could not be made (" +
+                  r.why + ")");
+  problem_ = "preference store " + path + " was damaged (" + damage + "); moved it to " + aside +
+             " and started a new one";
+  log::error(problem_);
 }
 
 Prefs::~Prefs() = default;
 
 int Prefs::getInt(const std::string& key, int fallback) const {
-  if (!db_) {
-    auto it = memory_.find(key);
-    return it == memory_.end() ? fallback : it->second;
-  }
+  auto it = memory_.find(key);
+  if (it != memory_.end()) return it->second;
+  if (!db_) return fallback;
   sqlite3_stmt* st = nullptr;
   int value = fallback;
   if (sqlite3_prepare_v2(db_->db, "SELECT value FROM prefs WHERE key=?1;", -1, &st, nullptr) == SQLITE_OK) {
@@ -98,7 +250,8 @@ int Prefs::getInt(const std::string& key, int fallback) const {
 }
 
 bool Prefs::hasKey(const std::string& key) const {
-  if (!db_) return memory_.count(key) != 0;
+  if (memory_.count(key)) return true;
+  if (!db_) return false;
   sqlite3_stmt* st = nullptr;
   bool found = false;
   if (sqlite3_prepare_v2(db_->db, "SELECT 1 FROM prefs WHERE key=?1;", -1, &st, nullptr) == SQLITE_OK) {
@@ -110,9 +263,13 @@ bool Prefs::hasKey(const std::string& key) const {
 }
 
 void Prefs::setInt(const std::string& key, int value) {
-  if (!db_) {
+  if (path_.empty()) {
     memory_[key] = value;
-  } else {
+    if (onWrite) onWrite(key, value);
+    return;
+  }
+  std::string why = "the store could not be opened";
+  if (db_) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_->db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
                                          "ON CONFLICT(key) DO UPDATE SET value=excluded.value;",
@@ -123,21 +280,26 @@ void Prefs::setInt(const std::string& key, int value) {
       rc = sqlite3_step(st);
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) log::error("preference store " + path_ + ": could not write \"" + key + "\": " +
-                                      sqlite3_errmsg(db_->db));
+    if (rc == SQLITE_DONE) {
+      memory_.erase(key);
+      if (onWrite) onWrite(key, value);
+      return;
+    }
+    why = sqlite3_errmsg(db_->db);
   }
-  if (onWrite) onWrite(key, value);
+  memory_[key] = value;
+  ++lost_;
+  log::error("preference store " + path_ + ": could not save \"" + key + "\" = " + std::to_string(value) + " (" + why +
+             "); kept in memory for this run");
 }
 
 std::map<std::string, int> Prefs::all() const {
-  if (!db_) return memory_;
   std::map<std::string, int> out;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_->db, "SELECT key, value FROM prefs ORDER BY key;", -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW)
-      out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int(st, 1);
+  if (db_) {
+    query(db_->db, "SELECT key, value FROM prefs ORDER BY key;",
+          [&](sqlite3_stmt* st) { out[text(st, 0)] = sqlite3_column_int(st, 1); });
   }
-  sqlite3_finalize(st);
+  for (auto& [k, v] : memory_) out[k] = v;
   return out;
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -52,6 +54,126 @@ std::string describe(const json& j) {
   return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
+// ---- Reading files --------------------------------------------------------------------------
+// Every file of scene data (scene, template, catalogue) is read here, so each one broken in any
+// way gives one problem naming the file and the place, and nothing after this reads a value
+// that the loader's own recursion or a float cannot hold.
+
+// "line 3, column 14" of a byte offset.
+std::string lineAndColumn(const std::string& text, size_t offset) {
+  offset = std::min(offset, text.size());
+  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+  size_t start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  size_t column = start == std::string::npos || offset == 0 ? offset + 1 : offset - start;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where the brackets nest deeper than the limit (outside strings), or npos.
+size_t tooDeepAt(const std::string& text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+// The JSON parser, remembering where it failed: nlohmann reports a number too large for a
+// double without its place.
+struct PlacedParser : nlohmann::detail::json_sax_dom_parser<json> {
+  explicit PlacedParser(json& out) : json_sax_dom_parser(out, false) {}
+  size_t errorAt = 0;
+  std::string error;
+  template <class Exception>
+  bool parse_error(size_t position, const std::string&, const Exception& e) {
+    errorAt = position;
+    error = e.what();
+    return false;
+  }
+};
+
+// Numbers beyond a float (scene values are read as floats), each with its place in the file.
+void checkNumbers(const json& j, const std::string& path, const std::string& place, std::vector<std::string>& problems) {
+  if (j.is_number_float() && !(std::fabs(j.get<double>()) <= std::numeric_limits<float>::max())) {
+    if (problems.size() < 20)
+      problems.push_back(path + ": " + (place.empty() ? "" : place + ": ") + describe(j) +
+                         " is beyond the largest number scene data may hold (" +
+                         describe(json(std::numeric_limits<float>::max())) + ")");
+  } else if (j.is_object()) {
+    for (auto& [k, v] : j.items()) checkNumbers(v, path, place.empty() ? k : place + " > " + k, problems);
+  } else if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i) checkNumbers(j[i], path, place + "[" + std::to_string(i) + "]", problems);
+  }
+}
+
+// Parses a file of scene data; false with its problems ("path: place: what") added.
+bool readJson(const std::string& path, std::istream& in, json& out, std::vector<std::string>& problems) {
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= kMaxSceneFileBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    problems.push_back(path + ": cannot be read");
+    return false;
+  }
+  if (text.size() > kMaxSceneFileBytes) {
+    problems.push_back(path + ": larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MB (the limit)");
+    return false;
+  }
+  if (size_t at = tooDeepAt(text); at != std::string::npos) {
+    problems.push_back(path + ": " + lineAndColumn(text, at) + ": nested deeper than " + std::to_string(kMaxNesting) +
+                       " levels (the limit)");
+    return false;
+  }
+  out = json();
+  PlacedParser parser(out);
+  if (!json::sax_parse(text, &parser)) {
+    problems.push_back(path + ": not valid JSON at " + lineAndColumn(text, parser.errorAt) + ": " + parser.error);
+    return false;
+  }
+  size_t before = problems.size();
+  checkNumbers(out, path, "", problems);
+  return problems.size() == before;
+}
+
+// An integer that fits an int.
+bool wholeInt(const json& j, int& out) {
+  if (j.is_number_unsigned()) {
+    if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())) return false;
+  } else if (!j.is_number_integer()) {
+    return false;
+  } else if (int64_t v = j.get<int64_t>(); v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  out = j.get<int>();
+  return true;
+}
+
+// A member that is a string, or "".
+std::string textOf(const json& obj, const char* key) {
+  if (!obj.is_object()) return "";
+  auto it = obj.find(key);
+  return it != obj.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+std::string shown(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
 // ---- Reading fields from JSON -------------------------------------------------------------
 
 struct PendingRef {
@@ -79,8 +201,7 @@ class JsonFields : public Fields {
   }
   void field(const char* n, int& v) override {
     if (auto* x = get(n)) {
-      if (x->is_number_integer()) v = x->get<int>();
-      else bad(n, "a whole number", *x);
+      if (!wholeInt(*x, v)) bad(n, "a whole number from -2147483648 to 2147483647", *x);
     }
   }
   void field(const char* n, float& v) override {
@@ -197,10 +318,13 @@ class JsonFields : public Fields {
   }
   void enumField(const char* n, int& v, std::initializer_list<std::pair<const char*, int>> names) override {
     if (auto* x = get(n)) {
-      if (x->is_number_integer()) {
-        v = x->get<int>();
-        return;
-      }
+      // By name, or by the number of one of them.
+      if (int i; wholeInt(*x, i))
+        for (auto& [name, value] : names)
+          if (value == i) {
+            v = i;
+            return;
+          }
       if (x->is_string())
         for (auto& [name, value] : names)
           if (x->get<std::string>() == name) {
@@ -211,6 +335,15 @@ class JsonFields : public Fields {
       for (auto& [name, value] : names) want += std::string(" \"") + name + "\"";
       bad(n, want.c_str(), *x);
     }
+  }
+
+  void openEnumField(const char* n, int& v, std::initializer_list<std::pair<const char*, int>> names) override {
+    if (auto* x = get(n); x && wholeInt(*x, v)) return;
+    enumField(n, v, names);
+  }
+  void limit(const char* n, double value, double min, double max) override {
+    if (!(value >= min && value <= max))
+      problems_.push_back(at(n) + ": " + shown(value) + " is beyond the limit (" + shown(min) + " to " + shown(max) + ")");
   }
 
   static std::optional<Color> color(const json& x) {
@@ -371,8 +504,8 @@ class Substitution {
 };
 
 json* findLocal(json& obj, const std::string& id) {
-  if (obj.value("id", std::string()) == id) return &obj;
-  if (obj.contains("children"))
+  if (textOf(obj, "id") == id) return &obj;
+  if (obj.is_object() && obj.contains("children") && obj["children"].is_array())
     for (auto& c : obj["children"])
       if (json* f = findLocal(c, id)) return f;
   return nullptr;
@@ -401,6 +534,8 @@ struct SceneUse {
 };
 
 struct Builder {
+  Builder(World& w, std::string path, std::string scenesDir, const SceneRules* r, std::vector<SceneUse>* uses)
+      : world(w), file(std::move(path)), dir(std::move(scenesDir)), rules(r), sceneUses(uses) {}
   World& world;
   std::string file;
   std::string dir;  // scenes dir, for templates
@@ -411,8 +546,6 @@ struct Builder {
   std::multimap<std::string, GameObject*> ids;
   std::vector<std::pair<Component*, std::string>> components;  // with their scope
   std::map<std::string, std::optional<Template>> templateCache;
-  int depth = 0;  // placements inside placements, against a template that places itself
-  static constexpr int kMaxDepth = 24;
 
   void problem(const std::string& place, const std::string& what) { problems.push_back(place + ": " + what); }
 
@@ -433,12 +566,7 @@ struct Builder {
       return nullptr;
     }
     json doc;
-    try {
-      doc = json::parse(in);
-    } catch (const json::parse_error& e) {
-      problem(path, std::string("not valid JSON: ") + e.what());
-      return nullptr;
-    }
+    if (!readJson(path, in, doc, problems)) return nullptr;
     if (!doc.is_object()) {
       problem(path, "a template is one object, or {\"params\", \"objects\": [...]}");
       return nullptr;
@@ -526,10 +654,6 @@ struct Builder {
   // Expands a placed one-object template into a plain OBJECT; returns false on problems.
   bool expand(json& obj, const std::string& place, std::string& rootLocalId) {
     std::string name = obj["template"].is_string() ? obj["template"].get<std::string>() : "";
-    if (depth >= kMaxDepth) {
-      problem(place, "templates placed " + std::to_string(kMaxDepth) + " deep: does \"" + name + "\" place itself?");
-      return false;
-    }
     const Template* tp = loadTemplate(name, place);
     if (!tp) return false;
     if (tp->row) {
@@ -539,7 +663,7 @@ struct Builder {
     json values;
     if (!paramValues(*tp, name, obj, place, values)) return false;
     json t = tp->body;
-    rootLocalId = t.value("id", std::string());
+    rootLocalId = textOf(t, "id");
     Substitution(values, problems, place).run(t);
     if (obj.contains("set")) {
       for (auto& [key, value] : obj["set"].items()) {
@@ -558,9 +682,9 @@ struct Builder {
         }
         const std::string& type = parts[parts.size() - 2];
         json* comp = nullptr;
-        if (target->contains("components"))
+        if (target->contains("components") && (*target)["components"].is_array())
           for (auto& c : (*target)["components"])
-            if (c.value("type", std::string()) == type) comp = &c;
+            if (textOf(c, "type") == type) comp = &c;
         if (!comp) {
           problem(place + " > set", "\"" + key + "\": no " + type + " there");
           continue;
@@ -571,7 +695,10 @@ struct Builder {
     for (auto& [k, v] : obj.items()) {
       if (k == "template" || k == "params" || k == "set") continue;
       if ((k == "children" || k == "components") && t.contains(k)) {
-        for (auto& e : v) t[k].push_back(e);
+        // Added to the template's own; a list that is not one is reported where the object is built.
+        if (!v.is_array() || !t[k].is_array()) t[k] = v.is_array() ? t[k] : v;
+        else
+          for (auto& e : v) t[k].push_back(e);
       } else {
         t[k] = v;
       }
@@ -589,16 +716,59 @@ struct Builder {
       std::string at = e.is_object() && e.contains("__place") && e["__place"].is_string()
                            ? e["__place"].get<std::string>()
                            : place + "[" + std::to_string(i) + "]";
-      if (e.is_object() && e.contains("template") && e["template"].is_string()) {
-        const Template* t = loadTemplate(e["template"].get<std::string>(), at);
-        if (!t) continue;
-        if (t->row) {
-          placeRow(e, *t, at, scope, add);
-          continue;
+      if (tooMany(at)) return;
+      try {
+        if (e.is_object() && e.contains("template") && e["template"].is_string()) {
+          const Template* t = loadTemplate(e["template"].get<std::string>(), at);
+          if (!t) continue;
+          if (t->row) {
+            placeRow(e, *t, at, scope, add);
+            continue;
+          }
         }
+        if (auto o = build(e, at, scope)) add(std::move(o));
+      } catch (const json::exception& ex) {
+        // A value of a kind nothing above expected: still one problem with its place.
+        problem(at, std::string("bad value: ") + ex.what());
       }
-      if (auto o = build(e, at, scope)) add(std::move(o));
     }
+  }
+
+  // ---- Limits: what would exhaust the stack or the memory ----
+
+  size_t objectCount = 0;
+  bool reportedTooMany = false;
+  bool tooMany(const std::string& place) {
+    if (objectCount < kMaxSceneObjects) return false;
+    if (!reportedTooMany) problem(place, "the scene has more than " + std::to_string(kMaxSceneObjects) + " objects (the limit)");
+    reportedTooMany = true;
+    return true;
+  }
+
+  // The templates being placed, outermost first: one placing itself, directly or through
+  // others, would never end.
+  std::vector<std::string> placing;
+  struct Placing {
+    std::vector<std::string>* stack = nullptr;
+    ~Placing() {
+      if (stack) stack->pop_back();
+    }
+  };
+  bool enterTemplate(const std::string& name, const std::string& place, Placing& hold) {
+    if (std::find(placing.begin(), placing.end(), name) != placing.end()) {
+      std::string chain;
+      for (auto it = std::find(placing.begin(), placing.end(), name); it != placing.end(); ++it) chain += *it + " > ";
+      problem(place, "template \"" + name + "\" places itself (" + chain + name + ")");
+      return false;
+    }
+    if (placing.size() >= static_cast<size_t>(kMaxTemplateDepth)) {
+      problem(place, "templates placed inside each other deeper than " + std::to_string(kMaxTemplateDepth) +
+                         " levels (the limit)");
+      return false;
+    }
+    placing.push_back(name);
+    hold.stack = &placing;
+    return true;
   }
 
   template <class Add>
@@ -606,13 +776,11 @@ struct Builder {
                 const Add& add) {
     std::string name = placement["template"].get<std::string>();
     std::string here = placementPlace(place, placement);
+    Placing hold;
+    if (!enterTemplate(name, here, hold)) return;
     for (auto& [k, v] : placement.items())
       if (k != "template" && k != "id" && k != "params" && k != "at" && k != "comment" && k != "__place")
         problem(here, "a row template's placement takes \"id\", \"params\" and \"at\"; found \"" + k + "\"");
-    if (depth >= kMaxDepth) {
-      problem(here, "templates placed " + std::to_string(kMaxDepth) + " deep: does \"" + name + "\" place itself?");
-      return;
-    }
     json values;
     if (!paramValues(t, name, placement, here, values)) return;
     json objs = t.body;
@@ -636,9 +804,7 @@ struct Builder {
       if (!placement["id"].is_string()) problem(here + " > id", "expected a text");
       else inner = scope.empty() ? placement["id"].get<std::string>() : scope + "." + placement["id"].get<std::string>();
     }
-    ++depth;
     buildList(objs, here + " > objects", inner, add);
-    --depth;
   }
 
   // Where a placed one-object template puts its root when the placement does not say.
@@ -675,21 +841,16 @@ struct Builder {
     std::string here = place, where = place;
     std::string outerScope = scope, rootLocalId;
     bool placed = obj.contains("template");
-    struct Deeper {
-      int& d;
-      bool on = false;
-      ~Deeper() { d -= on; }
-    } deeper{depth};
+    Placing hold;
     if (placed) {
-      std::string instanceId = obj.value("id", std::string());
+      std::string instanceId = textOf(obj, "id");
       if (!obj["template"].is_string()) {
         problem(place, "\"template\" takes a template's name");
         return nullptr;
       }
       where = here = placementPlace(place, obj);
+      if (!enterTemplate(obj["template"].get<std::string>(), where, hold)) return nullptr;
       if (!expand(obj, where, rootLocalId)) return nullptr;
-      ++depth;
-      deeper.on = true;
       // Ids inside the placement are local to it.
       if (!instanceId.empty()) scope = scope.empty() ? instanceId : scope + "." + instanceId;
     }
@@ -697,12 +858,13 @@ struct Builder {
                                                "size", "anchor", "anchored", "components", "children", "comment"};
     for (auto& [k, v] : obj.items())
       if (!keys.count(k)) problem(here, "unknown key \"" + k + "\"");
-    std::string name = obj.value("name", std::string());
+    std::string name = textOf(obj, "name");
     if (!obj.contains("name") || !obj["name"].is_string()) problem(here, "an object needs a \"name\" string");
     here = where.find("\"" + name + "\"") != std::string::npos ? where : where + " \"" + name + "\"";
     // Left over from a template parameter nobody gave; the name is also a preference key.
     if (std::string left = unreplaced(name); !left.empty()) problem(here, "the name holds an unreplaced \"" + left + "\"");
     auto o = std::make_unique<GameObject>(world, name);
+    ++objectCount;
     try {
       if (obj.contains("id")) {
         std::string id = obj["id"].get<std::string>();
@@ -710,7 +872,8 @@ struct Builder {
         if (id.find('.') != std::string::npos && !placed) problem(here, "an id must not contain '.'");
       }
       if (obj.contains("tag")) o->tag = obj["tag"].get<std::string>();
-      if (obj.contains("layer")) o->layer = obj["layer"].get<int>();
+      if (obj.contains("layer") && !wholeInt(obj["layer"], o->layer))
+        problem(here + " > layer", "expected a whole number from -2147483648 to 2147483647, found " + describe(obj["layer"]));
       if (obj.contains("active")) SceneBuildAccess::setActiveFlag(*o, obj["active"].get<bool>());
       if (obj.contains("position")) {
         if (!numbers(obj["position"], 2, 3)) problem(here + " > position", "expected [x, y] or [x, y, z]");
@@ -871,7 +1034,7 @@ std::string joinProblems(const std::vector<std::string>& p) {
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
                                  std::vector<std::string>& problems, bool catalogued,
                                  const SceneRules* rules = nullptr, std::vector<SceneUse>* uses = nullptr) {
-  Builder b{world, path, fs::path(path).parent_path().string(), rules, uses, {}, {}, {}, {}, {}, 0, {}};
+  Builder b(world, path, fs::path(path).parent_path().string(), rules, uses);
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
   if (!in) {
@@ -879,12 +1042,7 @@ std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const st
     return scene;
   }
   json doc;
-  try {
-    doc = json::parse(in);
-  } catch (const json::parse_error& e) {
-    problems.push_back(path + ": not valid JSON: " + e.what());
-    return scene;
-  }
+  if (!readJson(path, in, doc, problems)) return scene;
   if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
     problems.push_back(path + ": expected {\"scene\": name, \"objects\": [...]}");
     return scene;
@@ -900,9 +1058,14 @@ std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const st
       problems.push_back(path + ": \"scene\": says \"" + doc["scene"].get<std::string>() +
                          "\", but the catalogue names it \"" + name + "\"");
   }
-  b.buildList(doc["objects"], path + ": objects", "",
-              [&](std::unique_ptr<GameObject> o) { SceneBuildAccess::addRoot(*scene, std::move(o)); });
-  b.resolve();
+  try {
+    b.buildList(doc["objects"], path + ": objects", "",
+                [&](std::unique_ptr<GameObject> o) { SceneBuildAccess::addRoot(*scene, std::move(o)); });
+    b.resolve();
+  } catch (const std::exception& e) {
+    // Whatever it was, it is this file's problem; the check goes on with the others.
+    b.problems.push_back(path + ": cannot be built: " + e.what());
+  }
   for (auto& p : b.problems) problems.push_back(p.rfind(path, 0) == 0 ? p : path + ": " + p);
   return scene;
 }
@@ -1030,18 +1193,20 @@ std::vector<SceneEntry> readCatalogue(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw DataError(path + ": cannot open the scene catalogue");
   json doc;
-  try {
-    doc = json::parse(in);
-  } catch (const json::parse_error& e) {
-    throw DataError(path + ": not valid JSON: " + e.what());
-  }
+  std::vector<std::string> problems;
+  if (!readJson(path, in, doc, problems)) throw DataError(problems.front());
   std::vector<SceneEntry> out;
-  if (!doc.contains("scenes") || !doc["scenes"].is_array())
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
     throw DataError(path + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}");
   for (size_t i = 0; i < doc["scenes"].size(); ++i) {
     const json& e = doc["scenes"][i];
     if (!e.is_object() || !e.contains("name") || !e.contains("file") || !e["name"].is_string() || !e["file"].is_string())
       throw DataError(path + ": scenes[" + std::to_string(i) + "]: needs \"name\" and \"file\" strings");
+    // Scene files sit in the catalogue's own folder, beside their templates/, where the check finds them.
+    fs::path file(e["file"].get<std::string>());
+    if (file.has_parent_path() || file.extension() != ".json")
+      throw DataError(path + ": scenes[" + std::to_string(i) + "]: \"file\" must name a .json file in " +
+                      fs::path(path).parent_path().string() + ", not " + describe(e["file"]));
     out.push_back({e["name"].get<std::string>(), e["file"].get<std::string>()});
   }
   if (out.empty()) throw DataError(path + ": the catalogue lists no scene");

@@ -25,6 +25,13 @@
 
 namespace eng {
 
+// What scene data may ask for. Beyond these a file would overflow the loader's stack or take
+// the memory of the whole game; each is checked at load, and its problem names the limit.
+inline constexpr int kMaxNesting = 64;                  // levels of [ ] and { } in one file
+inline constexpr int kMaxTemplateDepth = 16;            // templates placed inside templates
+inline constexpr size_t kMaxSceneObjects = 20000;       // objects in one scene, templates expanded
+inline constexpr size_t kMaxSceneFileBytes = 16 << 20;  // one file
+
 // What the check holds scene names to, as the game knows them: the operations whose argument
 // names a scene, the fields that hold one, and the names components load in code. Each must
 // be in the catalogue.

@@ -24,6 +24,8 @@ void ParticleSystem::fields(Fields& f) {
   f.field("playOnAwake", playOnAwake);
   f.field("maxParticles", maxParticles);
   f.field("duration", duration);
+  f.limit("rate", rate, 0, kMaxRate);
+  f.limit("maxParticles", maxParticles, 0, kMaxParticles);
   f.op("Play", [this] { play(); });
   f.op("Stop", [this] { stop(); });
 }
@@ -42,7 +44,7 @@ void ParticleSystem::play() {
   emitting_ = true;
   pending_ = 1;
   emitted_ = 0;
-  if (maxParticles > 0) particles_.reserve(static_cast<size_t>(maxParticles));
+  if (maxParticles > 0) particles_.reserve(static_cast<size_t>(std::min(maxParticles, kMaxParticles)));
 }
 
 void ParticleSystem::stop() {
@@ -92,12 +94,13 @@ void ParticleSystem::simulate(float dt) {
     return;
   }
   emitted_ += dt;
-  pending_ += static_cast<double>(std::max(0.f, rate)) * dt;
-  const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
-  while (pending_ >= 1) {
-    pending_ -= 1;
-    if (particles_.size() < cap) emit();
-  }
+  // Values set from code are held to the same limits the loader checks.
+  pending_ += static_cast<double>(std::clamp(rate, 0.f, kMaxRate)) * std::max(0.f, dt);
+  const size_t cap = static_cast<size_t>(std::clamp(maxParticles, 0, kMaxParticles));
+  // Particles owed beyond the cap are dropped, not kept for later.
+  const double owed = std::floor(pending_);
+  pending_ -= owed;
+  for (double i = 0; i < owed && particles_.size() < cap; ++i) emit();
 }
 
 }  // namespace eng

@@ -32,6 +32,10 @@ struct Particle {
 class ParticleSystem : public Component {
   LS_COMPONENT(ParticleSystem)
  public:
+  // Beyond these an effect would stall a frame or take the memory of the whole game.
+  static constexpr float kMaxRate = 10000;  // particles a second
+  static constexpr int kMaxParticles = 10000;
+
   Sprite sprite;
   Color color;
   Color colorEnd;

@@ -60,6 +60,7 @@ struct ColliderRecord {
   bool circle = false, trigger = false;
   float radius = 0, friction = 0, bounce = 0;
   std::vector<b2Vec2> points;
+  bool outside = false;  // too large or too far to simulate (reported once)
 };
 
 }  // namespace eng

@@ -29,6 +29,25 @@ constexpr float kShapeTolerance = 1e-4f;
 // collision): discrete steps would let it sink too deep into a wall, or pass a thin one.
 constexpr float kFastShare = 0.5f;
 
+// Beyond this distance or size (world units; the canvas is 20 wide) a body or a shape is out of
+// the simulation: Box2D's sums overflow there, and its own checks then stop the program.
+constexpr float kMaxExtent = 1e5f;
+bool within(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxExtent; }
+// Where Box2D is told a body is: the object's place, held inside the simulated world.
+b2Vec2 inWorld(Vec2 p) {
+  auto held = [](float v) { return std::isfinite(v) ? std::clamp(v, -kMaxExtent, kMaxExtent) : 0.f; };
+  return {held(p.x), held(p.y)};
+}
+float radians(float deg) { return std::isfinite(deg) ? std::remainder(deg, 360.f) * kDegToRad : 0.f; }
+// What code or data may ask of a body, held to what the solver's sums stay finite with: an
+// infinite velocity inside a step would leave not a number in the broad phase, and every other
+// body would fall through the floor.
+float held(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.f; }
+constexpr float kMaxGravityScale = 1e4f;
+constexpr float kMaxSpeed = 1e4f;      // units a second (Box2D moves at most 2 a step anyway)
+constexpr float kMaxTurning = 1e6f;    // degrees a second
+constexpr float kMinMass = 1e-4f, kMaxMass = 1e6f;
+
 // A rotation by degrees, with the trigonometry done once.
 struct Turn {
   float c = 1, s = 0;
@@ -246,9 +265,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     bd.type = toB2(rb.type_);
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
-    bd.position.Set(p.x, p.y);
-    bd.angle = deg * kDegToRad;
-    bd.gravityScale = rb.gravityScale_;
+    bd.position = inWorld(p);
+    bd.angle = radians(deg);
+    bd.gravityScale = held(rb.gravityScale_, kMaxGravityScale);
     bd.userData.pointer = reinterpret_cast<uintptr_t>(&br);
     br.body = b2w.CreateBody(&bd);
     br.objPos = p;
@@ -300,12 +319,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void applyVelocity(BodyRecord& br) {
     Rigidbody2D& rb = *br.rb;
     if (!br.body || rb.type_ == BodyType::Static) return;
-    b2Vec2 v(rb.velocity_.x, rb.velocity_.y);
+    b2Vec2 v(held(rb.velocity_.x, kMaxSpeed), held(rb.velocity_.y, kMaxSpeed));
     bool dynamic = rb.type_ == BodyType::Dynamic;
     if (dynamic && rb.freezeX_) v.x = 0;
     if (dynamic && rb.freezeY_) v.y = 0;
     br.body->SetLinearVelocity(v);
-    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : rb.angularVelocity_ * kDegToRad);
+    br.body->SetAngularVelocity(dynamic && rb.freezeRot_ ? 0.f : held(rb.angularVelocity_, kMaxTurning) * kDegToRad);
   }
 
   void applyMass(BodyRecord& br) {
@@ -313,11 +332,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     br.massApplied = rb.mass_;
     if (br.body->GetType() != b2_dynamicBody) return;
     br.body->ResetMassData();
-    if (rb.mass_ <= 0) return;
+    if (!(rb.mass_ > 0)) return;
     b2MassData md;
     br.body->GetMassData(&md);
-    float k = md.mass > 0 ? rb.mass_ / md.mass : 1.f;
-    md.mass = rb.mass_;
+    float mass = std::min(std::max(rb.mass_, kMinMass), kMaxMass);
+    float k = md.mass > 0 ? mass / md.mass : 1.f;
+    md.mass = mass;
     md.I *= k;
     br.body->SetMassData(&md);
   }
@@ -335,8 +355,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
         br.body->SetAngularVelocity(0);
       }
     }
-    if (br.body->GetGravityScale() != rb.gravityScale_) {
-      br.body->SetGravityScale(rb.gravityScale_);
+    if (float g = held(rb.gravityScale_, kMaxGravityScale); br.body->GetGravityScale() != g) {
+      br.body->SetGravityScale(g);
       br.body->SetAwake(true);
     }
     applyConstraints(br, typeChanged);
@@ -354,7 +374,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       br.movedFrom = br.body->GetPosition();
       br.movedFromAngle = br.body->GetAngle();
     }
-    br.body->SetTransform({p.x, p.y}, deg * kDegToRad);
+    br.body->SetTransform(inWorld(p), radians(deg));
     if (br.body->GetType() != b2_staticBody) br.body->SetAwake(true);
     wakeTouching(br.body);
     br.objPos = p;
@@ -375,8 +395,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       Vec2 p = objPos(o);
       rec->objPos = p;
       rec->objDeg = o.rotationZ();
-      bd.position.Set(p.x, p.y);
-      bd.angle = rec->objDeg * kDegToRad;
+      bd.position = inWorld(p);
+      bd.angle = radians(rec->objDeg);
       rec->body = b2w.CreateBody(&bd);
       rec->checked = syncRound;
       h = rec.get();
@@ -388,7 +408,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       Vec2 p = objPos(o);
       float deg = o.rotationZ();
       if (!(p == h->objPos) || deg != h->objDeg) {
-        h->body->SetTransform({p.x, p.y}, deg * kDegToRad);
+        h->body->SetTransform(inWorld(p), radians(deg));
         wakeTouching(h->body);
         h->objPos = p;
         h->objDeg = deg;
@@ -430,6 +450,24 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void syncCollider(ColliderRecord& cr) {
     Collider2D& c = *cr.col;
     GameObject& co = c.gameObject();
+    outline.points.clear();
+    c.outline(outline);
+    Vec2 s = co.lossyScale();
+    // A shape too large or too far away for the simulation touches nothing, and says so once.
+    auto leaveOut = [&] {
+      destroyFixtures(cr, true);
+      if (!cr.outside)
+        log::error("physics: the collider of \"" + co.name + "\" is larger or farther away than " +
+                   std::to_string(static_cast<int>(kMaxExtent)) + " units; it touches nothing");
+      cr.outside = true;
+    };
+    float reach = std::max(std::fabs(s.x), std::fabs(s.y));
+    bool sized = within(reach) && (outline.circle ? within(outline.radius * reach) && within(outline.center.x * reach) &&
+                                                        within(outline.center.y * reach)
+                                                  : std::all_of(outline.points.begin(), outline.points.end(), [&](Vec2 q) {
+                                                      return within(q.x * reach) && within(q.y * reach);
+                                                    }));
+    if (!sized) return leaveOut();
     // A body on the collider's own object is the nearest one for as long as it is simulated
     // (leaving the simulation clears the owner): no need to look up the hierarchy again.
     BodyRecord* owner = cr.owner && cr.owner->body && &cr.owner->rb->gameObject() == &co ? cr.owner : ownerOf(c);
@@ -439,13 +477,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     float bodyDeg = owner ? owner->objDeg : holder->objDeg;
 
     // The shape in the body's frame, through the object's world transform.
-    outline.points.clear();
-    c.outline(outline);
-    Vec2 s = co.lossyScale();
     // A collider on the body's own object sits at the body's origin, unturned.
     bool own = owner ? &owner->rb->gameObject() == &co : holder->obj == &co;
     Turn rel(own ? 0.f : co.rotationZ() - bodyDeg);
     Vec2 base = own ? Vec2{0, 0} : Turn(-bodyDeg)(objPos(co) - bodyPos);
+    if (!within(base.x) || !within(base.y)) return leaveOut();  // only ever with a body above: no holder made
+    cr.outside = false;
     auto toBody = [&](Vec2 local) {
       Vec2 v = rel({local.x * s.x, local.y * s.y});
       return b2Vec2(base.x + v.x, base.y + v.y);
@@ -739,12 +776,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (auto& br : bodies) {
       b2Body* b = br->body;
       if (!b || b->GetType() == b2_staticBody) continue;
+      b2Vec2 p = b->GetPosition();
+      float a = b->GetAngle();
       // The component's fields show the live motion; a body asleep has none, so once is enough.
       bool awake = b->IsAwake();
       if (awake || br->awakeWhenPulled) br->rb->pull();
       br->awakeWhenPulled = awake;
-      b2Vec2 p = b->GetPosition();
-      float a = b->GetAngle();
       if (p == br->bodyPos && a == br->bodyAngle) continue;
       br->bodyPos = p;
       br->bodyAngle = a;

@@ -27,7 +27,11 @@ namespace {
 constexpr int kW = 1440, kH = 720;
 constexpr float kPressedShade = 0.8f;
 
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+Uint8 byte(float v) { return v == v ? static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)) : 0; }
+// A canvas coordinate or size in SDL's whole pixels. Values no scene should hold (huge,
+// infinite, not a number) are kept far off the canvas instead of overflowing an int.
+int px(float v) { return v == v ? static_cast<int>(std::lround(std::clamp(v, -1e6f, 1e6f))) : 0; }
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 SDL_Color sdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 
@@ -153,18 +157,26 @@ struct Canvas::Impl {
   void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
                float radiusPx) {
     if (w < 0.5f || h < 0.5f || fill <= 0 || tint.a <= 0) return;
+    // Nothing of it on the canvas, turned any way (and nothing to draw where the numbers fail).
+    float reach = (w + h) / 2;
+    if (!finite(c) || !std::isfinite(reach) || c.x + reach < 0 || c.x - reach > kW || c.y + reach < 0 ||
+        c.y - reach > kH)
+      return;
+    // No scene shows a picture the size of eight canvases; one that large comes of broken
+    // numbers, and turning its raster would take a second a frame.
+    if (w > 8.f * kW || h > 8.f * kW) return;
     bool turn = turned(deg) || flipX || flipY;
     // A software canvas copies still, untinted pictures straight from run-length coded
     // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
     bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
     bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
     if (surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect)) {
-      int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+      int iw = px(w), ih = px(h);
       float angle = turned(deg) ? deg : 0.f;
       if (SurfaceView sv = cache->surface(sp, std::max(iw, 1), std::max(ih, 1), radiusPx, angle)) {
-        SDL_Rect src{0, 0, fill >= 1 ? sv.w : static_cast<int>(std::lround(sv.w * fill)), sv.h};
-        SDL_Rect dst{static_cast<int>(std::lround(c.x - (angle == 0 ? w : sv.w) / 2.f)),
-                     static_cast<int>(std::lround(c.y - (angle == 0 ? h : sv.h) / 2.f)), src.w, src.h};
+        SDL_Rect src{0, 0, fill >= 1 ? sv.w : px(sv.w * fill), sv.h};
+        SDL_Rect dst{px(c.x - (angle == 0 ? w : sv.w) / 2.f),
+                     px(c.y - (angle == 0 ? h : sv.h) / 2.f), src.w, src.h};
         if (src.w <= 0) return;
         SDL_RenderFlush(r);  // keep the renderer's queued drawing underneath
         SDL_BlitSurface(sv.surface, &src, surface, &dst);
@@ -177,16 +189,16 @@ struct Canvas::Impl {
       else quad(nullptr, c, -w / 2, -w / 2 + w * fill, -h / 2, h / 2, 0, 0, 0, 0, deg, col);
       return;
     }
-    int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+    int iw = px(w), ih = px(h);
     TextureView tv = cache->sprite(sp, std::max(iw, 1), std::max(ih, 1), radiusPx);
     if (!tv) return;
     if (!turn) {
       SDL_Color s = sdl(tint);
       SDL_SetTextureColorMod(tv.tex, s.r, s.g, s.b);
       SDL_SetTextureAlphaMod(tv.tex, s.a);
-      SDL_Rect src{0, 0, static_cast<int>(std::lround(tv.w * fill)), tv.h};
-      SDL_Rect dst{static_cast<int>(std::lround(c.x - w / 2)), static_cast<int>(std::lround(c.y - h / 2)),
-                   static_cast<int>(std::lround(iw * fill)), ih};
+      SDL_Rect src{0, 0, px(tv.w * fill), tv.h};
+      SDL_Rect dst{px(c.x - w / 2), px(c.y - h / 2),
+                   px(iw * fill), ih};
       if (src.w <= 0 || dst.w <= 0) return;
       SDL_RenderCopy(r, tv.tex, &src, &dst);
     } else {
@@ -224,13 +236,13 @@ struct Canvas::Impl {
     const Camera& cam = Camera::main();
     WorldRect wr = worldRect(o);
     Vec2 scale = o.lossyScale();
-    int px = static_cast<int>(std::lround(t.fontSize() * std::fabs(scale.y)));
-    if (px <= 0) return;
+    int size = px(t.fontSize() * std::fabs(scale.y));
+    if (size <= 0) return;
     float rw = std::fabs(wr.size.x) * cam.pixelsPerUnit();
     int align = static_cast<int>(t.alignment());
     Color c = mul(t.color(), tint);
     if (c.a <= 0) return;
-    TextureView tv = cache->text(t.text(), px, t.bold(), c, static_cast<int>(std::lround(rw)), align);
+    TextureView tv = cache->text(t.text(), size, t.bold(), c, px(rw), align);
     if (!tv) return;
     // The text's own centre, in the rect's frame (y up).
     float lx = 0;
@@ -240,8 +252,8 @@ struct Canvas::Impl {
     if (!turned(wr.rotationDeg)) {
       SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
       SDL_SetTextureAlphaMod(tv.tex, byte(c.a));
-      SDL_Rect dst{static_cast<int>(std::lround(centre.x + lx - tv.w / 2.f)),
-                   static_cast<int>(std::lround(centre.y - tv.h / 2.f)), tv.w, tv.h};
+      SDL_Rect dst{px(centre.x + lx - tv.w / 2.f),
+                   px(centre.y - tv.h / 2.f), tv.w, tv.h};
       SDL_RenderCopy(r, tv.tex, nullptr, &dst);
     } else {
       quad(tv.tex, centre, lx - tv.w / 2.f, lx + tv.w / 2.f, -tv.h / 2.f, tv.h / 2.f, 0, 1, 0, 1, wr.rotationDeg,
@@ -370,8 +382,8 @@ struct Canvas::Impl {
       add({static_cast<float>(old.x + old.w), static_cast<float>(old.y + old.h)}, 0);
     }
     constexpr float kRoom = 64;
-    int ix0 = std::max(0, static_cast<int>(std::floor(x0 - kRoom))), iy0 = std::max(0, static_cast<int>(std::floor(y0 - kRoom)));
-    int ix1 = std::min(kW, static_cast<int>(std::ceil(x1 + kRoom))), iy1 = std::min(kH, static_cast<int>(std::ceil(y1 + kRoom)));
+    int ix0 = std::max(0, px(std::floor(x0 - kRoom))), iy0 = std::max(0, px(std::floor(y0 - kRoom)));
+    int ix1 = std::min(kW, px(std::ceil(x1 + kRoom))), iy1 = std::min(kH, px(std::ceil(y1 + kRoom)));
     if (ix1 <= ix0 || iy1 <= iy0) return {0, 0, 0, 0};
     return {ix0, iy0, ix1 - ix0, iy1 - iy0};
   }
@@ -477,7 +489,10 @@ struct Canvas::Impl {
   // continues a stroke already drawn. Long strokes go to the renderer in pieces.
   void stroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain = 0, Vec2 origin = {0, 0},
               bool continues = false) {
-    if (pts.empty() || widthPx <= 0 || c.a <= 0) return;
+    if (pts.empty() || !(widthPx > 0) || c.a <= 0) return;
+    // Points a broken scene put at infinity, or widths far wider than the canvas, draw nothing.
+    if (!std::all_of(pts.begin(), pts.end(), [](Vec2 p) { return finite(p); })) return;
+    widthPx = std::min(widthPx, 4.f * kW);
     SDL_Texture* tex = grain > 0 ? grainTexture(grain) : nullptr;
     float hw = widthPx / 2;
     float core = std::max(hw - 0.5f, 0.f), outer = hw + 0.5f;
@@ -494,7 +509,7 @@ struct Canvas::Impl {
       tri(i0, i1, i2);
       tri(i0, i2, i3);
     };
-    int segs = std::clamp(static_cast<int>(outer * 1.5f), 8, 32);
+    int segs = std::clamp(px(outer * 1.5f), 8, 32);
     // Round joins and caps: a whole circle at every point. (An arc on the outer side of each
     // turn alone would be cheaper, but the software rasteriser leaves pinholes where it meets
     // the segments' ends; the circle covers them.)
@@ -548,7 +563,7 @@ struct Canvas::Impl {
   // White with flecks of less cover, the size of the canvas and fixed to it, so strokes drawn
   // at different times share one pattern; one texture for each sixteenth of grain used.
   SDL_Texture* grainTexture(float grain) {
-    int level = std::clamp(static_cast<int>(std::lround(grain * 16)), 1, 16);
+    int level = std::clamp(px(grain * 16), 1, 16);
     for (auto& [l, t] : grainTex)
       if (l == level) return t;
     float depth = level / 16.f;
@@ -590,12 +605,12 @@ struct Canvas::Impl {
         picture(cache->roundRectSprite(d.color), c, d.w, d.h, 0, false, false, 1, Color::white(), d.radius);
         break;
       case DrawCmd::Kind::Text: {
-        TextureView tv = cache->text(d.text, static_cast<int>(std::lround(d.textSize)), false, d.color,
-                                     static_cast<int>(std::lround(d.w)), 1);
+        TextureView tv = cache->text(d.text, px(d.textSize), false, d.color,
+                                     px(d.w), 1);
         if (!tv) break;
         SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tv.tex, byte(d.color.a));
-        SDL_Rect dst{static_cast<int>(std::lround(c.x - tv.w / 2.f)), static_cast<int>(std::lround(c.y - tv.h / 2.f)),
+        SDL_Rect dst{px(c.x - tv.w / 2.f), px(c.y - tv.h / 2.f),
                      tv.w, tv.h};
         SDL_RenderCopy(r, tv.tex, nullptr, &dst);
         break;

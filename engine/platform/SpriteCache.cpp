@@ -506,6 +506,8 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
 
 TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
   if (s.empty() || px <= 0) return {};
+  // The font renders a picture as wide as the wrap width: no wider than any picture here.
+  wrapPx = std::min(wrapPx, kMaxSide);
   Impl& m = *impl_;
   Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b);
   std::string key;
@@ -521,8 +523,16 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   }
   TTF_Font* f = m.font(px, bold);
   SDL_Color col{r, g, b, 255};
-  SDL_Surface* surf;
-  if (wrapPx > 0 || s.find('\n') != std::string::npos) {
+  SDL_Surface* surf = nullptr;
+  // A text whose picture would be larger than any other here is not drawn (it would take
+  // seconds and gigabytes): its one-line width tells how many lines it wraps to.
+  int lineW = 0, lineH = 0;
+  if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
+  long lines = 1 + static_cast<long>(std::count(s.begin(), s.end(), '\n')) + (wrapPx > 0 ? lineW / wrapPx : 0);
+  bool tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
+  if (tooLarge) {
+    surf = nullptr;
+  } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {
     TTF_SetFontWrappedAlign(f, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
                                : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                             : TTF_WRAPPED_ALIGN_CENTER);

@@ -10,6 +10,8 @@ class Text : public Component {
   LS_COMPONENT(Text)
  public:
   enum class Align { Left, Center, Right };
+  // Bytes of text scene data may give: a label, a caption (longer ones take seconds to draw).
+  static constexpr int kMaxLength = 1000;
   void fields(Fields& f) override;
 
   const std::string& text() const { return text_; }

@@ -9,7 +9,7 @@ eng::WorldSlot<bool> TweenMoveHelper::playTweenForOnce{true};
 void TweenMoveHelper::fields(eng::Fields& f) {
   f.enumOf("EaseType", EaseType, eng::tween::kEaseNames);
   f.enumOf("loopType", loopType, eng::tween::kLoopNames);
-  f.enumOf("toTransform", toTransform, {{"MoveTo", MoveTo}, {"MoveFrom", MoveFrom}});
+  f.openEnumOf("toTransform", toTransform, {{"MoveTo", MoveTo}, {"MoveFrom", MoveFrom}});
   f.field("EndPoint", EndPoint);
   f.field("time", time);
   f.field("delay", delay);

@@ -5,7 +5,7 @@ namespace game {
 void TweenRotateHelper::fields(eng::Fields& f) {
   f.enumOf("EaseType", EaseType, eng::tween::kEaseNames);
   f.enumOf("loopType", loopType, eng::tween::kLoopNames);
-  f.enumOf("toTransform", toTransform, {{"RotateTo", RotateTo}, {"RotateFrom", RotateFrom}});
+  f.openEnumOf("toTransform", toTransform, {{"RotateTo", RotateTo}, {"RotateFrom", RotateFrom}});
   f.field("EndingRotation", EndingRotation);
   f.field("time", time);
   f.field("delay", delay);

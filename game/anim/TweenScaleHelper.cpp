@@ -8,7 +8,7 @@ namespace game {
 void TweenScaleHelper::fields(eng::Fields& f) {
   f.enumOf("EaseType", EaseType, eng::tween::kEaseNames);
   f.enumOf("loopType", loopType, eng::tween::kLoopNames);
-  f.enumOf("toTransform", toTransform, {{"ScaleTo", ScaleTo}, {"ScaleeFrom", ScaleeFrom}});
+  f.openEnumOf("toTransform", toTransform, {{"ScaleTo", ScaleTo}, {"ScaleeFrom", ScaleeFrom}});
   f.field("EndPoint", EndPoint);
   f.field("time", time);
   f.field("delay", delay);

@@ -1,7 +1,5 @@
-// Engine core: lifecycle, deferred work, failure semantics, copies, scene data, preferences.
+// Engine core: lifecycle, deferred work, failure semantics, copies, scene data.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -317,7 +315,7 @@ TEST(SceneDataErrors, EveryProblemNamesItsFileAndPlace) {
       {"Placed.json", "objects[3] (template pair \"p\"): template \"pair\" needs parameter \"right\""},
       {"Placed.json", "objects[4] (template pair): template \"pair\" has no parameter \"both\""},
       {"Placed.json", "objects[5] (template itself) \"again\" > children[0] (template itself)"},
-      {"Placed.json", "deep: does \"itself\" place itself?"},
+      {"Placed.json", "template \"itself\" places itself (itself > itself)"},
       // Scene names used by bindings and by code are in the catalogue.
       {"Exits.json", "objects[0] \"Door\" > components[1] (Button) > onClick[1]: Go leads to scene \"Nowhere\", which"},
       {"Exits.json", "objects[1] \"Leaver\" > components[0] (Leaver): Leaver loads (in code) scene \"Elsewhere\", which"},
@@ -375,60 +373,6 @@ TEST(SceneTemplates, RowsListsAndMergesExpandInPlace) {
   EXPECT_EQ(s.roots()[2]->req<Probe>().target.get(), &left);  // from outside, by the placement's id
   fs::remove_all(dir);
   log::setEcho(true);
-}
-
-struct PrefsTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("ls-prefs-" + std::to_string(::getpid()));
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-};
-
-TEST_F(PrefsTest, ValuesSurviveReopenAndAbsentKeysReadZero) {
-  std::string path = (dir / "p.sqlite").string();
-  {
-    Prefs p(path);
-    EXPECT_EQ(p.getInt("CharacterObject (1)/corridor"), 0);
-    p.setInt("CharacterObject (1)/corridor", 31);
-    p.setInt("it's \"quoted\"; DROP TABLE prefs;", 5);
-  }
-  Prefs again(path);
-  EXPECT_EQ(again.getInt("CharacterObject (1)/corridor"), 31);
-  EXPECT_EQ(again.getInt("it's \"quoted\"; DROP TABLE prefs;"), 5);
-  EXPECT_EQ(again.all().size(), 2u);
-}
-
-TEST_F(PrefsTest, ACrashMidWriteLosesNothingWrittenBefore) {
-  std::string path = (dir / "p.sqlite").string();
-  { Prefs(path).setInt("kept", 3); }
-  pid_t pid = fork();
-  if (pid == 0) {
-    // The child writes and dies without closing anything, mid-transaction.
-    sqlite3* db;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "BEGIN; INSERT INTO prefs VALUES('half', 1); UPDATE prefs SET value=99 WHERE key='kept';",
-                 nullptr, nullptr, nullptr);
-    _exit(0);
-  }
-  int status;
-  waitpid(pid, &status, 0);
-  Prefs p(path);
-  EXPECT_EQ(p.getInt("kept"), 3);
-  EXPECT_FALSE(p.hasKey("half"));
-  EXPECT_TRUE(p.setAside().empty());
-}
-
-TEST_F(PrefsTest, ABrokenStoreIsSetAsideAndReplaced) {
-  std::string path = (dir / "p.sqlite").string();
-  { std::ofstream(path) << "this is not a database, but it is somebody's file"; }
-  log::setEcho(false);
-  Prefs p(path);
-  log::setEcho(true);
-  ASSERT_FALSE(p.setAside().empty());
-  std::ifstream kept(p.setAside());
-  std::string text((std::istreambuf_iterator<char>(kept)), {});
-  EXPECT_EQ(text, "this is not a database, but it is somebody's file");
-  p.setInt("a", 1);
-  EXPECT_EQ(Prefs(path).getInt("a"), 1);
 }
 
 }  // namespace

@@ -234,8 +234,14 @@ TEST_F(MediaAudioTest, MissingClipsStopTheHandlerAndBadFilesNameTheFile) {
   fs::path dir = fs::temp_directory_path() / ("media_audio_" + std::to_string(::getpid()));
   fs::create_directories(dir / "assets" / "sounds");
   std::ofstream(dir / "assets" / "sounds" / "broken.wav") << "not a sound";
+  // A real clip cut off after 60 bytes, and one cut off right after its header.
+  std::ifstream bell(std::string(LS_SOURCE_DATA_DIR) + "/assets/sounds/bell.wav", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(bell)), {});
+  ASSERT_GT(bytes.size(), 1000u);
+  std::ofstream(dir / "assets" / "sounds" / "cut.wav", std::ios::binary) << bytes.substr(0, 60);
+  std::ofstream(dir / "assets" / "sounds" / "header.wav", std::ios::binary) << bytes.substr(0, 44);
   Assets assets(dir.string());
-  for (const char* ref : {"sounds/none.wav", "sounds/broken.wav"}) {
+  for (const char* ref : {"sounds/none.wav", "sounds/broken.wav", "sounds/cut.wav", "sounds/header.wav"}) {
     try {
       assets.clip(ref);
       ADD_FAILURE() << ref << " loaded";

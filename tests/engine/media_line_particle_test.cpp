@@ -157,6 +157,15 @@ TEST_F(MediaLineParticleTest, ParticlesEmitAtTheRateAndFinishAfterStop) {
   tap.setActive(false);  // hidden with its object
   EXPECT_TRUE(ps.particles().empty());
   EXPECT_FALSE(ps.isPlaying());
+
+  // Values beyond the limits (scene data cannot give them) neither hang a frame nor take all
+  // the memory: the effect runs at its limits.
+  tap.setActive(true);
+  ps.rate = 1e30f;
+  ps.maxParticles = 2'000'000'000;
+  ps.play();
+  w->runFrames(3);
+  EXPECT_EQ(ps.particles().size(), 501u);  // one at once, then the limit of 10000 a second
 }
 
 TEST_F(MediaLineParticleTest, ABurstStopsByItselfAndPlaysAgainInFull) {

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 
@@ -568,6 +570,72 @@ TEST_F(PhysicsTest, SceneDataSetsTheFields) {
   world.runSeconds(0.5);
   EXPECT_NEAR(ball->localEuler.z, 15, 0.01f);
   std::filesystem::remove_all(dir);
+}
+
+// Values no scene should hold never reach Box2D's own checks, which would stop the program,
+// nor leave a body at infinity, where it would take the floor away from every other body:
+// forces and speeds are held to what the solver's sums hold, a body put out of the world
+// starts at its edge, a shape too large or too far touches nothing (said once in the log).
+TEST_F(PhysicsTest, HugeValuesNeverStopTheGame) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject&)> set;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"a huge gravity scale", [](GameObject& o) { body(o).setGravityScale(3e38f); }, nullptr},
+      {"a tiny mass", [](GameObject& o) { body(o).setMass(1e-38f); body(o).setVelocity({0, -1e30f}); }, nullptr},
+      {"an infinite velocity", [](GameObject& o) { body(o).setVelocity({INFINITY, 0}); }, nullptr},
+      {"a huge box", [](GameObject& o) { o.size = {1e30f, 1e30f}; }, "is larger or farther away than 100000 units"},
+      {"a huge scale", [](GameObject& o) { o.localScale = {1e20f, 1e20f, 1}; }, "is larger or farther away"},
+      // A body put out of the world starts at its edge (or its centre, for no number at all).
+      {"far away", [](GameObject& o) { o.localPosition = {1e37f, -1e37f, 0}; }, nullptr},
+      {"not a number", [](GameObject& o) { o.localPosition = {NAN, 0, 0}; }, nullptr},
+      {"a collider far from its body", [](GameObject& o) {
+         o.get<BoxCollider2D>()->setEnabled(false);
+         GameObject& arm = o.world().create("arm", &o);
+         arm.localPosition = {1e37f, 0, 0};
+         arm.size = {1, 1};
+         arm.add<BoxCollider2D>();
+       }, "is larger or farther away"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    registerPhysics(w);
+    std::vector<std::string> errors;
+    int sink = log::addSink([&](log::Level l, const std::string& t) {
+      if (l == log::Level::Error) errors.push_back(t);
+    });
+    log::setEcho(false);
+    GameObject& fl = w.create("floor");
+    fl.localPosition = {0, -3, 0};
+    fl.size = {20, 1};
+    fl.add<BoxCollider2D>();
+    GameObject& ball = w.create("Ball");
+    ball.size = {1, 1};
+    ball.add<Rigidbody2D>();
+    ball.add<BoxCollider2D>();
+    c.set(ball);
+    w.runFrames(120);
+    log::setEcho(true);
+    log::removeSink(sink);
+    EXPECT_TRUE(std::isfinite(ball.position().x) && std::isfinite(ball.position().y));
+    if (c.says) {
+      ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+      EXPECT_TRUE(errors[0].find("\"Ball\"") != std::string::npos || errors[0].find("\"arm\"") != std::string::npos)
+          << errors[0];
+      EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    }
+    // The rest of the world plays on.
+    GameObject& other = w.create("Other");
+    other.localPosition = {5, 0, 0};
+    other.size = {1, 1};
+    other.add<Rigidbody2D>();
+    other.add<BoxCollider2D>();
+    w.runSeconds(2);
+    EXPECT_NEAR(other.position().y, -2, 0.05f) << ::testing::PrintToString(errors);
+  }
 }
 
 }  // namespace

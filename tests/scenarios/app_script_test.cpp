@@ -85,20 +85,29 @@ TEST(AppScript, RejectsBadCommands) {
       {"drag A B", "usage: drag"},
       {"drag A to", "usage: drag"},
       {"drag to B", "usage: drag"},
-      {"drag A to B steps 0", "at least 1"},
+      {"drag A to B steps 0", "drag steps: \"0\" is out of range (1 to 100000)"},
+      {"drag A to B steps 1e9", "out of range"},
       {"press 1", "usage: press"},
       {"move x 2", "not a number"},
       {"release now", "usage: release"},
       {"wait", "usage: wait"},
       {"wait soon", "not a number"},
       {"wait -1", "out of range"},
+      {"wait 1e7", "wait: \"1e7\" is out of range (0 to 10000)"},
+      {"wait 1e999", "not a number"},
       {"frames 1.5", "whole number"},
-      {"frames -3", "whole number"},
+      {"frames -3", "out of range"},
+      {"frames 1e12", "frames: \"1e12\" is out of range (0 to 1e+06)"},
+      {"tap 1e300 5", "tap: \"1e300\" is out of range"},
+      {"press 5 -1e39", "press: \"-1e39\" is out of range"},
+      {"drag A to 3e38 0", "drag: \"3e38\" is out of range"},
       {"dump", "usage: dump"},
       {"dump @", "empty object name"},
       {"online maybe", "want true or false"},
       {"screenshot", "usage: screenshot"},
-      {"finger 0 down 1 2", "at least 1"},
+      {"finger 0 down 1 2", "out of range (1 to 1000)"},
+      {"finger 1 down 1 200000", "out of range"},
+      {"pref RemoveAds 3000000000", "out of range"},
       {"finger 1 down 1", "usage: finger"},
       {"finger 1 lift", "usage: finger"},
       {"finger 1 up 3 4", "usage: finger"},
@@ -152,6 +161,8 @@ TEST(AppCommandLine, ReadsModesAndOptions) {
   EXPECT_EQ(parse({}).parentalGate, -1);
   EXPECT_EQ(parse({"--parental-gate", "off"}).parentalGate, 0);
   EXPECT_EQ(parse({"--parental-gate", "on"}).parentalGate, 1);
+  EXPECT_EQ(parse({"--seed", "18446744073709551615"}).seed, 18446744073709551615u);
+  EXPECT_EQ(parse({"--headless", "--monkey", "100000000"}).monkeyFrames, 100000000);
 }
 
 TEST(AppCommandLine, RejectsBadCommandLines) {
@@ -160,9 +171,14 @@ TEST(AppCommandLine, RejectsBadCommandLines) {
       {{"stray"}, "unexpected argument"},
       {{"--headless"}, "needs --script"},
       {{"--headless", "--script"}, "--script needs a value"},
-      {{"--headless", "--monkey", "0"}, "at least 1"},
+      {{"--headless", "--monkey", "0"}, "--monkey 0 is out of range (1 to 100000000)"},
       {{"--headless", "--monkey", "lots"}, "whole number"},
+      {{"--headless", "--monkey", "9999999999999999999"}, "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
+      {{"--headless", "--monkey", "99999999999999999999999"}, "out of range"},
+      {{"--headless", "--monkey", "100000001"}, "out of range"},
       {{"--seed", "-4"}, "whole number"},
+      {{"--seed", "18446744073709551616"}, "--seed 18446744073709551616 is out of range"},
+      {{"--seed", "12x"}, "whole number"},
       {{"--headless", "--script", "-", "--monkey", "5"}, "choose one"},
       {{"--check", "--headless", "--script", "x"}, "choose one"},
       {{"--parental-gate", "maybe"}, "on or off"},

@@ -11,6 +11,7 @@
 
 #include "app/Check.h"
 #include "app/Program.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 
@@ -220,6 +221,55 @@ TEST(AppSession, FailingCommandStopsTheScript) {
   }
 }
 
+// A preference write that cannot be saved is an error in the trace, not a "pref" event, the
+// game plays on with the value, and the run ends with status 1.
+TEST(AppSession, LostPreferenceWritesFailTheRun) {
+  fs::path tmp = fs::temp_directory_path() / ("app_prefs_" + std::to_string(getpid()));
+  fs::create_directories(tmp / "folder");
+  struct Case {
+    std::string prefs;
+    int status;
+    const char* pref;   // the "pref" event, or null for none
+    const char* error;  // an error log line, or null for none
+  };
+  const std::vector<Case> cases = {
+      {(tmp / "p.sqlite").string(), 0, "CharacterObject", nullptr},
+      {(tmp / "folder").string(), 1, nullptr, "could not save \"CharacterObject\" = 3"},
+  };
+  eng::log::setEcho(false);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.prefs);
+    app::Options o = fixtureOptions();
+    o.prefsPath = c.prefs;
+    auto s = std::make_unique<app::Session>(o, true, addTestTypes);
+    std::ostringstream out;
+    s->setTraceOutput(&out);
+    s->world().prefs().setInt("CharacterObject", 3);
+    EXPECT_EQ(s->world().prefs().getInt("CharacterObject"), 3);
+    Result r = script(*s, "frames 2\nprefs\n");
+    std::vector<json> all = lines(out.str());
+    all.insert(all.end(), r.trace.begin(), r.trace.end());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(withEvent(all, "prefs").at(0)["values"]["CharacterObject"], 3);
+    auto prefs = withEvent(all, "pref");
+    EXPECT_EQ(prefs.size(), c.pref ? 1u : 0u);
+    std::string errors;
+    for (auto& l : withEvent(all, "log"))
+      if (l["level"] == "error") errors += l["text"].get<std::string>() + "\n";
+    if (c.error) {
+      EXPECT_NE(errors.find("it is a folder, left untouched"), std::string::npos) << errors;
+      EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+      EXPECT_NE(errors.find("1 write was not saved"), std::string::npos) << errors;
+    } else {
+      EXPECT_EQ(errors, "");
+    }
+  }
+  eng::log::setEcho(true);
+  EXPECT_TRUE(fs::is_directory(tmp / "folder"));
+  EXPECT_FALSE(fs::exists(tmp / "folder.broken"));
+  fs::remove_all(tmp);
+}
+
 TEST(AppSession, ScreenshotShowsTheScene) {
   auto s = fixtureSession();
   fs::path png = fs::temp_directory_path() / ("app_shot_" + std::to_string(getpid()) + ".png");
@@ -347,7 +397,7 @@ TEST(AppBinary, ExitStatuses) {
   struct Case {
     std::string cmd;
     int status;
-    const char* says;
+    std::string says;
   };
   const std::vector<Case> cases = {
       {"printf 'tap Dot\\nscene\\n' | " + run + plain + " --script -", 0, R"("event":"scene","names":["P"])"},
@@ -355,16 +405,20 @@ TEST(AppBinary, ExitStatuses) {
       {"printf 'jump\\n' | " + run + plain + " --script -", 2, "unknown command"},
       {run + plain + " --monkey 200 --seed 5", 0, R"("frames":200,"scenes":["P"])"},
       {run + plain + " --script " + (tmp / "none.txt").string(), 1, "cannot read the script"},
+      {run + plain + " --script " + tmp.string(), 1, "cannot read the script " + tmp.string() + ": it is a folder"},
+      {run + plain + " --monkey 9999999999999999999", 2, "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
+      {"printf 'frames 1e12\\n' | " + run + plain + " --script -", 2, "frames: \\\"1e12\\\" is out of range"},
       {run + " --data " + kFixture + " --script - < /dev/null", 1, "SceneLink"},  // unknown type
-      {bin + " --bogus", 1, "usage: little-school"},
+      {bin + " --bogus", 2, "usage: little-school"},
       {bin + " --check " + (tmp / "data" / "scenes").string(), 0, "no problems"},
       {bin + " --check " + kFixture + "/scenes", 1, "SceneLink"},
-      {"env -u DISPLAY -u WAYLAND_DISPLAY " + bin, 1,
+      // The advice goes to standard error.
+      {"env -u DISPLAY -u WAYLAND_DISPLAY " + bin + " 2>&1 >/dev/null", 1,
        "little-school: no display found; run with --headless --script FILE (see README)\n"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.cmd);
-    int rc = std::system((c.cmd + " > " + out + " 2>&1").c_str());
+    int rc = std::system(("(" + c.cmd + ") > " + out + " 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), c.status);
     std::stringstream text;

@@ -109,6 +109,7 @@ const std::vector<CodeExit> kCodeExits = {
     {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
     {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
     {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
+    {"groundScene", {}, "outdoorButton", "outdoorScene"},
     {"labScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
     {"washroomScene", {}, "corridorButton", "SchoolCorridorScene"},
 };

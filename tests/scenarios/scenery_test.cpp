@@ -1,4 +1,4 @@
-// The living scenery of the menu and the school front, played from the real scene files:
+// The living scenery of the menu, the school front and the sports ground, played from the real scene files:
 // what drifts, turns and hops stays on the canvas and keeps going, and what pops in can be
 // touched all along and holds still under a finger.
 #include "play.h"
@@ -24,7 +24,7 @@ TEST(Scenery, DriftingAndHoppingThingsStayOnTheCanvasAndKeepGoing) {
     const char* scene;
     size_t movers, turners;
   };
-  const Case cases[] = {{"MainScene", 3, 1}, {"outdoorScene", 2, 1}};
+  const Case cases[] = {{"MainScene", 3, 1}, {"outdoorScene", 2, 1}, {"groundScene", 3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     play::Game g(c.scene);

@@ -12,23 +12,24 @@ namespace seats {
 
 namespace {
 
-// What the seat rules do for each seat and ride, by name: the code stored (-1: none), the
-// seated figure's scale, and whether she then hangs from the seat (and below it, by child
-// index). The bench, the couch and "stooll" seat her at her own size.
+// What the seat rules do for each seat and ride, by name: the codes stored (none for the
+// couch; the office chair and the rides store 3 and then their own), the seated figure's
+// scale, and whether she then hangs from the seat (and below it, by child index). The bench,
+// the couch and "stooll" seat her at her own size.
 struct Rule {
   const char* name;
-  int code;
+  std::vector<int> codes;
   float scale;
   bool parented;
   std::vector<long> path;
 };
 const Rule kRules[] = {
-    {"benchCollider", 31, 1.f, false, {}},     {"couchImage", -1, 1.f, false, {}},
-    {"chairCollider", 3, 0.8f, true, {}},      {"officechairCollider", 4, 0.8f, true, {}},
-    {"stool", 3, 0.7f, false, {}},             {"stooll (1)", 3, 0.9f, true, {}},
-    {"stooll", 3, 1.f, false, {}},             {"commodeImage", 3, 0.6f, true, {}},
-    {"horseObject", 5, 0.7f, true, {1}},       {"planeObject", 4, 0.7f, true, {1, 0}},
-    {"slidelyer", 3, 0.6f, false, {}},
+    {"benchCollider", {31}, 1.f, false, {}},       {"couchImage", {}, 1.f, false, {}},
+    {"chairCollider", {3}, 0.8f, true, {}},        {"officechairCollider", {3, 4}, 0.8f, true, {}},
+    {"stool", {3}, 0.7f, false, {}},               {"stooll (1)", {3}, 0.9f, true, {}},
+    {"stooll", {3}, 1.f, false, {}},               {"commodeImage", {3}, 0.6f, true, {}},
+    {"horseObject", {3, 5}, 0.7f, true, {1}},      {"planeObject", {3, 4}, 0.7f, true, {1, 0}},
+    {"slidelyer", {3}, 0.6f, false, {}},
 };
 
 const Rule& ruleFor(const std::string& seat) {
@@ -43,8 +44,8 @@ struct Box {
   float cy() const { return (b + t) / 2; }
 };
 
-Box pictureOf(play::Game& g, const Seat& s) {
-  eng::GameObject& o = g.obj(s.picture);
+Box pictureOf(play::Game& g, const std::string& picture) {
+  eng::GameObject& o = g.obj(picture);
   eng::Vec2 c = o.position().xy(), sc = o.lossyScale();
   float hw = std::fabs(o.size.x * sc.x) / 2, hh = std::fabs(o.size.y * sc.y) / 2;
   return {c.x - hw, c.x + hw, c.y - hh, c.y + hh};
@@ -53,7 +54,7 @@ Box pictureOf(play::Game& g, const Seat& s) {
 // The seat whose picture spans x, as its place in the list; -1 for none.
 int seatAt(play::Game& g, const std::vector<Seat>& seats, float x) {
   for (size_t i = 0; i < seats.size(); ++i) {
-    Box b = pictureOf(g, seats[i]);
+    Box b = pictureOf(g, seats[i].picture);
     if (x >= b.l && x <= b.r) return static_cast<int>(i);
   }
   return -1;
@@ -119,7 +120,7 @@ long lastDrawIndex(eng::World& world, const eng::GameObject& obj) {
   return drawIndex(world, *below.back());
 }
 
-std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats) {
+std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats, const std::vector<std::string>& notFloor) {
   std::vector<Drop> out;
   // The drag holds her within x -9 to 9 and y -2.5 to 2.5, so that is where she is let go.
   auto add = [&](eng::Vec2 p, const std::string& what) {
@@ -131,7 +132,7 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats) {
   const float in = 0.15f, outside = 0.08f;
   std::vector<Box> boxes;
   for (const Seat& s : seats) {
-    Box b = pictureOf(g, s);
+    Box b = pictureOf(g, s.picture);
     boxes.push_back(b);
     const char* xs[] = {"left", "middle", "right"};
     const char* ys[] = {"bottom", "middle", "top"};
@@ -146,7 +147,8 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats) {
   std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.l < b.l; });
   for (size_t i = 0; i + 1 < boxes.size(); ++i)
     if (boxes[i + 1].l > boxes[i].r) add({(boxes[i].r + boxes[i + 1].l) / 2, boxes[i].cy()}, "between two seats");
-  // The open floor, away from every seat.
+  // The open floor, away from every seat and whatever else she would stand on.
+  for (const std::string& n : notFloor) boxes.push_back(pictureOf(g, n));
   float y = floorTop(g) + 0.5f;
   for (float x = -8.8f; x <= 8.8f; x += 2.2f) {
     bool clear = std::all_of(boxes.begin(), boxes.end(), [&](const Box& b) { return x < b.l - 0.35f || x > b.r + 0.35f; });
@@ -155,12 +157,13 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats) {
   return out;
 }
 
-void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats) {
+void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats,
+                const std::vector<std::string>& notFloor) {
   eng::GameObject& k = g.obj(kid);
   auto& ch = k.req<game::Character>();
   auto& body = k.req<eng::Rigidbody2D>();
   float floorY = floorTop(g);
-  for (const Drop& d : dropPoints(g, seats)) {
+  for (const Drop& d : dropPoints(g, seats, notFloor)) {
     SCOPED_TRACE(d.what + " at (" + std::to_string(d.at.x) + ", " + std::to_string(d.at.y) + ")");
     bool wasSitting = ch.sit;
     g.take();
@@ -190,17 +193,13 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
     eng::GameObject& seat = colliderOf(g, which);
     EXPECT_TRUE(seated) << "the seat shows her seated";
     EXPECT_FLOAT_EQ(k.child(1).localScale.x, rule.scale);
-    if (rule.code < 0) {
-      EXPECT_TRUE(seatCodes.empty());
-    } else {
-      EXPECT_EQ(seatCodes, std::vector<int>{rule.code}) << "one code, the seat's";
-      EXPECT_EQ(g.pref(kid), rule.code);
-    }
+    EXPECT_EQ(seatCodes, rule.codes) << "the seat's codes, once";
+    if (!rule.codes.empty()) EXPECT_EQ(g.pref(kid), rule.codes.back());
     eng::GameObject* parent = rule.parented ? &seat : ch.parentObj.get();
     for (long i : rule.path) parent = &parent->child(i);
     EXPECT_EQ(k.parent(), parent);
     // On the seat: in a hollow of its trough, or at least over its picture.
-    Box pic = pictureOf(g, which);
+    Box pic = pictureOf(g, which.picture);
     eng::Vec2 at = k.position().xy();
     if (auto* trough = seat.get<eng::TroughCollider2D>()) {
       eng::Vec2 sc = seat.lossyScale();

@@ -29,12 +29,16 @@ struct Drop {
 
 // Points over every seat's picture (middle, corners, edge middles), just inside and just
 // outside its edges, high above it, between neighbouring seats and over the open floor.
-std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats);
+// `notFloor` names the pictures of things a child lands on that are neither seats nor floor
+// (a stage, a slide tested on its own): no floor point is taken over them.
+std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats,
+                             const std::vector<std::string>& notFloor = {});
 
 // Drags `kid` (already in the room) to every point through the input path, lets go, waits for
 // her to come to rest and checks: the figure shown, the one posture code stored, her parent,
 // her place on the seat or floor, and that she is drawn in front of the seat's picture.
-void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats);
+void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats,
+                const std::vector<std::string>& notFloor = {});
 
 // The object's place in the drawing order (hierarchy order across the loaded scenes).
 long drawIndex(eng::World& world, const eng::GameObject& obj);

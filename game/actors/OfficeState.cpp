@@ -1,0 +1,7 @@
+#include "game/actors/OfficeState.h"
+
+namespace game {
+
+eng::WorldSlot<bool> OfficeState::isMic;
+
+}  // namespace game
