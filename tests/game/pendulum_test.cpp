@@ -9,26 +9,15 @@
 #include "engine/media/Media.h"
 #include "engine/physics/Physics.h"
 #include "game/Game.h"
+#include "game_world.h"
 #include "game/anim/PendulumScript.h"
 
 namespace {
 
 using game::PendulumScript;
 
-struct Pendulum : ::testing::Test {
-  std::unique_ptr<eng::World> w;
-  void SetUp() override {
-    eng::log::setEcho(false);
-    w = std::make_unique<eng::World>(eng::WorldConfig{LS_SOURCE_DATA_DIR, "", 1});
-    eng::registerMedia(*w);
-    eng::registerPhysics(*w);
-    game::registerGame(*w);
-    w->addEmptyScene("Swing");
-  }
-  void TearDown() override {
-    w.reset();
-    eng::log::setEcho(true);
-  }
+struct Pendulum : GameWorld {
+  Pendulum() : GameWorld("Swing") {}
   // A kinematic swing turned to `deg`, with its limits, started.
   PendulumScript& swing(float deg, float left, float right, float speed = 90) {
     eng::GameObject& o = w->create("swing");

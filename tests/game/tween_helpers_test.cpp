@@ -12,6 +12,7 @@
 #include "engine/media/Tween.h"
 #include "engine/physics/Physics.h"
 #include "game/Game.h"
+#include "game_world.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
@@ -26,20 +27,8 @@ using game::TweenMoveHelper;
 using game::TweenRotateHelper;
 using game::TweenScaleHelper;
 
-struct TweenHelpers : ::testing::Test {
-  std::unique_ptr<eng::World> w;
-  void SetUp() override {
-    eng::log::setEcho(false);
-    w = std::make_unique<eng::World>(eng::WorldConfig{LS_SOURCE_DATA_DIR, "", 1});
-    eng::registerMedia(*w);
-    eng::registerPhysics(*w);
-    game::registerGame(*w);
-    w->addEmptyScene("Sky");
-  }
-  void TearDown() override {
-    w.reset();
-    eng::log::setEcho(true);
-  }
+struct TweenHelpers : GameWorld {
+  TweenHelpers() : GameWorld("Sky") {}
   // Inactive, so a helper added to it has its fields set before it is first enabled.
   eng::GameObject& thing(const char* name = "thing") {
     eng::GameObject& o = w->create(name);
