@@ -12,6 +12,7 @@
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
+#include "targets.h"
 
 namespace {
 
@@ -219,15 +220,9 @@ TEST_F(Classroom, BooksLieWhereTheyArePutOnTheShelfTheTableOrTheFloor) {
 // Every control a child can reach, in each view, is at least 80 x 80 canvas pixels.
 TEST_F(Classroom, EveryControlIsBigEnoughForAFinger) {
   auto check = [&](int atLeast) {
-    int n = 0;
-    g.world().forEachObject([&](eng::GameObject& o) {
-      if (!o.activeInHierarchy() || !o.get<eng::Button>()) return;
-      eng::Vec2 s = o.lossyScale();
-      EXPECT_GE(std::fabs(o.size.x * s.x) * 72, 80) << o.name;
-      EXPECT_GE(std::fabs(o.size.y * s.y) * 72, 80) << o.name;
-      ++n;
-    });
-    EXPECT_GE(n, atLeast);
+    std::vector<play::Target> all = play::targets(g);
+    EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
+    EXPECT_GE(play::controls(all), atLeast);
   };
   g.run("wait 1");  // the panel's button has popped in
   check(6);  // board, door, way out, light, lamp, panel button

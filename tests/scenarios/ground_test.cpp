@@ -160,9 +160,7 @@ TEST_F(Ground, TheWayBackLeadsToTheSchoolFrontAtOnce) {
 TEST_F(Ground, EveryTargetIsBigEnoughForAFinger) {
   g.run({"tap characterButton", "wait 0.5"});  // the children in the panel too
   std::vector<play::Target> all = play::targets(g);
-  int controls = 0;
-  for (auto& t : all) controls += g.obj(t.name).get<eng::Button>() != nullptr;
-  EXPECT_EQ(controls, 5);  // three balls, the way back, panel button
+  EXPECT_EQ(play::controls(all), 5);  // three balls, the way back, panel button
   EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
 }
 

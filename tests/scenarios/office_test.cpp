@@ -145,9 +145,7 @@ TEST_F(Office, TheWayBackLeadsToTheCorridorThroughTheOverlay) {
 TEST_F(Office, EveryTargetIsBigEnoughForAFinger) {
   g.run({"tap characterButton", "wait 0.5"});  // the children in the panel too
   std::vector<play::Target> all = play::targets(g);
-  int controls = 0;
-  for (auto& t : all) controls += g.obj(t.name).get<eng::Button>() != nullptr;
-  EXPECT_EQ(controls, 8);  // way back, computer, two lamps, drum, two microphones, panel button
+  EXPECT_EQ(play::controls(all), 8);  // way back, computer, two lamps, drum, two microphones, panel button
   EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
 }
 

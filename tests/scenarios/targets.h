@@ -15,6 +15,7 @@ namespace play {
 struct Target {
   std::string name;
   float widthPx, heightPx;
+  bool control;  // a Button, rather than only something to drag
 };
 
 inline std::vector<Target> targets(Game& g) {
@@ -28,7 +29,7 @@ inline std::vector<Target> targets(Game& g) {
     for (auto& c : o.components()) dragged = dragged || (c->alive() && c->handlesDrag());
     if (!(control || (dragged && touchable))) return;
     eng::Vec2 s = o.lossyScale();
-    out.push_back({o.name, std::fabs(o.size.x * s.x) * 72, std::fabs(o.size.y * s.y) * 72});
+    out.push_back({o.name, std::fabs(o.size.x * s.x) * 72, std::fabs(o.size.y * s.y) * 72, control});
   });
   return out;
 }
@@ -39,6 +40,12 @@ inline std::vector<std::string> tooSmallForAFinger(const std::vector<Target>& al
   for (const Target& t : all)
     if (t.widthPx < 80 || t.heightPx < 80) out.push_back(t.name);
   return out;
+}
+
+inline int controls(const std::vector<Target>& all) {
+  int n = 0;
+  for (const Target& t : all) n += t.control;
+  return n;
 }
 
 }  // namespace play

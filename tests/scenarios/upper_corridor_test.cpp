@@ -9,6 +9,7 @@
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
+#include "targets.h"
 
 namespace {
 
@@ -193,15 +194,9 @@ TEST_F(Upper, WhereverAChildIsDroppedOnTheBenchOrTheFloorFigureCodeAndPlaceAgree
 // Every control a child can reach, in every state of the room, is at least 80 x 80 canvas pixels.
 TEST_F(Upper, EveryControlIsBigEnoughForAFinger) {
   g.run({"tap classroomCloseDoor", "tap labCloseDoor", "tap liberaryCloseDoor"});
-  int n = 0;
-  g.world().forEachObject([&](eng::GameObject& o) {
-    if (!o.activeInHierarchy() || !o.get<eng::Button>()) return;
-    eng::Vec2 s = o.lossyScale();
-    EXPECT_GE(std::fabs(o.size.x * s.x) * 72, 80) << o.name;
-    EXPECT_GE(std::fabs(o.size.y * s.y) * 72, 80) << o.name;
-    ++n;
-  });
-  EXPECT_GE(n, 11);  // three doors, their doorways and ways in, the way down, the panel's button
+  std::vector<play::Target> all = play::targets(g);
+  EXPECT_EQ(play::tooSmallForAFinger(all), std::vector<std::string>{});
+  EXPECT_GE(play::controls(all), 11);  // three doors, their doorways and ways in, the way down, the panel's button
 }
 
 }  // namespace
