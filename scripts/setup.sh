@@ -2,22 +2,12 @@
 # Installs every Debian 12 package the build and the tests need (gcc and clang, both used by CI;
 # clang's sanitizer and libFuzzer runtimes are only recommended by it, so they are named here).
 set -euo pipefail
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(build-essential clang lld libclang-rt-14-dev cmake ninja-build ccache pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libpng-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-noto-color-emoji fonts-dejavu-core)
 # The sound generator's tools (tools/sounds) are only needed to make the clips again:
 #   apt-get install sox espeak-ng
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/apt-install.sh" "${PKGS[@]}"
 # The game in the desktop's menu, for the user running this.
 "$(dirname "$0")/install-desktop.sh"

@@ -17,19 +17,9 @@ if [ "${1:-}" = "serve" ]; then
   exec python3 web/serve.py build/web --port "${2:-8030}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PKGS=(emscripten node-acorn dpkg-dev fonttools chromium fonts-noto-color-emoji fonts-dejavu-core
       nlohmann-json3-dev cmake ninja-build)
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/apt-install.sh" "${PKGS[@]}"
 if [ ! -d tests/web/node_modules/puppeteer-core ] ||
    ! cmp -s tests/web/package-lock.json tests/web/node_modules/.package-lock.json; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

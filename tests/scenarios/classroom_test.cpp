@@ -1,10 +1,8 @@
 // The classroom from its real scene file, tapped and drawn on through the input path: the door,
 // the light and the lamp, the board close-up and back, the way out, and finger drawing.
-#include <cmath>
 
 #include "engine/media/LineRenderer.h"
 #include "engine/platform/Canvas.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/DrawLine.h"

@@ -2,7 +2,6 @@
 // open and close each on its own, the ways into the rooms and down the stairs, and the loading
 // overlay on the way up from the corridor, as the screen shows it.
 #include "engine/platform/Canvas.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/rooms/SchoolUpperCorridor.h"
 #include "game/shell/LoadingScene.h"
