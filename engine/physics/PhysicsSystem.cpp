@@ -594,12 +594,18 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     }
   }
 
+  // A body's sweep from where it stands, to where it stands.
+  static b2Sweep standing(const b2Body& b) {
+    b2Sweep s;
+    s.localCenter = b.GetLocalCenter();
+    s.c0 = s.c = b.GetWorldCenter();
+    s.a0 = s.a = b.GetAngle();
+    s.alpha0 = 0;
+    return s;
+  }
+
   void sweepAhead(b2Body& b, b2Vec2 v, float w, float dt) {
-    b2Sweep from;
-    from.localCenter = b.GetLocalCenter();
-    from.c0 = from.c = b.GetWorldCenter();
-    from.a0 = from.a = b.GetAngle();
-    from.alpha0 = 0;
+    b2Sweep from = standing(b);
     from.c += dt * v;
     from.a += dt * w;
     b2Transform start = b.GetTransform(), end;
@@ -612,47 +618,28 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
         f->GetShape()->ComputeAABB(&a0, start, child);
         f->GetShape()->ComputeAABB(&a1, end, child);
         path.Combine(a0, a1);
-        SweepQuery q{this, f, child, &from, first};
-        b2w.QueryAABB(&q, path);
-        first = q.first;
+        // The earliest touch among the shapes the path box overlaps (taken as still for this).
+        eachFixtureIn(b2w, path, [&](b2Fixture* other) {
+          if (other->GetBody() == &b || other->IsSensor() || !ShouldCollide(f, other)) return;
+          b2Sweep still = standing(*other->GetBody());
+          for (int32 oc = 0; oc < other->GetShape()->GetChildCount(); ++oc) {
+            b2TOIInput in;
+            in.proxyA.Set(f->GetShape(), child);
+            in.proxyB.Set(other->GetShape(), oc);
+            in.sweepA = from;
+            in.sweepB = still;
+            in.tMax = first;
+            b2TOIOutput out;
+            b2TimeOfImpact(&out, &in);
+            if (out.state == b2TOIOutput::e_touching && out.t < first) first = out.t;
+          }
+        });
       }
     }
     if (first >= 1) return;
     from.Advance(first);
     b.SetTransform(from.c0 - b2Mul(b2Rot(from.a0), from.localCenter), from.a0);
   }
-
-  // The earliest touch along one fixture's path among the shapes its path box overlaps (they
-  // are taken as still for this).
-  struct SweepQuery : b2QueryCallback {
-    Impl* impl;
-    b2Fixture* moving;
-    int32 child;
-    const b2Sweep* path;
-    float first;
-    SweepQuery(Impl* i, b2Fixture* f, int32 c, const b2Sweep* p, float t) : impl(i), moving(f), child(c), path(p), first(t) {}
-    bool ReportFixture(b2Fixture* other) override {
-      if (other->GetBody() == moving->GetBody() || other->IsSensor() || !impl->ShouldCollide(moving, other)) return true;
-      b2Body* ob = other->GetBody();
-      b2Sweep still;
-      still.localCenter = ob->GetLocalCenter();
-      still.c0 = still.c = ob->GetWorldCenter();
-      still.a0 = still.a = ob->GetAngle();
-      still.alpha0 = 0;
-      for (int32 oc = 0; oc < other->GetShape()->GetChildCount(); ++oc) {
-        b2TOIInput in;
-        in.proxyA.Set(moving->GetShape(), child);
-        in.proxyB.Set(other->GetShape(), oc);
-        in.sweepA = *path;
-        in.sweepB = still;
-        in.tMax = first;
-        b2TOIOutput out;
-        b2TimeOfImpact(&out, &in);
-        if (out.state == b2TOIOutput::e_touching && out.t < first) first = out.t;
-      }
-      return true;
-    }
-  };
 
   void sync() {
     ++syncRound;
