@@ -34,7 +34,6 @@
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
 #include "game/shell/MainScene.h"
-#include "game/shell/PlainRoom.h"
 #include "game/shell/outdoorScene.h"
 
 namespace game {
@@ -54,7 +53,6 @@ void registerGame(eng::World& world) {
   r.add<classroom>();
   r.add<labScript>();
   r.add<Washroom>();
-  r.add<PlainRoom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
