@@ -1,7 +1,7 @@
 #include "game/shell/LoadingScene.h"
 
 #include "engine/core/World.h"
-#include "game/services/AdSlots.h"
+#include "game/services/AdCaller.h"
 
 namespace game {
 

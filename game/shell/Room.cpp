@@ -6,7 +6,7 @@
 #include "engine/ui/Image.h"
 #include "game/actors/CostumeController.h"
 #include "game/audio/SoundManager.h"
-#include "game/services/AdSlots.h"
+#include "game/services/AdManager.h"
 #include "game/shell/LoadingScene.h"
 
 namespace game::room {
