@@ -15,7 +15,6 @@ namespace {
 using play::Sounds;
 
 const char* kKid = "CharacterObject/office";
-const char* kKid2 = "CharacterObject (1)/office";
 constexpr auto px = &play::Game::px;
 
 // Into the office with the first child out of the panel, standing on the floor, panel shut.

@@ -194,7 +194,9 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
     EXPECT_TRUE(seated) << "the seat shows her seated";
     EXPECT_FLOAT_EQ(k.child(1).localScale.x, rule.scale);
     EXPECT_EQ(seatCodes, rule.codes) << "the seat's codes, once";
-    if (!rule.codes.empty()) EXPECT_EQ(g.pref(kid), rule.codes.back());
+    if (!rule.codes.empty()) {
+      EXPECT_EQ(g.pref(kid), rule.codes.back());
+    }
     eng::GameObject* parent = rule.parented ? &seat : ch.parentObj.get();
     for (long i : rule.path) parent = &parent->child(i);
     EXPECT_EQ(k.parent(), parent);

@@ -84,7 +84,9 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   }
   for (auto* table : {&kSilent, &kNeverShown})
     for (auto& l : *table)
-      if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      if (scene == l.scene) {
+        EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),
@@ -170,7 +172,9 @@ TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
   while (beckon.bouncing()) g.run("frames 1");
   g.world().forEachObject([&](eng::GameObject& o) {
     auto it = rest.find(key(o));
-    if (it != rest.end()) EXPECT_EQ(o.localScale, it->second) << o.name;
+    if (it != rest.end()) {
+      EXPECT_EQ(o.localScale, it->second) << o.name;
+    }
   });
 
   // A finger landing mid-bounce puts the thing back at once; held down, nothing bounces.
