@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/Env.h"
 #include "engine/services/Ads.h"
 #include "game/anim/Beckon.h"
 #include "touch_check.h"
@@ -65,7 +66,7 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
     all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
            (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
   SCOPED_TRACE("what the check found:" + all);
-  if (std::getenv("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
+  if (eng::envSwitch("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
   std::set<std::string> used;
   for (auto& f : found) {
     SCOPED_TRACE(f.describe());
