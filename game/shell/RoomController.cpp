@@ -1,6 +1,7 @@
 #include "game/shell/RoomController.h"
 
 #include "game/audio/SoundManager.h"
+#include "game/shell/ScenePlay.h"
 
 namespace game {
 
@@ -74,10 +75,10 @@ RoomController::Action RoomController::play(void (SoundManager::*effect)()) {
   return [effect] { (SoundManager::instance().*effect)(); };
 }
 
-RoomController::Action RoomController::goTo(const char* scene) {
-  return [scene] {
+RoomController::Action RoomController::leave() {
+  return [this] {
     SoundManager::instance().PlayhomeSound();
-    room::loadScene(scene);
+    room::loadScene(codeExit(typeName(), room::controlName()));
   };
 }
 
