@@ -175,7 +175,7 @@ TEST_F(CoreTest, AFailingHandlerKeepsEarlierStepsAndOthersRun) {
   EXPECT_EQ(steps, 3);
   EXPECT_EQ(other, 3);
   Ref<GameObject> empty;
-  EXPECT_THROW(empty->name, Missing);
+  EXPECT_THROW(static_cast<void>(empty->name), Missing);
   std::vector<int> v{1};
   EXPECT_THROW(eng::at(v, 1), Missing);
 }
@@ -185,7 +185,7 @@ Task twoWaits(int& n) {
   ++n;
   co_await nextFrame();
   ++n;
-  Ref<GameObject>(world().find("nobody"))->name;  // ends the continuation, silently
+  static_cast<void>(Ref<GameObject>(world().find("nobody"))->name);  // ends the continuation, silently
   ++n;
 }
 
