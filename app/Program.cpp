@@ -382,6 +382,11 @@ int Session::finish(int status) {
     if (status == 0) status = 1;
   }
   trace_->flush();
+  if (trace_->failed()) {
+    eng::log::error("the trace could not be written to " + (options_.trace == "-" ? std::string("standard output") : options_.trace) +
+                    " (" + trace_->failure() + "); it is incomplete");
+    if (status == 0) status = 1;
+  }
   trace_->setOutput(nullptr);
   return status;
 }

@@ -1,13 +1,14 @@
 #include "engine/core/Assets.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Errors.h"
+#include "engine/core/MediaHeaders.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -43,6 +44,8 @@ std::string splitSize(const std::string& ref, std::string body, Vec2& size, bool
   } catch (const std::exception&) {
     throw DataError("sprite \"" + ref + "\": bad size \"" + dims + "\" (want @WIDTHxHEIGHT)");
   }
+  if (!(size.x > 0) || !(size.y > 0) || !std::isfinite(size.x) || !std::isfinite(size.y))
+    throw DataError("sprite \"" + ref + "\": size \"" + dims + "\" must be positive");
   hasSize = true;
   return body.substr(0, at);
 }
@@ -70,12 +73,13 @@ Sprite Assets::sprite(const std::string& ref) {
     s->kind = SpriteData::Kind::Png;
     s->path = (fs::path(dataDir_) / "assets" / body).string();
     if (!fs::exists(s->path)) throw DataError("sprite \"" + ref + "\": no file " + s->path);
-    if (!hasSize) {
-      SDL_Surface* surf = IMG_Load(s->path.c_str());
-      if (!surf) throw DataError("sprite \"" + ref + "\": cannot read " + s->path + ": " + IMG_GetError());
-      s->nativePx = {static_cast<float>(surf->w), static_cast<float>(surf->h)};
-      SDL_FreeSurface(surf);
-    }
+    // The header alone tells the size, and refuses a file that is no PNG or claims too much
+    // before anything is decoded (also when the scene gives the size itself).
+    uint64_t fileSize = 0;
+    std::string head = fileHead(s->path, fileSize);
+    PictureHeader h = readPngHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
+                                    "sprite \"" + ref + "\" (" + s->path + ")");
+    if (!hasSize) s->nativePx = {static_cast<float>(h.width), static_cast<float>(h.height)};
   } else if (kind == "shape") {
     // shape:rect:#rrggbb | shape:round:#rrggbb:radius | shape:ellipse:#rrggbb
     auto c2 = body.find(':');
@@ -123,6 +127,12 @@ AudioClip Assets::clip(const std::string& ref) {
   c->path = (fs::path(dataDir_) / "assets" / ref).string();
   c->name = fs::path(ref).stem().string();
   if (!fs::exists(c->path)) throw DataError("sound \"" + ref + "\": no file " + c->path);
+  {
+    uint64_t fileSize = 0;
+    std::string head = fileHead(c->path, fileSize);
+    readWavHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
+                  "sound \"" + ref + "\" (" + c->path + ")");
+  }
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
