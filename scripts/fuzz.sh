@@ -28,3 +28,4 @@ run sceneLoader scene scenes scenes/templates
 run sceneFrames scene scenes scenes/templates
 run scriptParser script
 run scriptRun script
+run mediaLoaders media

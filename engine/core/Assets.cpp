@@ -31,6 +31,38 @@ Color Assets::parseColor(const std::string& text) {
 }
 
 namespace {
+// The process's decoded clips by file and its size and time.
+class DecodedClips {
+ public:
+  AudioClip find(const std::string& stamp) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = clips_.find(stamp);
+    return it == clips_.end() ? nullptr : it->second;
+  }
+  void keep(const std::string& stamp, AudioClip clip) {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Bounded: the game's own clips fit many times over; files rewritten again and again
+    // (a fuzzer's) must not pile up.
+    if (bytes_ > kMaxBytes) {
+      clips_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += clip->samples.size() * sizeof(float);
+    clips_[stamp] = std::move(clip);
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = 128u << 20;
+  std::mutex mu_;
+  std::map<std::string, AudioClip> clips_;
+  size_t bytes_ = 0;
+};
+
+DecodedClips& decodedClips() {
+  static DecodedClips d;
+  return d;
+}
+
 // Splits "body@WxH" into the body and an optional native size in pixels.
 std::string splitSize(const std::string& ref, std::string body, Vec2& size, bool& hasSize) {
   auto at = body.rfind('@');
@@ -127,6 +159,15 @@ AudioClip Assets::clip(const std::string& ref) {
   c->path = (fs::path(dataDir_) / "assets" / ref).string();
   c->name = fs::path(ref).stem().string();
   if (!fs::exists(c->path)) throw DataError("sound \"" + ref + "\": no file " + c->path);
+  // Decoded clips are shared by every world of the process while their file is unchanged: a
+  // new game (every test, every fuzz input) would otherwise decode megabytes of sound again.
+  std::error_code ec;
+  const std::string stamp = c->path + "|" + std::to_string(fs::file_size(c->path, ec)) + "|" +
+                            std::to_string(fs::last_write_time(c->path, ec).time_since_epoch().count());
+  if (AudioClip shared = decodedClips().find(stamp)) {
+    std::lock_guard<std::mutex> lock(cache_->mu);
+    if (shared->name == c->name) return cache_->clips[ref] = shared;
+  }
   {
     uint64_t fileSize = 0;
     std::string head = fileHead(c->path, fileSize);
@@ -166,6 +207,7 @@ AudioClip Assets::clip(const std::string& ref) {
   }
   if (c->samples.empty()) throw DataError("sound \"" + ref + "\": no sound in " + c->path);
   c->rate = 44100;
+  decodedClips().keep(stamp, c);
   std::lock_guard<std::mutex> lock(cache_->mu);
   cache_->clips[ref] = c;
   return c;
