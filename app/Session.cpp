@@ -109,6 +109,18 @@ void Session::frames(long n) {
     for (long i = 0; i < n; ++i) frame();
 }
 
+void Session::restart() {
+  eng::Input& in = world_->input();
+  if (in.pointerHeld) {
+    in.release(in.pointer);
+    world_->step();
+  }
+  fingers_ = {};
+  lastAt_.clear();
+  world_->loadSceneNow(world_->catalogue().front().name);
+  in.clearEdges();
+}
+
 int Session::finish(int status) {
   // A run that lost preference writes did not do what it was asked, even if every command ran.
   if (long lost = world_->prefs().lostWrites()) {

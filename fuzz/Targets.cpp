@@ -150,13 +150,18 @@ int scriptRun(const uint8_t* data, size_t size) {
     }
     script += line + "\n";
   }
-  app::Options o;
-  o.mode = app::Mode::Script;
-  o.dataDir = kData;
-  app::Session session(o, true);
+  // One game for every input, back at its first scene each time: a new one per input spent
+  // most of the time starting and joining the simulated services' threads.
+  static std::unique_ptr<app::Session> session = [] {
+    app::Options o;
+    o.mode = app::Mode::Script;
+    o.dataDir = kData;
+    return std::make_unique<app::Session>(o, true);
+  }();
+  session->restart();
   std::istringstream s(script);
   std::ostringstream trace;
-  session.runScript(s, trace);
+  session->runScript(s, trace);
   return 0;
 }
 
