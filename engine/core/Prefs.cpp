@@ -158,7 +158,7 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
 // row on its own by its rowid, so one damaged page costs only the rows kept on it.
 struct Salvaged {
   std::map<std::string, int> values;
-  long lost = 0;  // rows the store still counts but that could not be read
+  long lost = 0;  // rows the store still counts but that could not be read; -1: not known
 };
 
 Salvaged salvage(const std::string& path) {
@@ -180,7 +180,7 @@ Salvaged salvage(const std::string& path) {
     std::string key = text(st, 1);
     if (!key.empty()) rows[sqlite3_column_int64(st, 0)] = {key, sqlite3_column_int(st, 2)};
   };
-  query(db, "SELECT rowid, key, value FROM prefs;", keep);
+  const bool scanned = query(db, "SELECT rowid, key, value FROM prefs;", keep) == SQLITE_OK;
   sqlite3_int64 last = 0;
   bool lastKnown = query(db, "SELECT max(rowid) FROM prefs;", [&](sqlite3_stmt* st) { last = sqlite3_column_int64(st, 0); }) == SQLITE_OK;
   if (!rows.empty()) last = std::max(last, rows.rbegin()->first);
@@ -199,6 +199,7 @@ Salvaged salvage(const std::string& path) {
   }
   sqlite3_finalize(one);
   sqlite3_close(db);
+  if (!scanned && !lastKnown) out.lost = -1;  // neither the rows nor their count could be read
   for (auto& [id, kv] : rows) out.values[kv.first] = kv.second;
   return out;
 }
@@ -309,8 +310,8 @@ void Prefs::open() {
     kept += " read but not saved";
   }
   problem_ = "preference store " + path + " was damaged (" + damage + "); moved it to " + aside +
-             " and started a new one with the " + kept + " that could still be read (" + std::to_string(saved.lost) +
-             " lost)";
+             " and started a new one with the " + kept + " that could still be read (" +
+             (saved.lost < 0 ? std::string("how many were lost cannot be told") : std::to_string(saved.lost) + " lost") + ")";
   log::error(problem_);
 }
 
