@@ -117,6 +117,8 @@ class Session {
   // of its own, `finger N` any other.
   eng::Fingers fingers_;
   int64_t nextTapFinger_ = 1'000'000;
+  bool restarted_ = false;
+  long commands_ = 0;  // commands carried out since the last restart()
   std::map<int64_t, eng::Vec2> lastAt_;
 };
 

@@ -110,6 +110,9 @@ void Session::frames(long n) {
 }
 
 void Session::restart() {
+  // No command has run since the last restart (the input was refused at its first line): the
+  // world is still at its first frame.
+  if (restarted_ && commands_ == 0) return;
   eng::Input& in = world_->input();
   if (in.pointerHeld) {
     in.release(in.pointer);
@@ -119,6 +122,8 @@ void Session::restart() {
   lastAt_.clear();
   world_->loadSceneNow(world_->catalogue().front().name);
   in.clearEdges();
+  restarted_ = true;
+  commands_ = 0;
 }
 
 int Session::finish(int status) {
