@@ -212,6 +212,14 @@ EMSCRIPTEN_KEEPALIVE const char* ls_scene() {
 
 EMSCRIPTEN_KEEPALIVE int ls_pref(const char* key) { return game->session->world().prefs().getInt(key); }
 
+// What the preference store reports (blocked or full storage), and its writes that were lost.
+EMSCRIPTEN_KEEPALIVE const char* ls_prefs_problem() {
+  static std::string out;
+  out = game->session->world().prefs().problem();
+  return out.c_str();
+}
+EMSCRIPTEN_KEEPALIVE double ls_prefs_lost() { return static_cast<double>(game->session->world().prefs().lostWrites()); }
+
 // Whether child `index` of the named object (active or not) is active itself: 1, 0, or -1
 // when there is no such object or child.
 EMSCRIPTEN_KEEPALIVE int ls_child_active(const char* name, int index) {

@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web.sh
 scripts/build.sh release  # the desktop program the tests compare with (up to date after scripts/test.sh)
-node --test --test-concurrency=1 tests/web/traces.test.mjs tests/web/browser.test.mjs
+node --test --test-concurrency=1 tests/web/traces.test.mjs tests/web/browser.test.mjs tests/web/app.test.mjs

@@ -36,8 +36,9 @@ echo "web: libraries ready ($((SECONDS - start)) s)"
 
 # The game: engine, game and program under emcc.
 export NODE_PATH=/usr/share/nodejs
-if [ ! -f build/web-cmake/build.ninja ]; then
-  cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Built for size: the code is most of the download.
+if ! grep -qs "CMAKE_BUILD_TYPE:STRING=MinSizeRel" build/web-cmake/CMakeCache.txt; then
+  cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     -DLS_WEB_DEPS="$root/build/web-deps" >/dev/null
 fi

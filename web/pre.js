@@ -146,6 +146,7 @@ registerProcessor('ls-player', LsPlayer);
   }
   document.addEventListener('visibilitychange', visibility);
 
+  Module.lsAudioContext = () => ctx;  // for the page's tests
   Module.lsAudioOpen = () => { open = true; };
   Module.lsAudioClose = () => {
     open = false;

@@ -61,7 +61,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Cache-Control", "no-cache")
         self.end_headers()
         if body:
-            self.wfile.write(data)
+            try:
+                self.wfile.write(data)
+            except (BrokenPipeError, ConnectionResetError):
+                pass  # the page went away (a reload, a closed tab)
 
     def end_headers(self):
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")

@@ -118,12 +118,13 @@ void Prefs::setInt(const std::string& key, int value) {
   if (db_) {
     nlohmann::json j(memory_);
     if (!ls_storage_set(db_->key.c_str(), j.dump().c_str())) {
-      // Kept in memory for the visit; logged once, not on every move of a child.
-      if (lost_++ == 0) {
+      // Kept in memory for the visit; said once (or not at all when opening already said
+      // the storage is full), not on every move of a child.
+      if (lost_++ == 0 && problem_.empty()) {
         std::string why = "preference store " + path_ + ": could not write \"" + key +
                           "\": the browser refused the storage (full or blocked); changes are kept for this visit only";
+        problem_ = why;
         log::error(why);
-        if (problem_.empty()) problem_ = why;
       }
       return;
     }
