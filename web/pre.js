@@ -125,7 +125,9 @@ registerProcessor('ls-player', LsPlayer);
   // took the speaker, the tablet slept): every touch starts or resumes it.
   function touched() {
     if (!open || document.hidden) return;
-    if (navigator.userActivation && !navigator.userActivation.isActive) return;
+    // A full-screen request on the same tap may have used up the tap's activation; the page
+    // having been touched at all is what lets sound start.
+    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
     if (!ctx) start();
     else if (ctx.state !== 'running' && ctx.state !== 'closed') ctx.resume().catch(() => {});
   }

@@ -138,10 +138,13 @@ test('a new build on the host replaces the kept one', async () => {
     await page.goto(own.url, { waitUntil: 'load' });
     await firstFrame(page);
     await poll(() => page.evaluate(() => navigator.serviceWorker.controller !== null), 20000, 'the service worker in charge');
-    for (const f of ['index.html', 'sw.js']) {
+    const change = { 'index.html': [/<title>/, '<meta name="ls-build" content="2"><title>'],
+                     'sw.js': [/"version": "[0-9a-f]+"/, '"version": "build2"'] };
+    for (const [f, [from, to]] of Object.entries(change)) {
       const p = path.join(dir, f);
-      fs.writeFileSync(p, fs.readFileSync(p, 'utf8').replace(/little-school-|<title>/, (m) => (f === 'sw.js' ? m : '<meta name="ls-build" content="2">' + m)));
-      if (f === 'sw.js') fs.appendFileSync(p, '\n// build 2\n');
+      const text = fs.readFileSync(p, 'utf8');
+      assert.match(text, from, f);
+      fs.writeFileSync(p, text.replace(from, to));
       fs.rmSync(p + '.br');
       fs.rmSync(p + '.gz');
     }
