@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI for the web build: scripts/web.sh (its libraries come from the cache outside the clone
 # after the first run), then its tests: the wasm program's traces under node against the
-# desktop program's, and the page in headless Chromium.
+# desktop program's, the page in headless Chromium, and the page as an installed, offline,
+# well-behaved family app (tests/web/app.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web.sh
