@@ -20,6 +20,7 @@
 #include "app/Window.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/Messages.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 #include "engine/services/ParentalGate.h"
@@ -27,6 +28,9 @@
 
 #ifndef LS_SOURCE_DATA_DIR
 #define LS_SOURCE_DATA_DIR "."
+#endif
+#ifndef LS_LOCALE_DIR
+#define LS_LOCALE_DIR "locale"
 #endif
 
 namespace app {
@@ -157,6 +161,12 @@ std::string defaultDataDir() {
   return LS_SOURCE_DATA_DIR;
 }
 
+std::string localeDir(const std::string& dataDir) {
+  std::error_code ec;
+  fs::path own = fs::path(dataDir) / "locale";
+  return fs::is_directory(own, ec) ? own.string() : LS_LOCALE_DIR;
+}
+
 // ---- Modes --------------------------------------------------------------------------------
 
 namespace {
@@ -272,6 +282,8 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
     if (options_.offline) modules::setOnline(*world_, false);
     // The grown-up check is a setting that lasts: the option only writes it.
     if (options_.parentalGate >= 0) world_->prefs().setInt(eng::ParentalGate::kOffKey, options_.parentalGate ? 0 : 1);
+    eng::useLanguage(*world_, localeDir(options_.dataDir),
+                     options_.language.empty() ? eng::languageFromEnvironment() : options_.language);
     if (setup) setup(*world_);
     world_->loadCatalogue();
     if (world_->catalogue().empty())
