@@ -75,7 +75,10 @@ void GrownUpsCorner::onfuncbtn() {
     SoundManager::instance().ApplySettings();
     SoundManager::instance().PlayClickSound();  // a sample of the new level
   }
-  if (clicked("consentButton")) consentManager->AskAgain();
+  if (clicked("consentButton")) {
+    SoundManager::instance().PlayClickSound();  // the form comes a moment later
+    consentManager->AskAgain();
+  }
   if (clicked("gateButton")) prefs.setInt(eng::ParentalGate::kOffKey, eng::parentalGate(world()).enabled() ? 1 : 0);
   if (clicked("afreshButton")) afreshConfirm->setActive(true);
   if (clicked("afreshNoButton")) afreshConfirm->setActive(false);
