@@ -49,8 +49,9 @@ struct ParentalGate::Impl : Overlay {
     addRound(out, kCard, hexColor("#fffaf0"), 40);
     addEmoji(out, {672, 44, 96, 96}, "\xF0\x9F\x94\x92");  // 🔒
     addText(out, {kCard.x, 146, kCard.w, 52}, tr("For grown-ups"), 42, hexColor("#3d405b"));
-    addText(out, {kCard.x, 200, kCard.w, 36},
-            prompt.empty() ? tr("To leave the game, type this number in digits:") : tr(prompt), 28, hexColor("#3d405b"));
+    // Two lines where a language needs them.
+    addText(out, {kCard.x + 30, 198, kCard.w - 60, 44},
+            prompt.empty() ? tr("To leave the game, type this number in digits:") : tr(prompt), 24, hexColor("#3d405b"));
     addText(out, {kCard.x, 244, kCard.w, 64}, gate.numberInWords(), 50, hexColor("#3a86ff"));
     std::string slots;
     for (int i = 0; i < kDigits; ++i) {
