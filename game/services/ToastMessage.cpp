@@ -1,8 +1,7 @@
 #include "game/services/ToastMessage.h"
 
-#include "engine/core/Messages.h"
-
 #include "engine/core/Log.h"
+#include "engine/core/Messages.h"
 #include "engine/core/World.h"
 #include "engine/services/Device.h"
 
