@@ -64,9 +64,11 @@ const touchNotice = /^Ignored attempt to cancel a touch/;
 
 // A page of the game in a browser context of its own (its own empty storage) that records its
 // errors; opened at 1440 x 720 so the canvas is 1:1.
-export async function openGame(browser, url) {
+// `prepare(page)`, when given, runs before the page loads (a browser language, say).
+export async function openGame(browser, url, prepare) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (prepare) await prepare(page);
   await page.setViewport({ width: 1440, height: 720, deviceScaleFactor: 1 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
