@@ -20,7 +20,14 @@ void MainScene::fields(eng::Fields& f) {
 void MainScene::start() { room::setResolution(); }
 
 void MainScene::OnBackKeyPressed() {
-  if (world().input().backPressed) QuitGame->setActive(true);
+  if (!world().input().backPressed) return;
+  // Over the grown-ups' corner the back key closes the corner, as its close control does.
+  if (grownUpsCorner && grownUpsCorner->activeSelf()) {
+    SoundManager::instance().PlayhomeSound();
+    grownUpsCorner->setActive(false);
+    return;
+  }
+  QuitGame->setActive(true);
 }
 
 void MainScene::onfuncbtn() {

@@ -199,6 +199,14 @@ TEST(GrownUpsCorner, ItOpensOnlyBehindTheCheck) {
   EXPECT_TRUE(g.obj("GrownUpsCorner").activeInHierarchy());
   g.run({"tap cornerCloseButton", "frames 1"});
   EXPECT_FALSE(g.obj("GrownUpsCorner").activeInHierarchy());
+  // The back key over the corner closes it; only then does it bring the quit card.
+  g.run("tap grownUpsButton");
+  passCheck(g);
+  g.run({"frames 1", "back", "frames 1"});
+  EXPECT_FALSE(g.obj("GrownUpsCorner").activeInHierarchy());
+  EXPECT_FALSE(g.obj("QuitGame").activeInHierarchy());
+  g.run({"back", "frames 1"});
+  EXPECT_TRUE(g.obj("QuitGame").activeInHierarchy());
 }
 
 // Each setting changes what it should, and a new run of the game finds it as it was left.
