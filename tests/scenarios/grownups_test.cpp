@@ -368,9 +368,9 @@ TEST(GrownUpsLanguages, EveryTextOfTheCodeAndTheScenesIsAMessage) {
         used.insert((*it)[1].length() ? (*it)[1].str() + '\x04' + (*it)[2].str() : (*it)[2].str());
     }
   // Texts of the scenes that are the same in every language: the school's name, the board's
-  // letters and sums.
+  // letters and sums, and "Ad" on the rewarded video's badge, as on every ad of the network.
   const std::set<std::string> same = {"Little School", "LITTLE SCHOOL", "A b c", "A  B  C  D  E  F  G",
-                                      "A  B  C  D  E  F  G  H", "1 + 2 = 3"};
+                                      "A  B  C  D  E  F  G  H", "1 + 2 = 3", "Ad"};
   std::function<void(const json&)> texts = [&](const json& j) {
     if (j.is_object()) {
       if (j.value("type", "") == "Text" && j.contains("text") && j["text"].is_string()) {
