@@ -1,14 +1,35 @@
 #pragma once
 // The two figures of a child, as the posture restores show them: child 0 standing, child 1
-// seated (its local scale is the seat's).
+// seated (its local scale is the seat's). And the seats as a child meets them: by name, with
+// the place on a seat that is hers.
+#include <string>
+
+#include "engine/core/Math.h"
+
 namespace eng {
 class GameObject;
-}
+class World;
+}  // namespace eng
 
 namespace game::posture {
 
 void standing(eng::GameObject& kid);
 void seated(eng::GameObject& kid);
 void seatScale(eng::GameObject& kid, float s);
+
+// The seats whose rule makes her hang from the seat itself (she moves and is drawn with it).
+bool hangsFromSeat(const std::string& name);
+
+// The seat (an object of a seat's name carrying a trough) whose picture holds the point, or
+// above it up to `above`; the nearest by x when pictures meet. Null for none.
+eng::GameObject* seatAt(eng::World& world, eng::Vec2 at, float above, bool hangingOnly = false);
+
+// Where on `seat` a child let go at `at` sits, clear of the children already on it: the
+// nearest free point of its flats; false when it is full.
+bool freePlace(eng::World& world, eng::GameObject& seat, const eng::GameObject& kid, eng::Vec2 at, eng::Vec2& place);
+
+// Right beside a full seat, on the floor: the nearest point to `at` on either side, inside the
+// room, where no other child stands or sits.
+eng::Vec2 besideSeat(eng::World& world, const eng::GameObject& seat, const eng::GameObject& kid, eng::Vec2 at);
 
 }  // namespace game::posture

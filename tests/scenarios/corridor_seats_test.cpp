@@ -43,7 +43,7 @@ TEST_F(Room, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
 
 TEST_F(Room, AChildIsDrawnInFrontOfHerSeatThePanelAndTheOtherChildren) {
   g.run({"tap characterButton", "wait 0.5"});
-  out("CharacterObject (1)/corridor", {3.4f, -2.5f});  // standing by the chair
+  out("CharacterObject (1)/corridor", {3.7f, -2.5f});  // standing by the chair
   g.run({"tap characterButton", "wait 0.5"});
   out(kKid, g.obj("chair").position().xy());
   eng::GameObject& kid = g.obj(kKid);
