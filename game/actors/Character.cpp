@@ -128,7 +128,10 @@ void Character::placeOnSeat() {
   eng::GameObject* seat = posture::seatAt(world(), p.xy(), kAboveSeat);
   if (!seat) return;
   eng::Vec2 place;
-  if (!posture::freePlace(world(), *seat, me, p.xy(), place)) place = posture::besideSeat(world(), *seat, me, p.xy());
+  bool free = posture::freePlace(world(), *seat, me, p.xy(), place);
+  // A ride moves under her: on a free one she falls as she was let go.
+  if (free && (seat->name == "horseObject" || seat->name == "planeObject")) return;
+  if (!free) place = posture::besideSeat(world(), *seat, me, p.xy());
   // From above she still falls onto it; let go lower, inside the picture, she is lifted onto it.
   me.setPosition({place.x, std::max(place.y, p.y), p.z});
 }

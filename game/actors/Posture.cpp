@@ -53,6 +53,13 @@ bool inPanel(const eng::GameObject& kid) {
   return home && home->parent.get() && kid.isDescendantOf(*home->parent.get());
 }
 
+// A seat's picture: the seat object's own rect, or a ride's picture (its child 0).
+Rect seatRect(const eng::GameObject& seat) {
+  bool ride = seat.name == "horseObject" || seat.name == "planeObject";
+  const eng::GameObject* picture = ride && seat.childCount() > 0 ? seat.children()[0] : &seat;
+  return rectOf(*picture);
+}
+
 }  // namespace
 
 bool hangsFromSeat(const std::string& name) {
@@ -66,7 +73,7 @@ eng::GameObject* seatAt(eng::World& world, eng::Vec2 at, float above, bool hangi
     if (!o.activeInHierarchy() || !isSeat(o.name) || (hangingOnly && !hangsFromSeat(o.name))) return;
     auto* trough = o.get<eng::TroughCollider2D>();
     if (!trough || !trough->enabled()) return;
-    Rect r = rectOf(o);
+    Rect r = seatRect(o);
     if (at.x < r.l || at.x > r.r || at.y < r.b - 0.1f || at.y > r.t + above) return;
     float d = std::fabs(at.x - (r.l + r.r) / 2);
     if (d < bestDist) best = &o, bestDist = d;
@@ -78,7 +85,7 @@ bool freePlace(eng::World& world, eng::GameObject& seat, const eng::GameObject& 
   auto& trough = seat.req<eng::TroughCollider2D>();
   eng::Vec2 pos = seat.position().xy(), sc = seat.lossyScale();
   float floorY = pos.y + trough.offset().y * sc.y;
-  Rect r = rectOf(seat);
+  Rect r = seatRect(seat);
   // The children sitting on it now: hanging from it, or seated on its flat.
   std::vector<float> taken;
   for (eng::GameObject* other : world.findWithTag("character")) {
@@ -115,22 +122,56 @@ bool freePlace(eng::World& world, eng::GameObject& seat, const eng::GameObject& 
 eng::Vec2 besideSeat(eng::World& world, const eng::GameObject& seat, const eng::GameObject& kid, eng::Vec2 at) {
   // A standing child's half width past the picture's edge: she is seen whole beside whoever sits.
   constexpr float kBeside = 0.85f;
-  Rect r = rectOf(seat);
+  // Standing children this far apart show both faces whole.
+  constexpr float kApartStanding = 1.35f;
+  // A free seat this near is beside it too: she sits there.
+  constexpr float kNearSeat = 3.f;
+  Rect r = seatRect(seat);
   std::vector<float> taken;
-  for (eng::GameObject* other : world.findWithTag("character")) {
-    eng::Vec2 p = other->position().xy();
-    if (other != &kid && !inPanel(*other) && std::fabs(p.y - r.b) < 1.5f) taken.push_back(p.x);
-  }
+  std::vector<Rect> seats;
+  for (eng::GameObject* other : world.findWithTag("character"))
+    if (other != &kid && !inPanel(*other)) taken.push_back(other->position().x);
+  world.forEachObject([&](eng::GameObject& o) {
+    auto* trough = isSeat(o.name) ? o.get<eng::TroughCollider2D>() : nullptr;
+    if (!o.activeInHierarchy() || (!trough && o.name != "slidelyer")) return;
+    Rect q = seatRect(o);
+    if (trough) {  // a ride's trough may reach past its picture
+      float c = o.position().x + trough->offset().x * o.lossyScale().x;
+      float hw = std::fabs(trough->width * o.lossyScale().x) / 2;
+      q.l = std::min(q.l, c - hw), q.r = std::max(q.r, c + hw);
+    }
+    seats.push_back(q);
+  });
+  // On the floor, not under or over any seat or the slide: there she would sit (or slide down),
+  // maybe behind whoever is there.
   auto clear = [&](float x) {
     return x >= -9.f && x <= 9.f &&
-           std::all_of(taken.begin(), taken.end(), [&](float q) { return std::fabs(x - q) >= kApart - 1e-3f; });
+           std::none_of(seats.begin(), seats.end(), [&](const Rect& q) { return x >= q.l - 0.1f && x <= q.r + 0.1f; }) &&
+           std::all_of(taken.begin(), taken.end(), [&](float q) { return std::fabs(x - q) >= kApartStanding - 1e-3f; });
   };
-  float best = r.r + kBeside;
-  bool found = false;
-  for (int i = 0; i < 16 && !found; ++i)
-    for (float x : {r.l - kBeside - kApart * static_cast<float>(i), r.r + kBeside + kApart * static_cast<float>(i)})
-      if (clear(x) && (!found || std::fabs(x - at.x) < std::fabs(best - at.x))) best = x, found = true;
-  return {best, r.b + 0.02f};
+  // Nowhere free: where she was let go.
+  eng::Vec2 best = at;
+  float bestDist = 1e9f;
+  for (float x : {r.l - kBeside, r.r + kBeside})
+    if (clear(x) && std::fabs(x - at.x) < bestDist) best = {x, r.b + 0.02f}, bestDist = std::fabs(x - at.x);
+  // Further along, in the gaps between the seats and the children.
+  bool rightBeside = bestDist < 1e8f;
+  for (int i = 0; i <= 360 && !rightBeside; ++i) {
+    float x = -9.f + 0.05f * static_cast<float>(i);
+    if (clear(x) && std::fabs(x - at.x) < bestDist - 1e-4f) best = {x, r.b + 0.02f}, bestDist = std::fabs(x - at.x);
+  }
+  // Or a free place on a seat next to it (not a ride: those move).
+  world.forEachObject([&](eng::GameObject& o) {
+    if (&o == &seat || !o.activeInHierarchy() || !isSeat(o.name) || o.name == "horseObject" || o.name == "planeObject")
+      return;
+    if (!o.get<eng::TroughCollider2D>()) return;
+    Rect q = seatRect(o);
+    eng::Vec2 p;
+    if (!freePlace(world, o, kid, {std::clamp(at.x, q.l, q.r), q.t}, p)) return;
+    float d = std::fabs(p.x - at.x);
+    if (d < kNearSeat && d < bestDist) best = p, bestDist = d;
+  });
+  return best;
 }
 
 }  // namespace game::posture

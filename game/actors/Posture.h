@@ -28,8 +28,8 @@ eng::GameObject* seatAt(eng::World& world, eng::Vec2 at, float above, bool hangi
 // nearest free point of its flats; false when it is full.
 bool freePlace(eng::World& world, eng::GameObject& seat, const eng::GameObject& kid, eng::Vec2 at, eng::Vec2& place);
 
-// Right beside a full seat, on the floor: the nearest point to `at` on either side, inside the
-// room, where no other child stands or sits.
+// Right beside a full seat: the nearest free place of a seat next to it, or the floor on either
+// side, inside the room, clear of the seats and of where other children stand or sit.
 eng::Vec2 besideSeat(eng::World& world, const eng::GameObject& seat, const eng::GameObject& kid, eng::Vec2 at);
 
 }  // namespace game::posture
