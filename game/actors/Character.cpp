@@ -84,6 +84,7 @@ void Character::onBeginDrag(const eng::PointerEvent&) {
   gameObject().req<eng::Rigidbody2D>().setConstraints(eng::Constraints::FreezeRotation);
   store(PickedUp);
   settling_ = false;
+  slid_ = false;
   world().prefs().setInt(placeKey(gameObject().name, "figure"), kNoPlace);
 }
 
@@ -126,7 +127,15 @@ void Character::placeOnSeat() {
   eng::GameObject& me = gameObject();
   eng::Vec3 p = me.position();
   eng::GameObject* seat = posture::seatAt(world(), p.xy(), kAboveSeat);
-  if (!seat) return;
+  if (!seat) {
+    // On the stage, too, she finds a free place; a full one puts her beside it.
+    eng::GameObject* stage = posture::stageAt(world(), p.xy(), kAboveSeat);
+    if (!stage) return;
+    eng::Vec2 place;
+    if (!posture::freeOnStage(world(), *stage, me, p.xy(), place)) place = posture::besideSeat(world(), *stage, me, p.xy());
+    me.setPosition({place.x, std::max(place.y, p.y), p.z});
+    return;
+  }
   eng::Vec2 place;
   bool free = posture::freePlace(world(), *seat, me, p.xy(), place);
   // A ride moves under her: on a free one she falls as she was let go.
@@ -146,6 +155,13 @@ void Character::update() {
   }
   if (++stillFrames_ < 10) return;
   settling_ = false;
+  // Down the slide to a friend at its foot, she moves along beside her.
+  if (slid_) {
+    eng::Vec3 p = gameObject().position();
+    float x = posture::clearAlong(world(), gameObject(), p.xy());
+    if (x != p.x) gameObject().setPosition({x, p.y, p.z});
+    slid_ = false;
+  }
   storePlace();
 }
 
@@ -205,6 +221,7 @@ void Character::onCollisionEnter2D(const eng::Collision2D& c) {
   }
   if (n == "slidelyer") {
     sitDown(0.6f, false, Seated);
+    slid_ = true;
     startTask(wait());
   }
 }

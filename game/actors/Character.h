@@ -56,6 +56,7 @@ class Character : public eng::Component {
   // Let go and not yet at rest: her place is stored once she is still.
   bool settling_ = false;
   int stillFrames_ = 0;
+  bool slid_ = false;  // sat on the slide since she was let go
 
   // The seated costume layer as she sat down, to tell a costume put on while seated.
   bool seatedDressKnown_ = false;

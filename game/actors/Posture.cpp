@@ -174,4 +174,60 @@ eng::Vec2 besideSeat(eng::World& world, const eng::GameObject& seat, const eng::
   return best;
 }
 
+eng::GameObject* stageAt(eng::World& world, eng::Vec2 at, float above) {
+  eng::GameObject* found = nullptr;
+  world.forEachObject([&](eng::GameObject& o) {
+    if (found || o.name != "stage" || !o.activeInHierarchy()) return;
+    Rect r = rectOf(o);
+    if (at.x >= r.l && at.x <= r.r && at.y >= r.b - 0.1f && at.y <= r.t + above) found = &o;
+  });
+  return found;
+}
+
+bool freeOnStage(eng::World& world, eng::GameObject& stage, const eng::GameObject& kid, eng::Vec2 at, eng::Vec2& place) {
+  constexpr float kApartStanding = 1.35f, kFromEdge = 0.3f;
+  Rect r = rectOf(stage);
+  std::vector<float> taken;
+  for (eng::GameObject* other : world.findWithTag("character")) {
+    eng::Vec2 p = other->position().xy();
+    bool on = other->isDescendantOf(stage) || (p.x >= r.l && p.x <= r.r && std::fabs(p.y - r.t) < 0.4f);
+    if (other != &kid && !inPanel(*other) && on) taken.push_back(p.x);
+  }
+  float lo = r.l + kFromEdge, hi = r.r - kFromEdge;
+  bool found = false;
+  float bestX = 0;
+  auto consider = [&](float x) {
+    x = std::clamp(x, lo, hi);
+    for (float q : taken)
+      if (std::fabs(x - q) < kApartStanding - 1e-3f) return;
+    if (!found || std::fabs(x - at.x) < std::fabs(bestX - at.x)) bestX = x, found = true;
+  };
+  consider(at.x);
+  for (float q : taken) {
+    consider(q - kApartStanding);
+    consider(q + kApartStanding);
+  }
+  if (found) place = {bestX, r.t + 0.02f};
+  return found;
+}
+
+float clearAlong(eng::World& world, const eng::GameObject& kid, eng::Vec2 at) {
+  constexpr float kApartStanding = 1.35f;
+  std::vector<float> taken;
+  for (eng::GameObject* other : world.findWithTag("character")) {
+    eng::Vec2 p = other->position().xy();
+    if (other != &kid && !inPanel(*other) && std::fabs(p.y - at.y) < 1.f) taken.push_back(p.x);
+  }
+  auto clear = [&](float x) {
+    return std::all_of(taken.begin(), taken.end(), [&](float q) { return std::fabs(x - q) >= kApartStanding - 1e-3f; });
+  };
+  if (clear(at.x)) return at.x;
+  float best = at.x, bestDist = 1e9f;
+  for (int i = 0; i <= 360; ++i) {
+    float x = -9.f + 0.05f * static_cast<float>(i);
+    if (clear(x) && std::fabs(x - at.x) < bestDist) best = x, bestDist = std::fabs(x - at.x);
+  }
+  return best;
+}
+
 }  // namespace game::posture

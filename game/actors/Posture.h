@@ -32,4 +32,15 @@ bool freePlace(eng::World& world, eng::GameObject& seat, const eng::GameObject& 
 // side, inside the room, clear of the seats and of where other children stand or sit.
 eng::Vec2 besideSeat(eng::World& world, const eng::GameObject& seat, const eng::GameObject& kid, eng::Vec2 at);
 
+// The stage (the object named "stage") when its picture holds the point, or above it up to
+// `above`; null otherwise.
+eng::GameObject* stageAt(eng::World& world, eng::Vec2 at, float above);
+// Where on the stage's top a child let go at `at` stands, clear of the children on it; false
+// when it is full.
+bool freeOnStage(eng::World& world, eng::GameObject& stage, const eng::GameObject& kid, eng::Vec2 at, eng::Vec2& place);
+
+// The nearest x to `at` (inside the room) where no other child in the room is at about her
+// height: where a child who slid down to a friend at the slide's foot moves along to.
+float clearAlong(eng::World& world, const eng::GameObject& kid, eng::Vec2 at);
+
 }  // namespace game::posture

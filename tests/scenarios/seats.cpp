@@ -253,6 +253,8 @@ bool overlap(const eng::WorldRect& a, const eng::WorldRect& b) {
 
 }  // namespace
 
+bool facesOverlap(eng::GameObject& a, eng::GameObject& b) { return overlap(faceOf(a), faceOf(b)); }
+
 void checkOccupied(play::Game& g, const std::string& kid, const std::vector<Seat>& seats) {
   // Two other children of the room, by the first one's name ("CharacterObject (N)/ROOM").
   const std::string room = kid.substr(kid.find('/'));

@@ -46,6 +46,9 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
 // The panel is opened for them and shut again.
 void checkOccupied(play::Game& g, const std::string& kid, const std::vector<Seat>& seats);
 
+// Whether the faces the two children show cover one another.
+bool facesOverlap(eng::GameObject& a, eng::GameObject& b);
+
 // The object's place in the drawing order (hierarchy order across the loaded scenes).
 long drawIndex(eng::World& world, const eng::GameObject& obj);
 // The last place in the drawing order taken by the object or anything below it.
