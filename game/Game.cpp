@@ -34,6 +34,7 @@
 #include "game/services/ToastMessage.h"
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
+#include "game/shell/GrownUpsCorner.h"
 #include "game/shell/MainScene.h"
 #include "game/shell/outdoorScene.h"
 
@@ -77,6 +78,7 @@ void registerGame(eng::World& world) {
   r.add<Loading>();
   r.add<loadingtext>();
   for (const ScenePlay& s : scenePlays()) s.add(r);
+  r.add<GrownUpsCorner>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
