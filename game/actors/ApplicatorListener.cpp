@@ -8,8 +8,8 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/CorridorState.h"
+#include "game/actors/Tints.h"
 #include "game/audio/SoundManager.h"
-#include "game/shell/Room.h"
 
 namespace game {
 
@@ -51,7 +51,7 @@ void ApplicatorListener::onDrag(const eng::PointerEvent& e) {
   self.setAsLastSibling();
   self.setParent(&parentObj.deref(), true);
   // The faint cone left at the stand shows itself once it is taken.
-  if (self.tag == "cone") self.req<eng::Image>().setColor(room::kOpaque);
+  if (self.tag == "cone") self.req<eng::Image>().setColor(kOpaque);
   if (self.tag == "eating") {
     self.layer = kEdible;
     eng::firstCollider(self).setTrigger(false);
@@ -101,7 +101,7 @@ void ApplicatorListener::foodAndDrinkRules(eng::GameObject& other) {
   if (tag == "cone" && name == "iceCream" && coneCount() <= 4) {
     coneCount() += 1;
     eng::GameObject& copy = copyBack();
-    copy.req<eng::Image>().setColor(room::kFaint);
+    copy.req<eng::Image>().setColor(kFaint);
     auto& effect = other.child(0).req<eng::ParticleSystem>();
     effect.play();
     self.child(0).setActive(true);

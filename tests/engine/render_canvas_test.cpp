@@ -247,7 +247,9 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
     fresh->draw(w);
     auto first = frame(*fresh);
     EXPECT_LE(differing(kept, first), 8);
-    if (b->grain == 0) EXPECT_TRUE(near(at(st.shows.x, st.shows.y), st.colour, 0.05f));
+    if (b->grain == 0) {
+      EXPECT_TRUE(near(at(st.shows.x, st.shows.y), st.colour, 0.05f));
+    }
   }
   EXPECT_TRUE(near(at(-1, 1), rgb(0x2f, 0x6b, 0x4f))) << "the hidden stroke is not shown";
   // Each stroke drawn on its own, as a line on an object with more in it.

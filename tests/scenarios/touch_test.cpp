@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/Env.h"
 #include "engine/services/Ads.h"
 #include "game/anim/Beckon.h"
 #include "touch_check.h"
@@ -75,7 +76,7 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
     all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
            (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
   SCOPED_TRACE("what the check found:" + all);
-  if (std::getenv("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
+  if (eng::envSwitch("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
   std::set<std::string> used;
   for (auto& f : found) {
     SCOPED_TRACE(f.describe());
@@ -95,7 +96,9 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   }
   for (auto* table : {&kSilent, &kNeverShown})
     for (auto& l : *table)
-      if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      if (scene == l.scene) {
+        EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      }
 }
 
 // The grown-ups' corner, played by a grown-up who turned the check off: every control of it
@@ -207,7 +210,9 @@ TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
   while (beckon.bouncing()) g.run("frames 1");
   g.world().forEachObject([&](eng::GameObject& o) {
     auto it = rest.find(key(o));
-    if (it != rest.end()) EXPECT_EQ(o.localScale, it->second) << o.name;
+    if (it != rest.end()) {
+      EXPECT_EQ(o.localScale, it->second) << o.name;
+    }
   });
 
   // A finger landing mid-bounce puts the thing back at once; held down, nothing bounces.
