@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/core/Draw.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
@@ -114,6 +116,63 @@ TEST_F(RenderCanvas, PressedButtonIsDarkerWithItsChildren) {
   w.step();
   canvas->draw(w);
   EXPECT_TRUE(near(at(0, 0), rgb(255, 255, 255)));
+}
+
+// A type the engine has never heard of draws once it registers its step: a square of its
+// colour on its object, after the object's picture (a later stage), shaded by a pressed button.
+struct Swatch : Component {
+  LS_COMPONENT(Swatch)
+  Color colour{1, 0, 0, 1};
+};
+const bool kSwatchDraws = registerDrawStep(Swatch::kType, [] {
+  DrawStep d;
+  d.stage = DrawStep::Stage::Lines;
+  d.draw = [](Component& c, Painter& p, Color tint) {
+    auto& s = static_cast<Swatch&>(c);
+    Vec2 centre = Camera::main().worldToScreen(s.gameObject().position());
+    Color k{s.colour.r * tint.r, s.colour.g * tint.g, s.colour.b * tint.b, s.colour.a * tint.a};
+    p.picture(Sprite(), centre, 72, 72, 0, false, false, 1, k, 0);
+  };
+  return d;
+}());
+
+TEST_F(RenderCanvas, ARegisteredDrawStepDrawsItsType) {
+  ASSERT_TRUE(kSwatchDraws);
+  struct Case {
+    const char* what;
+    bool enabled, underPressedButton, withPicture;
+    Color want;
+  };
+  const std::vector<Case> cases = {
+      {"drawn", true, false, false, rgb(255, 0, 0)},
+      {"switched off", false, false, false, Canvas::background()},
+      {"on top of its object's picture", true, false, true, rgb(255, 0, 0)},
+      {"under a pressed button", true, true, false, rgb(204, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    registerUi(world);
+    world.addEmptyScene("Room");
+    GameObject* parent = nullptr;
+    if (c.underPressedButton) {
+      GameObject& b = world.create("button");
+      b.size = {4, 4};
+      b.add<Image>().setSprite(world.assets().sprite("shape:rect:#ffffff00"));
+      b.add<Button>();
+      parent = &b;
+    }
+    GameObject& o = world.create("swatch", parent);
+    if (c.withPicture) {
+      o.size = {2, 2};
+      o.add<Image>().setSprite(world.assets().sprite("shape:rect:#0000ff"));
+    }
+    o.add<Swatch>().setEnabled(c.enabled);
+    if (c.underPressedButton) world.input().press({720, 360});
+    world.step();
+    canvas->draw(world);
+    EXPECT_TRUE(near(canvas->pixel(720, 360), c.want));
+  }
 }
 
 TEST_F(RenderCanvas, EmojiTextOverlaysAndStrokesLeaveInk) {
