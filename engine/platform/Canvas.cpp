@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -64,7 +65,65 @@ struct Canvas::Impl final : Painter {
     SDL_Texture* tex = nullptr;
     SDL_Rect area{0, 0, 0, 0};  // canvas pixels the layer covers
     std::vector<KeptLine> lines;
+    uint64_t drawn = 0;  // changes whenever something is drawn into the layer
   };
+  uint64_t layerDrawings = 0;
+
+  // A frame drawn in memory is first written down as a list of commands. The run at its start
+  // that the last frames drew alike (walls, floor, furniture: what stands still) is not drawn
+  // again: the canvas keeps a copy of the frame as it stood after that run and starts from it.
+  struct Cmd {
+    enum class Kind { Picture, Text, Stroke, Layer };
+    Kind kind = Kind::Picture;
+    Sprite sprite;
+    std::string text;
+    std::vector<Vec2> pts;
+    float f[7] = {};
+    int n[3] = {};
+    bool flip[2] = {};
+    Color color;
+    SDL_Texture* tex = nullptr;
+    SDL_Rect area{0, 0, 0, 0};
+    uint64_t drawn = 0;
+    bool operator==(const Cmd& o) const {
+      return kind == o.kind && sprite == o.sprite && std::equal(std::begin(f), std::end(f), std::begin(o.f)) &&
+             std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] &&
+             flip[1] == o.flip[1] && color == o.color && tex == o.tex && area.x == o.area.x &&
+             area.y == o.area.y && area.w == o.area.w && area.h == o.area.h && drawn == o.drawn &&
+             text == o.text && pts == o.pts;
+    }
+  };
+  bool recording = false;
+  std::vector<Cmd> frameNow, frameLast;
+  size_t used = 0;          // commands of frameNow written this frame (the rest are kept for reuse)
+  size_t lastCommon = 0;    // how many commands the last two frames shared at their start
+  SDL_Surface* still = nullptr;  // the frame after its first stillAt commands
+  size_t stillAt = 0;
+  bool stillValid = false;
+  static constexpr size_t kWorthACopy = 8;  // commands a fresher copy must save
+  // Now and then the whole frame is drawn afresh, so that the sprite cache sees the still
+  // pictures in use and keeps them (it forgets what goes unused for 300 frames).
+  static constexpr int kFreshEvery = 120;
+  int sinceFresh = 0;
+
+  Cmd& record(Cmd::Kind k) {
+    if (used == frameNow.size()) frameNow.emplace_back();
+    Cmd& c = frameNow[used++];
+    // Fields other kinds left behind would only tell alike commands apart; the text and the
+    // points keep their memory.
+    c.kind = k;
+    c.sprite.reset();
+    c.text.clear();
+    c.pts.clear();
+    std::fill(std::begin(c.f), std::end(c.f), 0.f);
+    std::fill(std::begin(c.n), std::end(c.n), 0);
+    c.flip[0] = c.flip[1] = false;
+    c.color = Color{};
+    c.tex = nullptr;
+    c.area = SDL_Rect{0, 0, 0, 0};
+    c.drawn = 0;
+    return c;
+  }
   std::vector<std::unique_ptr<StrokeLayer>> layers;
   // One stroke of a run: the component (watched for its life) and how it reads.
   struct RunLine {
@@ -79,6 +138,7 @@ struct Canvas::Impl final : Painter {
     for (auto& l : layers)
       if (l->tex) SDL_DestroyTexture(l->tex);
     for (auto& [l, t] : grainTex) SDL_DestroyTexture(t);
+    if (still) SDL_FreeSurface(still);
     cache.reset();
     if (target) SDL_DestroyTexture(target);
     if (r) SDL_DestroyRenderer(r);
@@ -200,15 +260,63 @@ struct Canvas::Impl final : Painter {
   // Painter: what the components' draw steps draw with.
   void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill,
                Color tint, float radiusPx) override {
-    drawPicture(sp, c, w, h, deg, flipX, flipY, fill, tint, radiusPx);
+    if (!recording) return drawPicture(sp, c, w, h, deg, flipX, flipY, fill, tint, radiusPx);
+    Cmd& k = record(Cmd::Kind::Picture);
+    k.sprite = sp;
+    float f[7] = {c.x, c.y, w, h, deg, fill, radiusPx};
+    std::copy(std::begin(f), std::end(f), k.f);
+    k.flip[0] = flipX;
+    k.flip[1] = flipY;
+    k.color = tint;
   }
   Vec2 rasterSize(const Sprite& s) override { return cache->rasterSize(s); }
   void stroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain) override {
-    drawStroke(pts, widthPx, c, grain);
+    if (!recording) return drawStroke(pts, widthPx, c, grain);
+    Cmd& k = record(Cmd::Kind::Stroke);
+    k.pts = pts;
+    k.f[0] = widthPx;
+    k.f[1] = grain;
+    k.color = c;
   }
-
   void text(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg,
             Color c) override {
+    if (!recording) return drawText(s, centre, rw, size, bold, align, deg, c);
+    Cmd& k = record(Cmd::Kind::Text);
+    k.text = s;
+    float f[4] = {centre.x, centre.y, rw, deg};
+    std::copy(std::begin(f), std::end(f), k.f);
+    k.n[0] = size;
+    k.n[1] = bold;
+    k.n[2] = align;
+    k.color = c;
+  }
+
+  void replay(const Cmd& k) {
+    switch (k.kind) {
+      case Cmd::Kind::Picture:
+        drawPicture(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color,
+                    k.f[6]);
+        break;
+      case Cmd::Kind::Text:
+        drawText(k.text, {k.f[0], k.f[1]}, k.f[2], k.n[0], k.n[1] != 0, k.n[2], k.f[3], k.color);
+        break;
+      case Cmd::Kind::Stroke:
+        drawStroke(k.pts, k.f[0], k.color, k.f[1]);
+        break;
+      case Cmd::Kind::Layer:
+        blitLayer(k.tex, k.area, k.color);
+        break;
+    }
+  }
+
+  void blitLayer(SDL_Texture* tex, const SDL_Rect& area, Color tint) {
+    SDL_Color t = sdl(tint);
+    SDL_SetTextureColorMod(tex, t.r, t.g, t.b);
+    SDL_SetTextureAlphaMod(tex, t.a);
+    SDL_RenderCopy(r, tex, nullptr, &area);
+  }
+
+  void drawText(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg, Color c) {
     TextureView tv = cache->text(s, size, bold, c, px(rw), align);
     if (!tv) return;
     // The text's own centre, in the rect's frame (y up).
@@ -412,11 +520,58 @@ struct Canvas::Impl final : Painter {
       if (k < L.lines.size()) L.lines[k] = keep(runLines[k]);
       else L.lines.push_back(keep(runLines[k]));
     }
-    if (onLayer) SDL_SetRenderTarget(r, target);
-    SDL_Color t = sdl(tint);
-    SDL_SetTextureColorMod(L.tex, t.r, t.g, t.b);
-    SDL_SetTextureAlphaMod(L.tex, t.a);
-    SDL_RenderCopy(r, L.tex, nullptr, &L.area);
+    if (onLayer) {
+      SDL_SetRenderTarget(r, target);
+      L.drawn = ++layerDrawings;
+    }
+    if (!recording) return blitLayer(L.tex, L.area, tint);
+    Cmd& k = record(Cmd::Kind::Layer);
+    k.tex = L.tex;
+    k.area = L.area;
+    k.color = tint;
+    k.drawn = L.drawn;
+  }
+
+  // The scenes' commands of this frame onto the canvas, from the kept copy where it still holds.
+  void drawRecorded() {
+    size_t common = 0;
+    while (common < used && common < frameLast.size() && frameNow[common] == frameLast[common]) ++common;
+    size_t from = 0;
+    if (++sinceFresh >= kFreshEvery) {
+      sinceFresh = 0;
+      stillValid = false;
+    }
+    if (stillValid && stillAt <= common) {
+      SDL_RenderFlush(r);
+      std::memcpy(surface->pixels, still->pixels, static_cast<size_t>(surface->pitch) * kH);
+      from = stillAt;
+    } else {
+      stillValid = false;
+      begin();
+    }
+    // A copy is taken where two frames in a row agreed with the one before.
+    size_t want = std::min(common, lastCommon);
+    bool retake = want > 0 && (!stillValid || want >= stillAt + kWorthACopy);
+    for (size_t k = from; k < used; ++k) {
+      if (retake && k == want) keepStill(want);
+      replay(frameNow[k]);
+    }
+    if (retake && want == used) keepStill(want);
+    lastCommon = common;
+    // The commands beyond this frame's stay for reuse; frameLast keeps only this frame's.
+    std::swap(frameNow, frameLast);
+    if (frameNow.size() < frameLast.size()) frameNow.resize(frameLast.size());
+    frameLast.resize(used);
+    used = 0;
+  }
+
+  void keepStill(size_t at) {
+    SDL_RenderFlush(r);
+    if (!still) still = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, surface->format->format);
+    if (!still || still->pitch != surface->pitch) return;
+    std::memcpy(still->pixels, surface->pixels, static_cast<size_t>(surface->pitch) * kH);
+    stillAt = at;
+    stillValid = true;
   }
   // Layers of strokes whose parent is gone.
   void dropGoneLayers() {
@@ -682,9 +837,27 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
   m.preloadNewScenes(world);
-  m.begin();
-  for (auto& scene : world.scenes())
-    for (auto& root : scene->roots()) m.object(*root, Color::white());
+  if (m.surface) {
+    m.recording = true;
+    m.used = 0;
+    try {
+      for (auto& scene : world.scenes())
+        for (auto& root : scene->roots()) m.object(*root, Color::white());
+    } catch (...) {
+      m.recording = false;
+      m.stillValid = false;
+      m.used = 0;
+      m.frameLast.clear();
+      m.lastCommon = 0;
+      throw;
+    }
+    m.recording = false;
+    m.drawRecorded();
+  } else {
+    m.begin();
+    for (auto& scene : world.scenes())
+      for (auto& root : scene->roots()) m.object(*root, Color::white());
+  }
   m.overlays = world.overlays();
   std::stable_sort(m.overlays.begin(), m.overlays.end(), [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
   for (Overlay* o : m.overlays) {
