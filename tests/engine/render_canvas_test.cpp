@@ -3,8 +3,11 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "engine/core/Draw.h"
@@ -318,6 +321,57 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
 
 // A turn is rounded on its outer side, where the two segments' ends leave a wedge open, both
 // ways round; a sharp turn back is capped too.
+// A canvas drawing frame after frame starts from its copy of what stood still; whatever
+// changes, anywhere in the drawing order, each frame is the one a fresh canvas draws.
+TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
+  Image& wall = pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});
+  Image& door = pic("shape:round:#8fb8de:12", {-4, 0}, {2, 4});
+  Image& lamp = pic("shape:ellipse:#f2c14e", {3, 2}, {1, 1});
+  GameObject& label = w.create("label");
+  label.size = {4, 1};
+  label.setPosition({0, -3, 0});
+  Text& text = label.add<Text>();
+  text.setText("Hello");
+  Image& child = pic("shape:round:#c45b4a:8", {5, -2}, {1, 2});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"still", [] {}},
+      {"still again", [] {}},
+      {"the last picture moves", [&] { child.gameObject().setPosition({4, -2, 0}); }},
+      {"a middle one changes colour", [&] { lamp.setColor({0.5f, 0.5f, 1, 1}); }},
+      {"still", [] {}},
+      {"the first one changes", [&] { wall.setColor({0.9f, 0.9f, 0.9f, 1}); }},
+      {"one goes", [&] { door.gameObject().setActive(false); }},
+      {"the text changes", [&] { text.setText("Bye"); }},
+      {"it comes back", [&] { door.gameObject().setActive(true); }},
+      {"still", [] {}},
+      {"still", [] {}},
+  };
+  fs::path dir = fs::temp_directory_path() / ("ls-fresh-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    for (int i = 0; i < 3; ++i) {
+      w.step();
+      canvas->draw(w);
+    }
+    auto fresh = Canvas::headless();
+    fresh->draw(w);
+    ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
+    ASSERT_TRUE(fresh->savePng((dir / "fresh.png").string()));
+    EXPECT_TRUE(bytes(dir / "kept.png") == bytes(dir / "fresh.png"));
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};
