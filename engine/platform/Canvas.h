@@ -12,7 +12,8 @@
 // object's components draw themselves through the draw steps their types registered
 // (engine/core/Draw.h), the canvas lending them pictures, texts and strokes; runs of sibling
 // objects that hold one line each are kept drawn in layers. Then the overlays' draw lists,
-// lowest order first.
+// lowest order first. A frame drawn in memory starts from a kept copy of the run of drawing at
+// its start that the last frames drew alike (what stands still), and draws only the rest.
 #include <memory>
 #include <string>
 #include <vector>
