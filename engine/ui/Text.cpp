@@ -5,6 +5,7 @@
 
 #include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Messages.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 
@@ -50,5 +51,14 @@ const bool kRegistered = registerDrawStep(Text::kType, [] {
 }());
 
 }  // namespace
+
+const std::string& Text::text() const {
+  if (!translated_ || shownFor_ != text_) {
+    shown_ = text_.empty() ? text_ : tr(text_);
+    shownFor_ = text_;
+    translated_ = true;
+  }
+  return shown_;
+}
 
 }  // namespace eng
