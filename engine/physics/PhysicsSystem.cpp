@@ -182,8 +182,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   World& world;
   b2World b2w;
   b2Body* ground = nullptr;  // what frozen axes are held against
-  std::vector<std::unique_ptr<BodyRecord>> bodies;        // in the order they were enabled
-  std::vector<std::unique_ptr<ColliderRecord>> colliders;  // idem
+  BodyList bodies;
+  ColliderList colliders;
+  uint64_t collidersEnabled = 0;
   std::unordered_map<const GameObject*, std::unique_ptr<HolderRecord>> holders;  // lookup only
   std::set<PairKey> ignoredPairs;
   struct Touch {
@@ -442,6 +443,13 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     cr.built = false;
   }
 
+  static void setOwner(ColliderRecord& cr, BodyRecord* owner) {
+    if (cr.owner == owner) return;
+    if (cr.owner) std::erase(cr.owner->owned, &cr);
+    cr.owner = owner;
+    if (owner) owner->owned.push_back(&cr);
+  }
+
   BodyRecord* ownerOf(Collider2D& c) {
     Rigidbody2D* rb = c.attachedRigidbody();
     return rb && rb->rec_ && rb->rec_->body ? rb->rec_ : nullptr;
@@ -510,7 +518,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       releaseHolder(cr.holder);
       cr.holder = holder;
     }
-    cr.owner = owner;
+    setOwner(cr, owner);
     cr.body = target;
     cr.built = true;
     cr.circle = outline.circle;
@@ -901,25 +909,27 @@ void PhysicsSystem::add(Rigidbody2D& rb) {
   rb.sys_ = this;
   rb.rec_ = rec.get();
   impl_->bodies.push_back(std::move(rec));
+  rb.rec_->place = std::prev(impl_->bodies.end());
 }
 
 void PhysicsSystem::remove(Rigidbody2D& rb) {
   if (rb.sys_ != this) return;
-  auto& list = impl_->bodies;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& r) { return r->rb == &rb; });
-  if (it != list.end()) {
-    BodyRecord& br = **it;
+  if (BodyRecord* rec = rb.rec_) {
+    BodyRecord& br = *rec;
     if (br.body) {
       rb.pull();  // re-enabling carries on with this motion
-      for (auto& cr : impl_->colliders)
-        if (cr->owner == &br) {
-          impl_->destroyFixtures(*cr, false);
-          cr->owner = nullptr;
-        }
+      // In the order the colliders were enabled, as they would be met walking them all.
+      std::vector<ColliderRecord*> owned = br.owned;
+      std::sort(owned.begin(), owned.end(), [](ColliderRecord* a, ColliderRecord* b) { return a->enabledAs < b->enabledAs; });
+      for (ColliderRecord* cr : owned) {
+        impl_->destroyFixtures(*cr, false);
+        Impl::setOwner(*cr, nullptr);
+      }
       impl_->destroyJoint(br);
       impl_->b2w.DestroyBody(br.body);
     }
-    list.erase(it);
+    for (ColliderRecord* cr : std::vector<ColliderRecord*>(br.owned)) Impl::setOwner(*cr, nullptr);
+    impl_->bodies.erase(br.place);
   }
   rb.sys_ = nullptr;
   rb.rec_ = nullptr;
@@ -933,17 +943,18 @@ void PhysicsSystem::add(Collider2D& c) {
   c.sys_ = this;
   c.rec_ = rec.get();
   impl_->colliders.push_back(std::move(rec));
+  c.rec_->place = std::prev(impl_->colliders.end());
+  c.rec_->enabledAs = ++impl_->collidersEnabled;
 }
 
 void PhysicsSystem::remove(Collider2D& c) {
   if (c.sys_ != this) return;
-  auto& list = impl_->colliders;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& r) { return r->col == &c; });
-  if (it != list.end()) {
-    ColliderRecord& cr = **it;
+  if (ColliderRecord* rec = c.rec_) {
+    ColliderRecord& cr = *rec;
     impl_->destroyFixtures(cr, false);
     impl_->releaseHolder(cr.holder);
-    list.erase(it);
+    Impl::setOwner(cr, nullptr);
+    impl_->colliders.erase(cr.place);
   }
   c.sys_ = nullptr;
   c.rec_ = nullptr;
