@@ -36,6 +36,7 @@ struct BodyRecord {
   bool moved = false;
   b2Vec2 movedFrom{0, 0};
   float movedFromAngle = 0;
+  float handSpeed = 0;  // the speed of that move, until the step after it
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

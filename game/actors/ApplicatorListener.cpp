@@ -65,14 +65,20 @@ void ApplicatorListener::onEndDrag(const eng::PointerEvent&) {
   body.setGravityScale(2);
   self.setParent(&parentObj.deref(), true);
   if (self.tag == "eating") self.layer = kDropped;
-  // The seed and the watering can lie straight again once let go.
-  if (self.name == "showerImage" || self.name == "seedImage") self.localEuler = {0, 0, 0};
+  // The seed and the watering can lie straight again once let go. Let go on the pot, they
+  // come clear of it and drop in afresh, so the pot's touch tilts them again as they land.
+  if (self.name == "showerImage" || self.name == "seedImage") {
+    self.localEuler = {0, 0, 0};
+    body.liftClear();
+    self.setPosition(self.position() + eng::Vec3{0, kDropIn, 0});
+  }
 }
 
 void ApplicatorListener::onCollisionEnter2D(const eng::Collision2D& c) {
   // Eaten food is gone at the end of the frame; a second mouth in the same step finds nothing.
   if (gameObject().destroyPending()) return;
   eng::GameObject& other = *c.other;
+  knock_ = c.impactSpeed > kKnockSpeed;
   thingRules(other);
   foodAndDrinkRules(other);
   toolRules(other);
@@ -155,6 +161,10 @@ void ApplicatorListener::eat(eng::GameObject& mouth, bool cone) {
   world().destroy(gameObject());
   if (cone) coneCount() -= 1;
   mouth.req<eng::Animation>().play("eating");
+}
+
+void ApplicatorListener::contactSound(void (SoundManager::*play)()) {
+  if (knock_) (SoundManager::instance().*play)();
 }
 
 eng::GameObject& ApplicatorListener::copyBack() {

@@ -136,9 +136,9 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   eng::GameObject& pot = o("potImage");
   Vec2 canHome = can.position().xy();
   auto toThePot = [&](eng::GameObject& prop) {
-    // Pushed against the pot's side and still held: a tilt lasts until it is let go.
+    // Lowered into the pot's top and still held: a tilt lasts until it is let go.
     Vec2 p = pot.position().xy();
-    g.holdVia(prop, {{prop.position().x, p.y + 0.05f}, {p.x + 0.95f, p.y + 0.05f}});
+    g.holdVia(prop, {{prop.position().x, p.y + 2.0f}, {p.x, p.y + 2.0f}, {p.x, p.y + 0.6f}});
   };
   toThePot(can);
   EXPECT_FLOAT_EQ(can.localEuler.z, 0.f);
@@ -151,6 +151,7 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   g.run("release");
   EXPECT_FLOAT_EQ(seed.localEuler.z, 0.f);  // straight again once let go
   g.run("wait 1");
+  EXPECT_FLOAT_EQ(seed.localEuler.z, 45.f);  // and tilted again as it drops into the pot
 
   toThePot(can);
   EXPECT_FLOAT_EQ(can.localEuler.z, 45.f);
@@ -158,6 +159,8 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   g.run("release");
   EXPECT_FLOAT_EQ(can.localEuler.z, 0.f);
   EXPECT_TRUE(pot.child(0).activeSelf());
+  g.run("wait 1");
+  EXPECT_FLOAT_EQ(can.localEuler.z, 45.f);
   EXPECT_EQ(g.sounds(), Sounds{});
 
   // Dropped onto the pot from above, the seed tilts where it lands and stays so.
