@@ -1,5 +1,8 @@
 #include "game/actors/ApplicatorListener.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/World.h"
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
@@ -65,6 +68,14 @@ void ApplicatorListener::onEndDrag(const eng::PointerEvent&) {
   body.setGravityScale(2);
   self.setParent(&parentObj.deref(), true);
   if (self.tag == "eating") self.layer = kDropped;
+  // A finger that slid off the glass lets the toy go whole at the room's edge, clear of its
+  // walls, not out of the room.
+  eng::Vec3 p = self.position();
+  eng::Vec2 s = self.lossyScale();
+  float x = std::max(0.f, kRoom.x - std::fabs(self.size.x * s.x) / 2);
+  float y = std::max(0.f, kRoom.y - std::fabs(self.size.y * s.y) / 2);
+  eng::Vec3 inside{std::clamp(p.x, -x, x), std::clamp(p.y, -y, y), p.z};
+  if (inside.x != p.x || inside.y != p.y) self.setPosition(inside);
   // The seed and the watering can lie straight again once let go. Let go on the pot, they
   // come clear of it and drop in afresh, so the pot's touch tilts them again as they land.
   if (self.name == "showerImage" || self.name == "seedImage") {

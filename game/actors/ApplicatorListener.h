@@ -42,6 +42,9 @@ class ApplicatorListener : public eng::Component {
   // How far above what it was let go on a seed or a can starts to fall: beyond the physics'
   // touching distance, so landing there is a touch of its own.
   static constexpr float kDropIn = 0.05f;
+  // How far from the room's middle a finger carries a prop's edges: the walls' inner faces
+  // (9.9) less a hair, and the canvas's top and bottom.
+  static constexpr eng::Vec2 kRoom{9.85f, 5.f};
 
   void fields(eng::Fields& f) override;
   void start() override;

@@ -199,7 +199,8 @@ TEST_F(Lab, ARingGoesOntoTheToyAndAThingSettlesOnTheFloor) {
   g.run("wait 1");
   EXPECT_EQ(ring.parent(), &o("FloorProps"));  // on the floor beside the toy
   // Let go over the toy's base: while it is carried each move takes it back to its container.
-  g.dragVia(ring, {{4.3f, -2.6f}, {3.9f, -2.7f}});
+  // (The finger holds the ring's grip, which stands on its band.)
+  g.dragVia(ring, {{4.3f, -2.25f}, {3.9f, -2.35f}});
   g.run("wait 0.5");
   EXPECT_EQ(ring.parent(), &stack);
 
