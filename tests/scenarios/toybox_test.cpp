@@ -56,6 +56,7 @@ const Cramped kCramped[] = {
     {"labScene", nullptr, "the bottom right corner", "the purple stool and the way back leave a little less by the right wall"},
     {"labScene", nullptr, "off the right", "the purple stool and the way back leave a little less by the right wall"},
     {"washroomScene", nullptr, "the bottom left corner", "the panel's button overlaps the floor by the left wall"},
+    {"washroomScene", nullptr, "over the panel's button", "the panel's button overlaps the floor by the left wall"},
     {"SchoolCorridorScene", nullptr, "the right edge", "a prop against the right wall is a hair wider than a fingertip"},
 };
 
