@@ -45,6 +45,7 @@ struct BodyRecord {
   float movedFromAngle = 0;
   BodyList::iterator place;
   std::vector<ColliderRecord*> owned;  // the colliders whose owner this is
+  float handSpeed = 0;  // the speed of that move, until the step after it
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

@@ -44,6 +44,7 @@ float radians(float deg) { return std::isfinite(deg) ? std::remainder(deg, 360.f
 // body would fall through the floor.
 float held(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.f; }
 constexpr float kMaxGravityScale = 1e4f;
+constexpr float kRestitutionThreshold = 2.5f;  // world units a second
 constexpr float kMaxSpeed = 1e4f;      // units a second (Box2D moves at most 2 a step anyway)
 constexpr float kMaxTurning = 1e6f;    // degrees a second
 constexpr float kMinMass = 1e-4f, kMaxMass = 1e6f;
@@ -198,6 +199,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   struct Event {
     Ref<Collider2D> a, b;
     bool trigger;
+    float speed = 0;
   };
   std::vector<Event> events;
   double accumulator = 0;
@@ -220,10 +222,31 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     bool trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
     Touch& t = touching[pairKey(ra->id, rb->id)];
     // A fixture rebuilt under a touching pair continues the touch rather than starting one.
-    if (t.count == 0 && !(t.stale && t.trigger == trigger)) events.push_back({ra->col, rb->col, trigger});
+    if (t.count == 0 && !(t.stale && t.trigger == trigger)) events.push_back({ra->col, rb->col, trigger, meetingSpeed(c)});
     ++t.count;
     t.stale = false;
     t.trigger = trigger;
+  }
+
+  // Called before the step solves the contact, so the bodies still move as they met.
+  static float meetingSpeed(b2Contact* c) {
+    b2Body* a = c->GetFixtureA()->GetBody();
+    b2Body* b = c->GetFixtureB()->GetBody();
+    float speed = 0;
+    int n = c->GetManifold()->pointCount;
+    if (n == 0) {
+      speed = (b->GetLinearVelocity() - a->GetLinearVelocity()).Length();  // a trigger: no normal
+    } else {
+      b2WorldManifold m;
+      c->GetWorldManifold(&m);
+      for (int i = 0; i < n; ++i) {
+        b2Vec2 dv = b->GetLinearVelocityFromWorldPoint(m.points[i]) - a->GetLinearVelocityFromWorldPoint(m.points[i]);
+        speed = std::max(speed, std::fabs(b2Dot(dv, m.normal)));
+      }
+    }
+    for (b2Fixture* f : {c->GetFixtureA(), c->GetFixtureB()})
+      if (BodyRecord* br = recordOf(f)->owner) speed = std::max(speed, br->handSpeed);
+    return speed;
   }
 
   // Contacts with a collider that does not push are reported but never solved.
@@ -370,6 +393,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
     if (p == br.objPos && deg == br.objDeg) return;
+    // A finger carrying a body into another knocks it as hard as the finger moves.
+    if (float dt = world.fixedDeltaTime(); dt > 0)
+      br.handSpeed = std::max(br.handSpeed, (inWorld(p) - br.body->GetPosition()).Length() / dt);
     if (br.rb->sweptMoves_ && !br.moved) {
       br.moved = true;
       br.movedFrom = br.body->GetPosition();
@@ -532,6 +558,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     fd.density = 1.f;
     fd.friction = c.friction_;
     fd.restitution = c.bounciness_;
+    // Slower meetings than this do not bounce. At 60 steps a second a body under double gravity
+    // gains a third of a unit a second every step, and with Box2D's own line (1) a bouncy ball
+    // finds a small hop it keeps for ever instead of coming to rest.
+    fd.restitutionThreshold = kRestitutionThreshold;
     fd.isSensor = c.trigger_;
     fd.filter.categoryBits = static_cast<uint16>(c.category_ & 0xFFFF);
     fd.filter.maskBits = static_cast<uint16>(c.mask_ & 0xFFFF);
@@ -702,7 +732,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
           if (tried.count(key) || touching.count(key) || !overlapAt(f, xf, g)) return;
           tried.insert(key);
           if (!toTheEnd && overlapAt(f, b->GetTransform(), g)) return;
-          events.push_back({recordOf(f)->col, recordOf(g)->col, f->IsSensor() || g->IsSensor()});
+          events.push_back({recordOf(f)->col, recordOf(g)->col, f->IsSensor() || g->IsSensor(), br.handSpeed});
         });
       }
     }
@@ -791,7 +821,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   }
 
   // Delivers one party's side of a contact: to the object owning its body and to its own object.
-  void deliverSide(Collider2D* own, Collider2D* other, bool trigger) {
+  void deliverSide(Collider2D* own, Collider2D* other, bool trigger, float speed) {
     Ref<Collider2D> ownRef(own), otherRef(other);
     GameObject* targets[2] = {&own->bodyObject(), &own->gameObject()};
     if (targets[1] == targets[0]) targets[1] = nullptr;
@@ -809,7 +839,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
         if (trigger) {
           World::guard("onTriggerEnter2D", [&] { comp->onTriggerEnter2D(*otherRef.get()); });
         } else {
-          Collision2D col{&otherRef->bodyObject(), otherRef.get(), ownRef.get()};
+          Collision2D col{&otherRef->bodyObject(), otherRef.get(), ownRef.get(), speed};
           World::guard("onCollisionEnter2D", [&] { comp->onCollisionEnter2D(col); });
         }
       }
@@ -820,8 +850,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     std::vector<Event> due;
     due.swap(events);
     for (auto& e : due) {
-      if (Collider2D* a = e.a.get(); a && e.b) deliverSide(a, e.b.get(), e.trigger);
-      if (Collider2D* b = e.b.get(); b && e.a) deliverSide(b, e.a.get(), e.trigger);
+      if (Collider2D* a = e.a.get(); a && e.b) deliverSide(a, e.b.get(), e.trigger, e.speed);
+      if (Collider2D* b = e.b.get(); b && e.a) deliverSide(b, e.a.get(), e.trigger, e.speed);
     }
   }
 
@@ -829,6 +859,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     sync();
     sweepFastBodies();
     b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
+    for (auto& br : bodies) br->handSpeed = 0;
     ++steps;
     purgeStale();
     holdFrozenAxes();

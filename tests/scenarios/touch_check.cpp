@@ -398,6 +398,11 @@ Step stepFor(const GameObject& t, Way way, Vec2 centre, float dragPx) {
 
 }  // namespace
 
+Square fingerSquare(play::Game& g, const eng::GameObject& t) {
+  Reach r = reach(g.world(), t);
+  return {r.points > 0 ? r.square : 0.f, r.centre};
+}
+
 std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Options& opt) {
   eng::World& w = g.world();
   const auto baseline = w.prefs().all();

@@ -60,4 +60,12 @@ struct Options {
 // the scene is loaded afresh for every target, the preferences put back as they were.
 std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Options& options = {});
 
+// Where a finger can work `t` as the scene stands: the largest square of canvas px whose
+// presses reach it (0 when none does) and where to press in it.
+struct Square {
+  float side = 0;
+  eng::Vec2 centre;
+};
+Square fingerSquare(play::Game& g, const eng::GameObject& t);
+
 }  // namespace touch
