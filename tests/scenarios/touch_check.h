@@ -56,8 +56,24 @@ struct Options {
   std::vector<std::vector<std::string>> routes;
 };
 
+// A picture that looks like a thing but is no target: at least a finger wide where it shows
+// on top (a press there works no control, drag or drawing), and not scenery (tagged
+// "scenery": walls, floor, sky, bars). It must answer a tap too.
+struct Picture {
+  std::string name;
+  std::vector<Step> path;  // the steps that show it from a freshly loaded scene
+  float square = 0;        // side of the largest square of canvas px where it shows on top
+  bool answered = false;
+  std::string answer;
+  std::string describe() const;
+};
+
 // Plays every target of the scene. `g` has been running from the menu (so the ads are up);
 // the scene is loaded afresh for every target, the preferences put back as they were.
 std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Options& options = {});
+
+// Taps every such picture of the scene as it loads and as the found targets' paths leave it.
+std::vector<Picture> checkPictures(play::Game& g, const std::string& scene, const std::vector<Found>& found,
+                                   const Options& options = {});
 
 }  // namespace touch

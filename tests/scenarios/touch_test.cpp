@@ -90,6 +90,45 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),
                          [](const auto& info) { return info.param; });
 
+// Pictures a finger's width or more that are no control and not scenery, and still stay
+// silent on a tap, as the room's design wants them.
+const Listed kQuietPictures[] = {
+    {"", "", ""},
+};
+
+// What looks like a thing answers too: every picture at least a finger wide where it shows on
+// top, that is not tagged "scenery", answers a tap within two frames.
+class EveryPicture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryPicture, ThatLooksLikeAThingAnswersATap) {
+  const std::string scene = GetParam();
+  play::Game g;
+  g.run("wait 3");
+  auto found = touch::checkScene(g, scene, optionsFor(scene));
+  auto pictures = touch::checkPictures(g, scene, found, optionsFor(scene));
+  std::string all;
+  for (auto& p : pictures)
+    all += "\n  " + p.describe() + ": " + std::to_string(static_cast<int>(p.square)) + " px" +
+           (p.answered ? ", " + p.answer : ", no answer");
+  SCOPED_TRACE("the pictures:" + all);
+  if (std::getenv("LS_TOUCH_REPORT")) std::printf("%s pictures: %s\n", scene.c_str(), all.c_str());
+  std::set<std::string> used;
+  for (auto& p : pictures) {
+    SCOPED_TRACE(p.describe());
+    if (listed(std::begin(kQuietPictures), std::end(kQuietPictures), scene, p.name)) {
+      used.insert(p.name);
+      continue;
+    }
+    EXPECT_TRUE(p.answered) << "looks like a thing a finger can touch, and nothing answers";
+  }
+  for (auto& l : kQuietPictures) {
+    if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer shows";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryPicture, ::testing::ValuesIn(catalogue()),
+                         [](const auto& info) { return info.param; });
+
 // One hand rests on the screen, the other taps: whatever the resting finger lies on (the
 // floor, a control, a child in the panel, the banner), the newest finger is the one followed.
 TEST(RestingHand, NeverBlocksTheTappingOne) {
