@@ -51,6 +51,7 @@ void TapAnswer::fields(eng::Fields& f) {
   f.field("time", time);
   f.field("show", show);
   f.field("also", also);
+  f.field("taps", taps);
   f.field("effect", effect);
   f.field("answerSprite", answerSprite);
   f.field("whileLocked", whileLocked);
@@ -80,7 +81,10 @@ void TapAnswer::update() {
     bool tap = (in.pointer - pressAt_).length() <= eng::EventSystem::kDragThresholdPx || (es && mine(es->hitTest(in.pointer)));
     auto* button = gameObject().get<eng::Button>();
     bool locked = button && !button->enabled();
-    if (tap && (!whileLocked || locked)) Answer();
+    if (tap && (!whileLocked || locked)) {
+      Answer();
+      if (eng::GameObject* control = taps.get(); control && es && control->activeInHierarchy()) es->click(*control);
+    }
   }
   if (t_ < 0) return;
   t_ += world().deltaTime();

@@ -6,6 +6,8 @@
 // object (if it has one), starts `effect` (a puff of dust, a bubble, sparkles), shows `show`
 // and `answerSprite` until it is back at rest, and gives `also` one bounce. Another tap while
 // it answers starts the answer again from its rest.
+// With `taps` it stands for a control: a tap on it taps that control (an open doorway closes
+// its door, the rim of a door is the door).
 // With `whileLocked` it answers only while its own button is switched off (a toy waiting for
 // its rewarded video), so an unlocked toy's own answer is left alone.
 #include "engine/core/Component.h"
@@ -23,6 +25,7 @@ class TapAnswer : public eng::Component {
   float time = 0.6f;
   eng::Ref<eng::GameObject> show;
   eng::Ref<eng::GameObject> also;
+  eng::Ref<eng::GameObject> taps;
   eng::Ref<eng::GameObject> effect;  // carries the ParticleSystem started
   eng::Sprite answerSprite;  // shown while it answers; none: its own picture stays
   bool whileLocked = false;

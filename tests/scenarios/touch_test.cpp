@@ -30,8 +30,7 @@ struct Listed {
 
 // Targets that stay silent and still on a tap, as the room's design wants them.
 const Listed kSilent[] = {
-    {"SchoolCorridorScene", "bonusUnicorn",
-     "locked until its rewarded video has been watched; the badge on it, which plays the video, answers"},
+    {"", "", ""},
 };
 
 // Targets no finger reaches (by name: a copy of one that is shown is checked as any other).
