@@ -55,6 +55,7 @@ void TapAnswer::fields(eng::Fields& f) {
   f.field("effect", effect);
   f.field("answerSprite", answerSprite);
   f.field("whileLocked", whileLocked);
+  f.field("silent", silent);
   f.op("Answer", [this] { Answer(); });
 }
 
@@ -132,7 +133,7 @@ void TapAnswer::Answer() {
     if (eng::GameObject* b = also.get()) alsoScale_ = b->localScale;
   }
   t_ = 0;
-  if (auto* src = o.get<eng::AudioSource>()) src->play();
+  if (auto* src = o.get<eng::AudioSource>(); src && !silent) src->play();
   if (effect)
     if (auto* fx = effect->get<eng::ParticleSystem>()) fx->play();
   if (eng::GameObject* sh = show.get()) sh->setActive(true);
