@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "engine/services/Ads.h"
 #include "game/anim/Beckon.h"
@@ -29,12 +30,11 @@ struct Listed {
 };
 
 // Targets that stay silent and still on a tap, as the room's design wants them.
-const Listed kSilent[] = {
-    {"", "", ""},
-};
+// (None now: the locked unicorn wiggles and bounces its badge.)
+const std::vector<Listed> kSilent = {};
 
 // Targets no finger reaches (by name: a copy of one that is shown is checked as any other).
-const Listed kNeverShown[] = {
+const std::vector<Listed> kNeverShown = {
     {"SchoolCorridorScene", "food",
      "the counter's dish templates, kept hidden and only copied; a copy is checked once a dish is chosen and ordered"},
 };
@@ -46,9 +46,9 @@ touch::Options optionsFor(const std::string& scene) {
   return o;
 }
 
-const Listed* listed(const Listed* begin, const Listed* end, const std::string& scene, const std::string& name) {
-  for (const Listed* l = begin; l != end; ++l)
-    if (scene == l->scene && name == l->target) return l;
+const Listed* listed(const std::vector<Listed>& table, const std::string& scene, const std::string& name) {
+  for (const Listed& l : table)
+    if (scene == l.scene && name == l.target) return &l;
   return nullptr;
 }
 
@@ -69,11 +69,11 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   for (auto& f : found) {
     SCOPED_TRACE(f.describe());
     if (!f.reached) {
-      if (listed(std::begin(kNeverShown), std::end(kNeverShown), scene, f.name)) used.insert(f.name);
+      if (listed(kNeverShown, scene, f.name)) used.insert(f.name);
       else ADD_FAILURE() << "no finger reaches it, however the room is played";
       continue;
     }
-    if (listed(std::begin(kSilent), std::end(kSilent), scene, f.name)) {
+    if (listed(kSilent, scene, f.name)) {
       used.insert(f.name);
       EXPECT_FALSE(f.answered) << "listed as silent, but it answers (" << f.answer << ")";
       continue;
@@ -83,7 +83,9 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   }
   for (auto* table : {&kSilent, &kNeverShown})
     for (auto& l : *table)
-      if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      if (scene == l.scene) {
+        EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),
@@ -91,9 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue())
 
 // Pictures a finger's width or more that are no control and not scenery, and still stay
 // silent on a tap, as the room's design wants them.
-const Listed kQuietPictures[] = {
-    {"", "", ""},
-};
+// (None now: every such picture answers.)
+const std::vector<Listed> kQuietPictures = {};
 
 // What looks like a thing answers too: every picture at least a finger wide where it shows on
 // top, that is not tagged "scenery", answers a tap within two frames.
@@ -114,14 +115,16 @@ TEST_P(EveryPicture, ThatLooksLikeAThingAnswersATap) {
   std::set<std::string> used;
   for (auto& p : pictures) {
     SCOPED_TRACE(p.describe());
-    if (listed(std::begin(kQuietPictures), std::end(kQuietPictures), scene, p.name)) {
+    if (listed(kQuietPictures, scene, p.name)) {
       used.insert(p.name);
       continue;
     }
     EXPECT_TRUE(p.answered) << "looks like a thing a finger can touch, and nothing answers";
   }
   for (auto& l : kQuietPictures) {
-    if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer shows";
+    if (scene == l.scene) {
+      EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer shows";
+    }
   }
 }
 
@@ -208,7 +211,9 @@ TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
   while (beckon.bouncing()) g.run("frames 1");
   g.world().forEachObject([&](eng::GameObject& o) {
     auto it = rest.find(key(o));
-    if (it != rest.end()) EXPECT_EQ(o.localScale, it->second) << o.name;
+    if (it != rest.end()) {
+      EXPECT_EQ(o.localScale, it->second) << o.name;
+    }
   });
 
   // A finger landing mid-bounce puts the thing back at once; held down, nothing bounces.
