@@ -57,7 +57,7 @@ TEST(Answers, ThingsThatLookTouchableAnswerAndComeBackToRest) {
       {"classroomScene", "doorSign", {"cupboardClose"}, "doorSign"},
       {"labScene", "lampShade", {"machinebtnTap"}, "lampShade"},
       {"officeScene", "cabinet", {"cupboardClose"}, "cabinet"},
-      {"washroomScene", "mirror", {"lab2"}, "mirror", "mirrorSparkle"},
+      {"washroomScene", "mirror", {"lab2"}, "mirror", "mirrorGlint"},
       {"washroomScene", "commode1", {"lab1"}, "commode1"},
       {"groundScene", "carouselHorse", {"squeak"}, "carouselHorse"},
       {"groundScene", "swingSeat", {"squeak"}, ""},
