@@ -597,7 +597,12 @@ std::map<const GameObject*, Reach> quietPictures(eng::World& w) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       Vec2 p = point(i, j);
-      if (std::any_of(banners.begin(), banners.end(), [&](auto& r) { return r.contains(p); })) continue;
+      // Near an ad a picture keeps still, so a finger is never led onto it.
+      if (std::any_of(banners.begin(), banners.end(), [&](auto& r) {
+            return p.x >= r.x - kAdMarginPx && p.x <= r.x + r.w + kAdMarginPx && p.y >= r.y - kAdMarginPx &&
+                   p.y <= r.y + r.h + kAdMarginPx;
+          }))
+        continue;
       if (es && owner(es->hitTest(p))) continue;
       top[static_cast<size_t>(j * nx + i)] = topPicture(w, p);
     }

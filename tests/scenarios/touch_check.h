@@ -47,6 +47,8 @@ struct Found {
 // Side of the square a small finger needs, and the distance between the points sampled (a
 // square close to the finger's size is measured again to the pixel).
 constexpr float kFingerPx = 80, kSamplePx = 4;
+// How far from a banner a picture that answers must keep (half a small finger).
+constexpr float kAdMarginPx = 40;
 
 struct Options {
   float afterStep = 1.0f;   // seconds a revealing step is given before the look for new targets
@@ -57,8 +59,8 @@ struct Options {
 };
 
 // A picture that looks like a thing but is no target: at least a finger wide where it shows
-// on top (a press there works no control, drag or drawing), and not scenery (tagged
-// "scenery": walls, floor, sky, bars). It must answer a tap too.
+// on top (a press there works no control, drag or drawing; further than kAdMarginPx from a
+// banner), and not scenery (tagged "scenery": walls, floor, sky, bars). It must answer a tap.
 struct Picture {
   std::string name;
   std::vector<Step> path;  // the steps that show it from a freshly loaded scene

@@ -93,8 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue())
 
 // Pictures a finger's width or more that are no control and not scenery, and still stay
 // silent on a tap, as the room's design wants them.
-// (None now: every such picture answers.)
-const std::vector<Listed> kQuietPictures = {};
+const std::vector<Listed> kQuietPictures = {
+    {"MainScene", "sun", "under the banner's corner, where the menu shows it once the ads are up: it keeps still so "
+                         "a finger is never led onto the ad"},
+    {"MainScene", "cloud", "the one drifting beside the banner, for the same reason (the other cloud answers)"},
+};
 
 // What looks like a thing answers too: every picture at least a finger wide where it shows on
 // top, that is not tagged "scenery", answers a tap within two frames.
