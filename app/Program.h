@@ -38,6 +38,7 @@ struct Options {
   long monkeyFrames = 0;
   std::string checkDir;      // scenes folder to check; empty: <dataDir>/scenes
   int parentalGate = -1;     // --parental-gate: 1 on, 0 off (kept in the preference store), -1 as stored
+  std::string language;      // "de", "fr", …; empty: the system's (LANG, LC_MESSAGES, LC_ALL)
   bool help = false;
 };
 
@@ -53,6 +54,8 @@ Options parseArgs(int argc, char** argv);  // throws UsageError
 const char* usage();
 // An installed share/little-school next to the binary when there is one, else the source tree.
 std::string defaultDataDir();
+// The compiled message catalogues: <dataDir>/locale when it has them, else the build's own.
+std::string localeDir(const std::string& dataDir);
 // Runs the chosen mode; returns the exit status (0 ran to its end, 2 a script command
 // failed, 1 anything else).
 int run(const Options& options);

@@ -10,6 +10,7 @@
 #include "app/TraceWriter.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/Messages.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 #include "engine/services/ParentalGate.h"
@@ -50,6 +51,8 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
     if (options_.offline) modules::setOnline(*world_, false);
     // The grown-up check is a setting that lasts: the option only writes it.
     if (options_.parentalGate >= 0) world_->prefs().setInt(eng::ParentalGate::kOffKey, options_.parentalGate ? 0 : 1);
+    eng::useLanguage(*world_, localeDir(options_.dataDir),
+                     options_.language.empty() ? eng::languageFromEnvironment() : options_.language);
     if (setup) setup(*world_);
     world_->loadCatalogue();
     if (world_->catalogue().empty())

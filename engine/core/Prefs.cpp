@@ -320,7 +320,7 @@ Prefs::~Prefs() = default;
 int Prefs::getInt(const std::string& key, int fallback) const {
   auto it = memory_.find(key);
   if (it != memory_.end()) return it->second;
-  if (!db_) return fallback;
+  if (!db_ || removed_.count(key)) return fallback;
   sqlite3_stmt* st = nullptr;
   int value = fallback;
   if (sqlite3_prepare_v2(db_->db, "SELECT value FROM prefs WHERE key=?1;", -1, &st, nullptr) == SQLITE_OK) {
@@ -333,7 +333,7 @@ int Prefs::getInt(const std::string& key, int fallback) const {
 
 bool Prefs::hasKey(const std::string& key) const {
   if (memory_.count(key)) return true;
-  if (!db_) return false;
+  if (!db_ || removed_.count(key)) return false;
   sqlite3_stmt* st = nullptr;
   bool found = false;
   if (sqlite3_prepare_v2(db_->db, "SELECT 1 FROM prefs WHERE key=?1;", -1, &st, nullptr) == SQLITE_OK) {
@@ -364,6 +364,7 @@ void Prefs::setInt(const std::string& key, int value) {
     sqlite3_finalize(st);
     if (rc == SQLITE_DONE) {
       memory_.erase(key);
+      removed_.erase(key);
       if (onWrite) onWrite(key, value);
       return;
     }
@@ -375,11 +376,41 @@ void Prefs::setInt(const std::string& key, int value) {
              "); kept in memory for this run");
 }
 
+void Prefs::remove(const std::string& key) {
+  if (path_.empty()) {
+    if (memory_.erase(key) && onRemove) onRemove(key);
+    return;
+  }
+  memory_.erase(key);
+  std::string why = "the store could not be opened";
+  if (db_) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_->db, "DELETE FROM prefs WHERE key=?1;", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE) {
+      removed_.erase(key);
+      if (onRemove) onRemove(key);
+      return;
+    }
+    why = sqlite3_errmsg(db_->db);
+    removed_[key] = true;
+  }
+  ++lost_;
+  log::error("preference store " + path_ + ": could not remove \"" + key + "\" (" + why +
+             "); it is forgotten for this run only");
+}
+
 std::map<std::string, int> Prefs::all() const {
   std::map<std::string, int> out;
   if (db_) {
-    query(db_->db, "SELECT key, value FROM prefs ORDER BY key;",
-          [&](sqlite3_stmt* st) { out[text(st, 0)] = sqlite3_column_int(st, 1); });
+    query(db_->db, "SELECT key, value FROM prefs ORDER BY key;", [&](sqlite3_stmt* st) {
+      std::string k = text(st, 0);
+      if (!removed_.count(k)) out[k] = sqlite3_column_int(st, 1);
+    });
   }
   for (auto& [k, v] : memory_) out[k] = v;
   return out;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,42 @@ TEST_F(PrefsTest, ValuesSurviveReopenAndAbsentKeysReadZero) {
   EXPECT_EQ(again.getInt("it's \"quoted\"; DROP TABLE prefs;"), 5);
   EXPECT_EQ(again.all().size(), 2u);
   EXPECT_EQ(again.problem(), "");
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A removed key reads as absent again, in this run and the next; the others stay.
+TEST_F(PrefsTest, ARemovedKeyIsForgottenDurably) {
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const std::vector<Case> cases = {{"a store", (dir / "r.sqlite").string()}, {"in memory", ""}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> removed;
+    {
+      Prefs p(c.path);
+      p.onRemove = [&](const std::string& k) { removed.push_back(k); };
+      p.setInt("CharacterObject (1)/corridor", 3);
+      p.setInt("unicornVideoBadge", 1);
+      p.remove("unicornVideoBadge");
+      p.remove("never written");
+      EXPECT_FALSE(p.hasKey("unicornVideoBadge"));
+      EXPECT_EQ(p.getInt("unicornVideoBadge", -1), -1);
+      EXPECT_EQ(p.all(), (std::map<std::string, int>{{"CharacterObject (1)/corridor", 3}}));
+      p.setInt("unicornVideoBadge", 1);  // and written again
+      EXPECT_EQ(p.getInt("unicornVideoBadge"), 1);
+      p.remove("unicornVideoBadge");
+      EXPECT_EQ(p.lostWrites(), 0);
+    }
+    EXPECT_EQ(removed.front(), "unicornVideoBadge");
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), "unicornVideoBadge"), 2);
+    if (!c.path.empty()) {
+      Prefs again(c.path);
+      EXPECT_FALSE(again.hasKey("unicornVideoBadge"));
+      EXPECT_EQ(again.getInt("CharacterObject (1)/corridor"), 3);
+    }
+  }
   EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
@@ -366,6 +403,12 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsReadAndItsWritesAreKeptInMemory) {
       if (p.getInt("CharacterObject (1)") != 31) f += "the written value is not kept\n";
       if (p.lostWrites() != 1 || saved != 0) f += "the write was not counted as lost\n";
       if (errs.empty() || errs.back().find("could not save") == std::string::npos) f += "no error for the write\n";
+      // Forgetting a key it cannot save holds for the run and is counted the same way.
+      p.remove("CharacterObject (1)");
+      if (p.hasKey("CharacterObject (1)") || p.getInt("CharacterObject (1)", -1) != -1) f += "the removed key still reads\n";
+      if (p.all().count("CharacterObject (1)")) f += "the removed key is still listed\n";
+      if (p.lostWrites() != 2) f += "the removal was not counted as lost\n";
+      if (errs.empty() || errs.back().find("could not remove") == std::string::npos) f += "no error for the removal\n";
       log::removeSink(s);
       return f;
     });
