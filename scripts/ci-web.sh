@@ -3,7 +3,9 @@
 # after the first run), then its tests: the wasm program's traces under node against the
 # desktop program's, and the page in headless Chromium.
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 cd "$(dirname "$0")/.."
 scripts/web.sh
 scripts/build.sh release  # the desktop program the tests compare with (up to date after scripts/test.sh)
-node --test --test-concurrency=1 tests/web/traces.test.mjs tests/web/browser.test.mjs
+# One file after another (Debian 12's node 18 has no --test-concurrency).
+for t in tests/web/traces.test.mjs tests/web/browser.test.mjs; do node --test "$t"; done
