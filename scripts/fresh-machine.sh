@@ -31,6 +31,7 @@ security="$("$here/debian-mirror.sh" bookworm-security 2>/dev/null)" || security
 base="${LS_FRESH_DIR:-/var/tmp}"
 mkdir -p "$base"
 root="$(mktemp -d "$base/little-school-fresh.XXXXXX")"
+chmod 0755 "$root"  # "/" of the new machine
 mounts=()
 
 # Stops what still runs inside the root, undoes every mount under it (newest first) and, when
