@@ -41,10 +41,12 @@ cleanup() {
   trap - ERR INT TERM
   set +e
   rm -f "$root.debootstrap.log"
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -TERM "$pid" 2>/dev/null
-  done
+  [ -n "${bgpid:-}" ] && kill -TERM "$bgpid" 2>/dev/null
   for tries in 1 2 3 4 5; do
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] &&
+        kill "-$([ "$tries" -lt 3 ] && echo TERM || echo KILL)" "$pid" 2>/dev/null
+    done
     mapfile -t mounts < <(findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1' | sort -r)
     [ ${#mounts[@]} -eq 0 ] && break
     for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || { [ "$tries" -eq 5 ] && umount -l "$m"; }; done
@@ -63,8 +65,11 @@ trap cleanup EXIT
 trap 'echo "fresh-machine: interrupted" >&2; exit 130' INT
 trap 'echo "fresh-machine: terminated" >&2; exit 143' TERM
 
+# The long steps run in the background and are waited for, so that a signal is handled at once
+# (bash runs a trap only after the command in the foreground ends); cleanup stops them.
+bg() { "$@" & bgpid=$!; wait $bgpid; }
 say "debootstrap --variant=minbase bookworm from $mirror into $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" </dev/null >"$root.debootstrap.log" 2>&1 ||
+bg debootstrap --variant=minbase bookworm "$root" "$mirror" </dev/null >"$root.debootstrap.log" 2>&1 ||
   { tail -n 30 "$root.debootstrap.log" >&2; fail "debootstrap failed (log above)"; }
 
 # As Debian 12's stock images: sources in deb822 form only, no sources.list.
@@ -127,7 +132,7 @@ as_user() {
   local what="$1"
   shift
   say "$what"
-  in_root sudo -u "$user" -H env CI="${CI:-}" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
+  bg in_root sudo -u "$user" -H env CI="${CI:-}" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
     bash -c "set -euo pipefail; cd ~; $*" || fail "$what"
 }
 as_user "clone $head" "git clone -q -c advice.detachedHead=false /tmp/little-school.bundle little-school && git -C little-school log --oneline -1"
