@@ -86,7 +86,11 @@ rm -f "$root/etc/apt/sources.list"
 # No services start inside a chroot.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
+# This machine's network, as any machine on it would be set up: its name servers, and the
+# certificate authorities its administrator added (a proxy's), which ca-certificates takes in.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir -p "$root/usr/local/share/ca-certificates"
+for crt in /usr/local/share/ca-certificates/*.crt; do [ -f "$crt" ] && cp "$crt" "$root/usr/local/share/ca-certificates/"; done
 cp /etc/hosts "$root/etc/hosts" 2>/dev/null || true
 
 bind() {  # bind SOURCE TARGET: private, so nothing mounted below it reaches this machine
