@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/services/AdsCourier.h"
+#include "engine/services/AdsInternal.h"
 #include "engine/services/DelayedOps.h"
 #include "engine/services/ServicesHost.h"
 
@@ -110,107 +109,15 @@ bool AdNetworkSettings::set(const std::string& key, const std::string& value) {
   return false;
 }
 
-// ---- Internal state -----------------------------------------------------------------------
-
-struct AdState {
-  enum class Phase { Idle, Loading, Loaded, Failed, Showing, Closed, Destroyed };
-  std::weak_ptr<AdNetwork> net;
-  AdFormat format = AdFormat::Banner;
-  std::string unit;
-  int serial = 0;
-  AdSize size{0, 0};
-  AdPosition position = AdPosition::Bottom;
-  Phase phase = Phase::Idle;
-  int loadGen = 0;
-  bool visible = false;     // banner: show() more recently than hide()
-  bool drawn = false;       // banner: visible with an ad in it
-  bool impression = false;  // banner: recorded for the current ad
-  std::shared_ptr<const ResponseInfo> response;
-  BannerView* banner = nullptr;  // the owning object, cleared when it goes
-  FullScreenAd* full = nullptr;
-  double shownAt = 0;
-  bool rewardGranted = false;
-  std::function<void(Reward)> earned;
-  bool staleReported = false;
-};
-using Phase = AdState::Phase;
-
 namespace {
 
 thread_local AdNetwork* tlNetwork = nullptr;  // set on the network thread while it delivers
 
 const Reward kReward{"stars", 10};
-const char* const kSampleText = "Fun for kids \xE2\x80\x94 sample ad";
-const char* const kEmoji[] = {"\xF0\x9F\x8E\x88", "\xF0\x9F\xA7\xB8", "\xF0\x9F\xAA\x81",
-                              "\xF0\x9F\xA6\x84", "\xF0\x9F\x90\xA2", "\xF0\x9F\x8D\x8E"};  // 🎈🧸🪁🦄🐢🍎
-
-// Full-screen card layout on the 1440 x 720 canvas.
-constexpr PxRect kClose{1304, 24, 112, 112};
-constexpr PxRect kLearnMore{570, 596, 300, 80};
-constexpr PxRect kBadge{24, 24, 96, 52};
-constexpr PxRect kCountdown{1040, 44, 240, 72};
 
 int64_t paidMicros(AdFormat f) {
   return f == AdFormat::Banner ? 1200 : f == AdFormat::Interstitial ? 15000 : 25000;
 }
-
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-// A browser page without threads: the jobs run here, in order, as they would there.
-class Courier {
- public:
-  void runAll(std::vector<std::function<void()>> jobs) {
-    for (auto& j : jobs) j();
-  }
-  std::thread::id id() const { return std::this_thread::get_id(); }
-};
-#else
-// The network's own thread: every event is raised here first.
-class Courier {
- public:
-  Courier() : thread_([this] { loop(); }) {}
-  ~Courier() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-  // Runs the jobs there, in order, and returns once all have run.
-  void runAll(std::vector<std::function<void()>> jobs) {
-    if (jobs.empty()) return;
-    std::unique_lock<std::mutex> lock(mu_);
-    submitted_ += jobs.size();
-    uint64_t target = submitted_;
-    for (auto& j : jobs) queue_.push_back(std::move(j));
-    cv_.notify_all();
-    done_.wait(lock, [&] { return finished_ >= target; });
-  }
-  std::thread::id id() const { return thread_.get_id(); }
-
- private:
-  void loop() {
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      auto job = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      job();
-      lock.lock();
-      ++finished_;
-      done_.notify_all();
-    }
-  }
-  std::mutex mu_;
-  std::condition_variable cv_, done_;
-  std::deque<std::function<void()>> queue_;
-  uint64_t submitted_ = 0, finished_ = 0;
-  bool stop_ = false;
-  std::thread thread_;  // last: starts once the rest exists
-};
-#endif
 
 }  // namespace
 
@@ -398,60 +305,6 @@ struct AdNetwork::Impl {
 
 using Impl = AdNetwork::Impl;
 
-// ---- Drawing ------------------------------------------------------------------------------
-
-namespace {
-using services::addCloseControl;
-using services::addEmoji;
-using services::addRect;
-using services::addRound;
-using services::addText;
-using services::hexColor;
-
-void drawBanner(std::vector<DrawCmd>& out, const AdState& s) {
-  PxRect r = AdNetwork::bannerRect(s.size, s.position);
-  addRound(out, r, hexColor("#ff9f1c"), 14);
-  addRound(out, {r.x + 4, r.y + 4, r.w - 8, r.h - 8}, hexColor("#fff6cc"), 10);
-  PxRect badge{r.x + 10, r.y + 10, 56, 34};
-  addRound(out, badge, hexColor("#3a86ff"), 8);
-  addText(out, badge, "Ad", 24, hexColor("#ffffff"));
-  const char* emoji = kEmoji[s.serial % 6];
-  if (r.h >= 200) {  // medium rectangle: picture above the text
-    float e = r.h * 0.42f;
-    addEmoji(out, {r.x + (r.w - e) / 2, r.y + 48, e, e}, emoji);
-    addText(out, {r.x, r.y + r.h * 0.64f, r.w, 60}, kSampleText, 34, hexColor("#3d405b"));
-    addText(out, {r.x, r.y + r.h * 0.64f + 60, r.w, 44}, "A pretend ad for grown-ups to see", 24, hexColor("#6d6875"));
-  } else {
-    float e = r.h * 0.7f;
-    addEmoji(out, {r.x + 76, r.y + (r.h - e) / 2, e, e}, emoji);
-    float tx = r.x + 76 + e + 8;
-    addText(out, {tx, r.y, r.x + r.w - 12 - tx, r.h}, kSampleText, std::min(30.f, r.h * 0.34f), hexColor("#3d405b"));
-  }
-}
-
-void drawCard(std::vector<DrawCmd>& out, const AdState& s, double now, const AdNetwork::Impl& im) {
-  bool rewarded = s.format == AdFormat::Rewarded;
-  addRect(out, {0, 0, 1440, 720}, hexColor(rewarded ? "#e8dcff" : "#cdeffd"));
-  addRound(out, {60, 116, 1320, 454}, hexColor("#ffffffb0"), 48);
-  addRound(out, kBadge, hexColor("#3a86ff"), 12);
-  addText(out, kBadge, "Ad", 32, hexColor("#ffffff"));
-  addEmoji(out, {580, 130, 280, 280}, kEmoji[s.serial % 6]);
-  addText(out, {0, 430, 1440, 70}, kSampleText, 52, hexColor("#3d405b"));
-  addText(out, {0, 505, 1440, 50}, "A pretend ad: nothing here is for sale.", 30, hexColor("#6d6875"));
-  addRound(out, kLearnMore, hexColor("#06d6a0"), 40);
-  addText(out, kLearnMore, "Learn more", 32, hexColor("#ffffff"));
-  if (rewarded) {
-    addRound(out, kCountdown, hexColor("#ffd166"), 36);
-    std::string label = "Reward earned!";
-    if (!s.rewardGranted) {
-      double left = std::max(0.0, im.net.settings().rewardSeconds - (now - s.shownAt));
-      label = "Reward in " + std::to_string(static_cast<int>(std::ceil(left - 1e-6)));
-    }
-    addText(out, kCountdown, label, 30, hexColor("#3d405b"));
-  }
-  if (im.closeAllowed(s)) addCloseControl(out, kClose);
-}
-}  // namespace
 
 class BannerOverlay : public Overlay {
  public:
@@ -493,7 +346,8 @@ class CardOverlay : public Overlay {
  public:
   explicit CardOverlay(AdNetwork::Impl& im) : im_(im) {}
   void draw(std::vector<DrawCmd>& out) override {
-    if (im_.showing) drawCard(out, *im_.showing, im_.world().time(), im_);
+    if (im_.showing)
+      drawCard(out, *im_.showing, im_.world().time(), im_.settings().rewardSeconds, im_.closeAllowed(*im_.showing));
   }
   // The card takes every press while it shows.
   bool pointer(Vec2 p, bool down) override {

@@ -1,0 +1,149 @@
+#include <map>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneLoad.h"
+
+namespace eng {
+using json = nlohmann::json;
+
+// ---- Copies -------------------------------------------------------------------------------
+namespace {
+
+using Value = std::variant<bool, int, float, std::string, Vec2, Vec3, Color, Ref<GameObject>, std::vector<Ref<GameObject>>,
+                           Ref<Component>, Sprite, std::vector<Sprite>, AudioClip, std::vector<AudioClip>,
+                           std::vector<float>, std::shared_ptr<json>>;
+
+class Collect : public Fields {
+ public:
+  std::vector<Value> values;
+  void field(const char*, bool& v) override { values.emplace_back(v); }
+  void field(const char*, int& v) override { values.emplace_back(v); }
+  void field(const char*, float& v) override { values.emplace_back(v); }
+  void field(const char*, std::string& v) override { values.emplace_back(v); }
+  void field(const char*, Vec2& v) override { values.emplace_back(v); }
+  void field(const char*, Vec3& v) override { values.emplace_back(v); }
+  void field(const char*, Color& v) override { values.emplace_back(v); }
+  void field(const char*, Ref<GameObject>& v) override { values.emplace_back(v); }
+  void field(const char*, std::vector<Ref<GameObject>>& v) override { values.emplace_back(v); }
+  void field(const char*, CompRefBase& v) override { values.emplace_back(Ref<Component>(v.getBase())); }
+  void field(const char*, Sprite& v) override { values.emplace_back(v); }
+  void field(const char*, std::vector<Sprite>& v) override { values.emplace_back(v); }
+  void field(const char*, AudioClip& v) override { values.emplace_back(v); }
+  void field(const char*, std::vector<AudioClip>& v) override { values.emplace_back(v); }
+  void field(const char*, std::vector<float>& v) override { values.emplace_back(v); }
+  void field(const char*, json& v) override { values.emplace_back(std::make_shared<json>(v)); }
+  void enumField(const char*, int& v, std::initializer_list<std::pair<const char*, int>>) override { values.emplace_back(v); }
+};
+
+class Apply : public Fields {
+ public:
+  Apply(std::vector<Value>& v, const std::map<const GameObject*, GameObject*>& om,
+        const std::map<const Component*, Component*>& cm)
+      : values_(v), objects_(om), comps_(cm) {}
+  void field(const char*, bool& v) override { take(v); }
+  void field(const char*, int& v) override { take(v); }
+  void field(const char*, float& v) override { take(v); }
+  void field(const char*, std::string& v) override { take(v); }
+  void field(const char*, Vec2& v) override { take(v); }
+  void field(const char*, Vec3& v) override { take(v); }
+  void field(const char*, Color& v) override { take(v); }
+  void field(const char*, Ref<GameObject>& v) override {
+    take(v);
+    v = remap(v.get());
+  }
+  void field(const char*, std::vector<Ref<GameObject>>& v) override {
+    take(v);
+    for (auto& r : v) r = remap(r.get());
+  }
+  void field(const char*, CompRefBase& v) override {
+    Ref<Component> r;
+    take(r);
+    Component* c = r.get();
+    auto it = comps_.find(c);
+    v.set(it != comps_.end() ? it->second : c);
+  }
+  void field(const char*, Sprite& v) override { take(v); }
+  void field(const char*, std::vector<Sprite>& v) override { take(v); }
+  void field(const char*, AudioClip& v) override { take(v); }
+  void field(const char*, std::vector<AudioClip>& v) override { take(v); }
+  void field(const char*, std::vector<float>& v) override { take(v); }
+  void field(const char*, json& v) override {
+    std::shared_ptr<json> p;
+    take(p);
+    if (p) v = *p;
+  }
+  void enumField(const char*, int& v, std::initializer_list<std::pair<const char*, int>>) override { take(v); }
+
+ private:
+  template <class T>
+  void take(T& v) {
+    if (i_ >= values_.size()) return;
+    if (auto* p = std::get_if<T>(&values_[i_])) v = *p;
+    ++i_;
+  }
+  GameObject* remap(GameObject* o) const {
+    auto it = objects_.find(o);
+    return it != objects_.end() ? it->second : o;
+  }
+  std::vector<Value>& values_;
+  size_t i_ = 0;
+  const std::map<const GameObject*, GameObject*>& objects_;
+  const std::map<const Component*, Component*>& comps_;
+};
+
+std::unique_ptr<GameObject> copyTree(World& world, const GameObject& src, std::map<const GameObject*, GameObject*>& om,
+                                     std::map<const Component*, Component*>& cm,
+                                     std::vector<std::pair<const Component*, Component*>>& pairs) {
+  auto o = std::make_unique<GameObject>(world, src.name);
+  o->tag = src.tag;
+  o->layer = src.layer;
+  o->id = src.id;
+  o->localPosition = src.localPosition;
+  o->localEuler = src.localEuler;
+  o->localScale = src.localScale;
+  o->size = src.size;
+  o->anchor = src.anchor;
+  SceneBuildAccess::setActiveFlag(*o, src.activeSelf());
+  om[&src] = o.get();
+  for (auto& c : src.components()) {
+    auto copy = world.registry().create(c->typeName());
+    if (!copy) throw DataError(std::string("cannot copy \"") + src.name + "\": component " + c->typeName() + " is not registered");
+    SceneBuildAccess::setEnabledFlag(*copy, c->enabled());
+    cm[c.get()] = copy.get();
+    pairs.emplace_back(c.get(), copy.get());
+    SceneBuildAccess::attachComponent(*o, std::move(copy));
+  }
+  for (auto* child : src.children()) SceneBuildAccess::addChild(*o, copyTree(world, *child, om, cm, pairs));
+  return o;
+}
+
+}  // namespace
+
+GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene) {
+  std::map<const GameObject*, GameObject*> om;
+  std::map<const Component*, Component*> cm;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  auto copy = copyTree(world, src, om, cm, pairs);
+  for (auto& [from, to] : pairs) {
+    Collect col;
+    const_cast<Component*>(from)->fields(col);
+    Apply ap(col.values, om, cm);
+    to->fields(ap);
+  }
+  GameObject& ref = *copy;
+  if (parent) SceneBuildAccess::addChild(*parent, std::move(copy));
+  else if (scene) SceneBuildAccess::addRoot(*scene, std::move(copy));
+  else throw DataError("cannot copy \"" + src.name + "\": no scene to put it in");
+  for (auto& [from, to] : pairs)
+    if (auto* lb = dynamic_cast<LateBinding*>(to)) {
+      Scene* sc = src.scene();
+      lb->bind([&](const std::string& id) { return sc ? sc->findById(id) : nullptr; },
+               [&](const std::string& what) { log::error("copy of \"" + src.name + "\": " + what); });
+    }
+  return ref;
+}
+
+}  // namespace eng
