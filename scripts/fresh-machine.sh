@@ -37,16 +37,19 @@ mounts=()
 # Stops what still runs inside the root, undoes every mount under it (newest first) and, when
 # nothing is mounted there any more, removes it.
 cleanup() {
-  local status=$? pid tries m
+  local status=$? pid pids tries m
   trap - ERR INT TERM
   set +e
   rm -f "$root.debootstrap.log"
   [ -n "${bgpid:-}" ] && kill -TERM "$bgpid" 2>/dev/null
+  for tries in 1 2 3 4 5 6 7 8 9 10; do  # asked to end, then after 5 s made to
+    pids=()
+    for pid in /proc/[0-9]*; do [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] && pids+=("${pid#/proc/}"); done
+    [ ${#pids[@]} -eq 0 ] && break
+    kill "-$([ "$tries" -le 5 ] && echo TERM || echo KILL)" "${pids[@]}" 2>/dev/null
+    sleep 1
+  done
   for tries in 1 2 3 4 5; do
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-      [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] &&
-        kill "-$([ "$tries" -lt 3 ] && echo TERM || echo KILL)" "$pid" 2>/dev/null
-    done
     mapfile -t mounts < <(findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1' | sort -r)
     [ ${#mounts[@]} -eq 0 ] && break
     for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || { [ "$tries" -eq 5 ] && umount -l "$m"; }; done
