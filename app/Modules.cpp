@@ -8,6 +8,7 @@
 #include "engine/media/Media.h"
 #include "engine/media/Mixer.h"
 #include "engine/media/SdlAudioOutput.h"
+#include "engine/platform/WebAudio.h"
 #include "engine/physics/Physics.h"
 #include "engine/services/Device.h"
 #include "engine/services/Services.h"
@@ -25,7 +26,13 @@ void registerAll(eng::World& world, bool headless) {
   eng::registerMedia(world);
   // Headless runs keep the mixer's recording output; the window plays through the sound card.
   if (!headless)
-    if (auto* mixer = world.system<eng::Mixer>()) mixer->setOutput(std::make_unique<eng::SdlAudioOutput>());
+    if (auto* mixer = world.system<eng::Mixer>()) {
+#ifdef __EMSCRIPTEN__
+      mixer->setOutput(std::make_unique<eng::WebAudioOutput>());  // the page plays it (web/pre.js)
+#else
+      mixer->setOutput(std::make_unique<eng::SdlAudioOutput>());
+#endif
+    }
   eng::registerServices(world, headless);
   game::registerGame(world);
 }

@@ -85,6 +85,11 @@ class Session {
   int runScript(std::istream& script, std::ostream& trace);
   // Carries out one script line; throws ScriptError when it fails.
   void runLine(const std::string& line);
+  // Back to the first scene, built afresh, with no finger down, as a child coming back to the
+  // menu finds it; the world, its lasting objects and threads stay. For callers that play
+  // many short games in one process (the script fuzzer), where a new session each time would
+  // cost more than the game.
+  void restart();
   // Random taps, drags and back presses for that many frames, then a "monkey" summary line.
   int runMonkey(long frames, std::ostream& trace);
 
@@ -112,6 +117,8 @@ class Session {
   // of its own, `finger N` any other.
   eng::Fingers fingers_;
   int64_t nextTapFinger_ = 1'000'000;
+  bool restarted_ = false;
+  long commands_ = 0;  // commands carried out since the last restart()
   std::map<int64_t, eng::Vec2> lastAt_;
 };
 

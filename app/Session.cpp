@@ -109,6 +109,23 @@ void Session::frames(long n) {
     for (long i = 0; i < n; ++i) frame();
 }
 
+void Session::restart() {
+  // No command has run since the last restart (the input was refused at its first line): the
+  // world is still at its first frame.
+  if (restarted_ && commands_ == 0) return;
+  eng::Input& in = world_->input();
+  if (in.pointerHeld) {
+    in.release(in.pointer);
+    world_->step();
+  }
+  fingers_ = {};
+  lastAt_.clear();
+  world_->loadSceneNow(world_->catalogue().front().name);
+  in.clearEdges();
+  restarted_ = true;
+  commands_ = 0;
+}
+
 int Session::finish(int status) {
   // A run that lost preference writes did not do what it was asked, even if every command ran.
   if (long lost = world_->prefs().lostWrites()) {
@@ -117,6 +134,11 @@ int Session::finish(int status) {
     if (status == 0) status = 1;
   }
   trace_->flush();
+  if (trace_->failed()) {
+    eng::log::error("the trace could not be written to " + (options_.trace == "-" ? std::string("standard output") : options_.trace) +
+                    " (" + trace_->failure() + "); it is incomplete");
+    if (status == 0) status = 1;
+  }
   trace_->setOutput(nullptr);
   return status;
 }

@@ -1,6 +1,6 @@
 // little-school-web: the game in a web page. The browser drives the frames (one call per
 // display refresh, nothing blocks); the page (web/index.html) sizes and letterboxes the
-// canvas, asks for full screen on a tap and starts the sound on the first touch. The canvas
+// canvas, asks for full screen on a tap and starts or resumes the sound on every touch. The canvas
 // itself always has 1440 x 720 pixels, so SDL reports pointer positions in canvas pixels.
 //
 // Data comes from the page's data package: /data (scenes, assets) and the fonts at the
@@ -47,6 +47,11 @@ EM_JS(char*, ls_page_query, (), {
   var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
   stringToUTF8(s, p, n);
   return p;
+});
+// The game waits while the page is hidden or the tablet is upright (the page shows its
+// "turn me" picture then).
+EM_JS(int, ls_page_paused, (), {
+  return (typeof document !== "undefined" && (document.hidden || Module.lsPortrait)) ? 1 : 0;
 });
 EM_JS(void, ls_page_event, (const char* what), {
   if (typeof Module.lsEvent === "function") Module.lsEvent(UTF8ToString(what));
@@ -115,7 +120,7 @@ void frame() {
   double now = emscripten_get_now() / 1000.0;
   game->acc = std::min(game->acc + (now - game->last), game->step * kMaxStepsPerFrame);
   game->last = now;
-  if (game->held) game->acc = 0;
+  if (game->held || ls_page_paused()) game->acc = 0;
   try {
     while (game->acc >= game->step) {
       game->pointer.feed(world.input());
@@ -206,6 +211,14 @@ EMSCRIPTEN_KEEPALIVE const char* ls_scene() {
 }
 
 EMSCRIPTEN_KEEPALIVE int ls_pref(const char* key) { return game->session->world().prefs().getInt(key); }
+
+// What the preference store reports (blocked or full storage), and its writes that were lost.
+EMSCRIPTEN_KEEPALIVE const char* ls_prefs_problem() {
+  static std::string out;
+  out = game->session->world().prefs().problem();
+  return out.c_str();
+}
+EMSCRIPTEN_KEEPALIVE double ls_prefs_lost() { return static_cast<double>(game->session->world().prefs().lostWrites()); }
 
 // Whether child `index` of the named object (active or not) is active itself: 1, 0, or -1
 // when there is no such object or child.

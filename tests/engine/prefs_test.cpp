@@ -195,6 +195,45 @@ TEST_F(PrefsTest, ADamagedStoreOfOursIsSetAsideAndReplaced) {
   EXPECT_EQ(Prefs(path).getInt("a"), 1);
 }
 
+TEST_F(PrefsTest, ADamagedStoreKeepsEveryValueThatCanStillBeRead) {
+  std::string path = (dir / "p.sqlite").string();
+  auto key = [](int i) { return "child " + std::to_string(1000 + i) + std::string(60, 'y'); };
+  constexpr int kKeys = 300;
+  {
+    Prefs p(path);
+    for (int i = 0; i < kKeys; ++i) p.setInt(key(i), i * 3 + 1);
+  }
+  // Scribble over the one table page that holds the middle key's row (a leaf of the table,
+  // type 13, not the index's); every other page stays as it was.
+  std::string bytes = readFile(path);
+  const size_t page = 4096;
+  size_t hit = std::string::npos;
+  for (size_t at = bytes.find(key(150)); at != std::string::npos; at = bytes.find(key(150), at + 1))
+    if (at / page > 0 && bytes[at / page * page] == 13) hit = at / page * page;
+  ASSERT_NE(hit, std::string::npos);
+  for (size_t i = hit; i < hit + page; ++i) bytes[i] = static_cast<char>(i * 7);
+  { std::ofstream(path, std::ios::binary) << bytes; }
+
+  Prefs p(path);
+  ASSERT_NE(p.setAside(), "") << allErrors();
+  EXPECT_EQ(readFile(p.setAside()), bytes);
+  int kept = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    if (!p.hasKey(key(i))) continue;
+    ++kept;
+    EXPECT_EQ(p.getInt(key(i)), i * 3 + 1) << i;
+  }
+  EXPECT_FALSE(p.hasKey(key(150)));
+  EXPECT_GT(kept, kKeys * 8 / 10);
+  EXPECT_LT(kept, kKeys);
+  // Saved in the new store, and the log says how many were kept and lost.
+  EXPECT_EQ(Prefs(path).all().size(), static_cast<size_t>(kept));
+  EXPECT_NE(p.problem().find("with the " + std::to_string(kept) + " values that could still be read (" +
+                             std::to_string(kKeys - kept) + " lost)"),
+            std::string::npos)
+      << p.problem();
+}
+
 TEST_F(PrefsTest, AStoreOfAnEarlierVersionIsKept) {
   std::string path = (dir / "p.sqlite").string();
   exec(path, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"

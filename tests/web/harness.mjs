@@ -34,10 +34,11 @@ export async function poll(fn, timeoutMs, what) {
   throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${JSON.stringify(last)})`);
 }
 
-// web/serve.py on a free port of 127.0.0.1; resolves to { url, stop }.
-export function serve() {
+// web/serve.py for build/web (or another folder) on a free port of 127.0.0.1; resolves to
+// { url, stop }.
+export function serve(dir = webDir) {
   return new Promise((resolve, reject) => {
-    const p = spawn('python3', [path.join(root, 'web/serve.py'), webDir, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const p = spawn('python3', [path.join(root, 'web/serve.py'), dir, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
     let buf = '';
     p.stdout.on('data', (d) => {
       buf += d;
@@ -52,32 +53,41 @@ export async function launch() {
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    // Root in CI needs --no-sandbox; WebGL (tried with ?renderer=opengles2) is software here.
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--mute-audio'],
+    // Chromium's sandbox cannot run as root (CI); WebGL (tried with ?renderer=opengles2) is
+    // software here.
+    args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
+           '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--mute-audio'],
     protocolTimeout: 60000,
   });
 }
 
-// Chromium's notice when a synthetic touch cannot be cancelled; it is about the test's touch,
-// not the page (which asks for touch-action: none).
-const touchNotice = /^Ignored attempt to cancel a touch/;
-
-// A page of the game in a browser context of its own (its own empty storage) that records its
-// errors; opened at 1440 x 720 so the canvas is 1:1.
-export async function openGame(browser, url) {
+// A page of the game in a browser context of its own (its own empty storage and caches) that
+// records its errors and warnings (a normal visit has none: the game's info lines are info);
+// opened at 1440 x 720 so the canvas is 1:1. `before(page)` runs before the page loads (to
+// throttle the network, say).
+export async function openGame(browser, url, before) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1440, height: 720, deviceScaleFactor: 1 });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !touchNotice.test(m.text())) errors.push(`console error: ${m.text()}`);
-  });
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+  const errors = watch(page);
+  if (before) await before(page);
   await page.goto(url, { waitUntil: 'load' });
   await poll(() => page.evaluate(() => window.lsFirstFrameAt), 20000, 'the first drawn frame');
   return { page, errors };
 }
+
+// Errors and warnings of the page from now on: its own, the console's, failed requests.
+export function watch(page) {
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') errors.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+  return errors;
+}
+
+export const firstFrame = (page) => poll(() => page.evaluate(() => window.lsFirstFrameAt), 30000, 'the first drawn frame');
 
 // The game's hooks, called in the page.
 export const game = {
