@@ -14,6 +14,7 @@
 #include "game/actors/Triggerfloor.h"
 #include "game/anim/Beckon.h"
 #include "game/anim/PendulumScript.h"
+#include "game/anim/TapAnswer.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
@@ -102,6 +103,7 @@ void registerGame(eng::World& world) {
   r.add<TweenRotateHelper>();
   r.add<PendulumScript>();
   r.add<Beckon>();
+  r.add<TapAnswer>();
 }
 
 eng::SceneRules sceneRules() {
