@@ -57,9 +57,36 @@ TEST(SeatTable, EverySeatOfEveryRoomTakesAChildWhereverSheIsLetGo) {
     g.run({"drag \"" + kid + "\" to " + play::Game::px({x, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
     seats::checkDrops(g, kid, found, notFloor);
   }
-  // The rooms with seats today: the corridors, the classroom, the lab, the office, the
-  // washroom and the sports ground.
-  EXPECT_GE(rooms, 7);
+  EXPECT_GT(rooms, 0) << "no seat found in any room";
+}
+
+// The finder sees the seats the rooms' own tables list, each with its picture (found in
+// hierarchy order), so the table above plays them all.
+TEST(SeatTable, FindsEachRoomsSeatsWithTheirPictures) {
+  using Seats = std::vector<std::pair<std::string, std::string>>;
+  const std::pair<const char*, Seats> kRooms[] = {
+      {"SchoolCorridorScene", {{"benchCollider", "benchCollider"}, {"chairCollider", "chair"}}},
+      {"SchoolUpperCorridorScene", {{"benchCollider", "benchCollider"}}},
+      {"classroomScene",
+       {{"stool", "teacherStool"}, {"stool", "readingStool"}, {"chairCollider", "chair"},
+        {"chairCollider", "chair (1)"}, {"chairCollider", "chair (2)"}}},
+      {"labScene", {{"stool", "labStool"}, {"stooll", "labStool (1)"}, {"stooll (1)", "labStool (2)"}}},
+      {"officeScene", {{"couchImage", "couchImage"}, {"officechairCollider", "officeChair"}}},
+      {"washroomScene",
+       {{"commodeImage", "commode1"}, {"commodeImage", "commode2"}, {"commodeImage", "commode3"},
+        {"commodeImage", "commode4"}}},
+      {"groundScene", {{"benchCollider", "benchCollider"}, {"horseObject", "carouselHorse"}, {"planeObject", "plane"}}},
+      {"MainScene", {}},
+      {"outdoorScene", {}},
+  };
+  for (const auto& [scene, want] : kRooms) {
+    SCOPED_TRACE(scene);
+    play::Game g(scene);
+    g.run("frames 2");
+    Seats got;
+    for (const seats::Seat& s : seats::seatsOf(g)) got.emplace_back(s.collider, s.picture);
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace
