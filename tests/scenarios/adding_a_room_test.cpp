@@ -5,10 +5,13 @@
 //   2. its line in scenes/catalogue.json;
 //   3. its door, one roomDoor placement, in the upper corridor's objects.
 // The checks that run over every scene of the catalogue then play it as they play any room.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "engine/core/SceneData.h"
+#include "engine/ui/Image.h"
 #include "game/Game.h"
 #include "seats.h"
 #include "touch_check.h"
@@ -75,6 +78,22 @@ TEST_F(WithMusicRoom, ItsDoorOpensItsWayInLeadsInAndItsWayBackComesHome) {
   ASSERT_EQ(g.scene(), "musicScene");
   g.run({"frames 2", "tap corridorButton", "frames 2"});
   EXPECT_EQ(g.scene(), "SchoolUpperCorridorScene");
+}
+
+// Should its file be broken, its door closes again by itself, as the corridors' doors do.
+TEST_F(WithMusicRoom, ItsDoorClosesAgainWhenTheRoomFailsToLoad) {
+  fs::path file = dir / "scenes/musicScene.json";
+  fs::copy_file(file, dir / "musicScene.kept");
+  std::ofstream(file, std::ios::trunc) << "{\"scene\": ";
+  play::Game g("SchoolUpperCorridorScene", 5, dir.string());
+  g.run({"frames 2", "tap musicCloseDoor"});
+  g.take();
+  g.run({"tap musicButton", "wait 2.8"});
+  fs::copy_file(dir / "musicScene.kept", file, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(g.scene(), "SchoolUpperCorridorScene");
+  EXPECT_EQ(g.sounds(), (play::Sounds{"home", "oops", "doorClose"}));
+  EXPECT_FALSE(g.obj("musicCloseDoor").child(1).activeSelf());
+  EXPECT_TRUE(g.obj("musicCloseDoor").req<eng::Image>().enabled());
 }
 
 // Its chair is found and played by the drop table, as every room's seats are.
