@@ -23,6 +23,7 @@
 #include "game/rooms/classroom.h"
 #include "game/rooms/groundScript.h"
 #include "game/rooms/labScript.h"
+#include "game/rooms/library.h"
 #include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
@@ -53,6 +54,8 @@ void registerGame(eng::World& world) {
   r.add<classroom>();
   r.add<labScript>();
   r.add<Washroom>();
+  r.add<library>();
+  r.add<PageSwipe>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
