@@ -10,6 +10,9 @@
 #ifndef LS_SOURCE_DATA_DIR
 #define LS_SOURCE_DATA_DIR "."
 #endif
+#ifndef LS_LOCALE_DIR
+#define LS_LOCALE_DIR "locale"
+#endif
 
 namespace app {
 namespace fs = std::filesystem;
@@ -111,6 +114,12 @@ std::string defaultDataDir() {
     if (fs::exists(shared / "scenes" / "catalogue.json", ec)) return shared.string();
   }
   return LS_SOURCE_DATA_DIR;
+}
+
+std::string localeDir(const std::string& dataDir) {
+  std::error_code ec;
+  fs::path own = fs::path(dataDir) / "locale";
+  return fs::is_directory(own, ec) ? own.string() : LS_LOCALE_DIR;
 }
 
 }  // namespace app

@@ -38,6 +38,7 @@ struct Options {
   long monkeyFrames = 0;
   std::string checkDir;      // scenes folder to check; empty: <dataDir>/scenes
   int parentalGate = -1;     // --parental-gate: 1 on, 0 off (kept in the preference store), -1 as stored
+  std::string language;      // "de", "fr", …; empty: the system's (LANG, LC_MESSAGES, LC_ALL)
   bool help = false;
 };
 
@@ -53,6 +54,8 @@ Options parseArgs(int argc, char** argv);  // throws UsageError
 const char* usage();
 // An installed share/little-school next to the binary when there is one, else the source tree.
 std::string defaultDataDir();
+// The compiled message catalogues: <dataDir>/locale when it has them, else the build's own.
+std::string localeDir(const std::string& dataDir);
 // Runs the chosen mode; returns the exit status (0 ran to its end, 2 a script command
 // failed, 1 anything else).
 int run(const Options& options);
@@ -85,6 +88,11 @@ class Session {
   int runScript(std::istream& script, std::ostream& trace);
   // Carries out one script line; throws ScriptError when it fails.
   void runLine(const std::string& line);
+  // Back to the first scene, built afresh, with no finger down, as a child coming back to the
+  // menu finds it; the world, its lasting objects and threads stay. For callers that play
+  // many short games in one process (the script fuzzer), where a new session each time would
+  // cost more than the game.
+  void restart();
   // Random taps, drags and back presses for that many frames, then a "monkey" summary line.
   int runMonkey(long frames, std::ostream& trace);
 
@@ -112,6 +120,8 @@ class Session {
   // of its own, `finger N` any other.
   eng::Fingers fingers_;
   int64_t nextTapFinger_ = 1'000'000;
+  bool restarted_ = false;
+  long commands_ = 0;  // commands carried out since the last restart()
   std::map<int64_t, eng::Vec2> lastAt_;
 };
 

@@ -102,6 +102,7 @@ void Session::runLine(const std::string& line) {
 
 void Session::execute(const Command& c) {
   using K = Command::Kind;
+  ++commands_;
   eng::Input& in = world_->input();
   auto point = [&](const Target& t) -> eng::Vec2 {
     if (t.isPoint) return t.point;

@@ -10,6 +10,7 @@
 #include "app/TraceWriter.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/Messages.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 #include "engine/services/ParentalGate.h"
@@ -50,6 +51,8 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
     if (options_.offline) modules::setOnline(*world_, false);
     // The grown-up check is a setting that lasts: the option only writes it.
     if (options_.parentalGate >= 0) world_->prefs().setInt(eng::ParentalGate::kOffKey, options_.parentalGate ? 0 : 1);
+    eng::useLanguage(*world_, localeDir(options_.dataDir),
+                     options_.language.empty() ? eng::languageFromEnvironment() : options_.language);
     if (setup) setup(*world_);
     world_->loadCatalogue();
     if (world_->catalogue().empty())
@@ -109,6 +112,23 @@ void Session::frames(long n) {
     for (long i = 0; i < n; ++i) frame();
 }
 
+void Session::restart() {
+  // No command has run since the last restart (the input was refused at its first line): the
+  // world is still at its first frame.
+  if (restarted_ && commands_ == 0) return;
+  eng::Input& in = world_->input();
+  if (in.pointerHeld) {
+    in.release(in.pointer);
+    world_->step();
+  }
+  fingers_ = {};
+  lastAt_.clear();
+  world_->loadSceneNow(world_->catalogue().front().name);
+  in.clearEdges();
+  restarted_ = true;
+  commands_ = 0;
+}
+
 int Session::finish(int status) {
   // A run that lost preference writes did not do what it was asked, even if every command ran.
   if (long lost = world_->prefs().lostWrites()) {
@@ -117,6 +137,11 @@ int Session::finish(int status) {
     if (status == 0) status = 1;
   }
   trace_->flush();
+  if (trace_->failed()) {
+    eng::log::error("the trace could not be written to " + (options_.trace == "-" ? std::string("standard output") : options_.trace) +
+                    " (" + trace_->failure() + "); it is incomplete");
+    if (status == 0) status = 1;
+  }
   trace_->setOutput(nullptr);
   return status;
 }

@@ -1,6 +1,8 @@
 #include "app/TraceWriter.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -31,6 +33,7 @@ void TraceWriter::setOutput(std::ostream* out) {
   for (auto& l : kept_) *out_ << l << '\n';
   kept_.clear();
   out_->flush();
+  checkOutput();
 }
 
 void TraceWriter::event(const std::string& type, const nlohmann::json& fields) {
@@ -39,6 +42,7 @@ void TraceWriter::event(const std::string& type, const nlohmann::json& fields) {
   ++lines_;
   if (out_) {
     *out_ << l << '\n';
+    checkOutput();
   } else {
     kept_.push_back(std::move(l));
   }
@@ -46,7 +50,25 @@ void TraceWriter::event(const std::string& type, const nlohmann::json& fields) {
 
 void TraceWriter::flush() {
   std::lock_guard<std::mutex> lock(mu_);
-  if (out_) out_->flush();
+  if (!out_) return;
+  out_->flush();
+  checkOutput();
+}
+
+void TraceWriter::checkOutput() {
+  if (*out_ || failed_) return;
+  failed_ = true;
+  errno_ = errno;
+}
+
+bool TraceWriter::failed() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return failed_;
+}
+
+std::string TraceWriter::failure() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return errno_ ? std::strerror(errno_) : "the stream refused it";
 }
 
 long TraceWriter::lineCount() const {

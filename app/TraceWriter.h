@@ -25,13 +25,20 @@ class TraceWriter : public eng::TraceSink {
   void flush();
   // The lines written or kept so far, for in-process callers that want to look back.
   long lineCount() const;
+  // Set once a write or flush to the output failed (a full disk, a closed pipe): the trace
+  // is then incomplete, which a run must not report as success.
+  bool failed() const;
+  std::string failure() const;  // why, as the system said it
 
  private:
+  void checkOutput();  // with mu_ held
   const eng::World& world_;
   mutable std::mutex mu_;
   std::ostream* out_ = nullptr;
   std::vector<std::string> kept_;
   long lines_ = 0;
+  bool failed_ = false;
+  int errno_ = 0;
 };
 
 // The line text for one event (no newline): frame, time, event, then the fields in order.

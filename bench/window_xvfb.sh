@@ -31,8 +31,7 @@ for run in $(seq "$runs"); do
     sleep 0.1
   done
   [ -n "$win" ] || { echo "window_xvfb: no window"; cat "$work/err$run.txt"; exit 1; }
-  sleep 1.5; click 930 528    # "No thanks" on the consent form a fresh store shows
-  sleep 2.0; click 720 576    # playButton, active after the menu's 3 s
+  sleep 3.5; click 720 576    # playButton, active after the menu's 3 s
   sleep 1.5; click 720 443    # the school door
   sleep 1.0; click 720 454    # enterButton: the corridor, first visit
   sleep 4

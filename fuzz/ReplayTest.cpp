@@ -1,7 +1,7 @@
 // Every input kept for a fuzz target, run through it in a normal build: the faults the fuzzers
 // found and the faults known before them (regressions/), and the starting points (seeds/), each
-// kept for the scene targets (scene/) or the script targets (script/). None may crash, hang
-// or let an exception out; the sanitizer builds also catch undefined behaviour on them.
+// kept for the scene targets (scene/), the script targets (script/) or the picture and sound
+// loaders (media/). None may crash, hang or let an exception out; the sanitizer builds also catch undefined behaviour on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,5 +36,6 @@ TEST(FuzzReplay, SceneLoader) { replay("scene", fuzz::sceneLoader); }
 TEST(FuzzReplay, SceneFrames) { replay("scene", fuzz::sceneFrames); }
 TEST(FuzzReplay, ScriptParser) { replay("script", fuzz::scriptParser); }
 TEST(FuzzReplay, ScriptRun) { replay("script", fuzz::scriptRun); }
+TEST(FuzzReplay, MediaLoaders) { replay("media", fuzz::mediaLoaders); }
 
 }  // namespace

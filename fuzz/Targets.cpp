@@ -9,9 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include <SDL2/SDL_image.h>
+
 #include "app/Modules.h"
 #include "app/Program.h"
 #include "app/Script.h"
+#include "engine/core/Assets.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
@@ -147,13 +150,40 @@ int scriptRun(const uint8_t* data, size_t size) {
     }
     script += line + "\n";
   }
-  app::Options o;
-  o.mode = app::Mode::Script;
-  o.dataDir = kData;
-  app::Session session(o, true);
+  // One game for every input, back at its first scene each time: a new one per input spent
+  // most of the time starting and joining the simulated services' threads.
+  static std::unique_ptr<app::Session> session = [] {
+    app::Options o;
+    o.mode = app::Mode::Script;
+    o.dataDir = kData;
+    return std::make_unique<app::Session>(o, true);
+  }();
+  session->restart();
   std::istringstream s(script);
   std::ostringstream trace;
-  session.runScript(s, trace);
+  session->runScript(s, trace);
+  return 0;
+}
+
+int mediaLoaders(const uint8_t* data, size_t size) {
+  Place& p = place();
+  const char* bytes = reinterpret_cast<const char*>(data);
+  fs::create_directories(p.dir / "assets" / "pictures");
+  fs::create_directories(p.dir / "assets" / "sounds");
+  const fs::path picture = p.dir / "assets" / "pictures" / "fuzz.png";
+  std::ofstream(picture, std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
+  std::ofstream(p.dir / "assets" / "sounds" / "fuzz.wav", std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
+  eng::Assets assets(p.dir.string());  // a cache of its own: every input is read afresh
+  try {
+    assets.sprite("png:pictures/fuzz.png");
+    // Accepted from its header: the picture decodes as the canvas would decode it, or fails.
+    if (SDL_Surface* s = IMG_Load(picture.string().c_str())) SDL_FreeSurface(s);
+  } catch (const eng::DataError&) {
+  }
+  try {
+    assets.clip("sounds/fuzz.wav");
+  } catch (const eng::DataError&) {
+  }
   return 0;
 }
 

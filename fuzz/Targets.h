@@ -17,5 +17,8 @@ int sceneFrames(const uint8_t* data, size_t size);
 int scriptParser(const uint8_t* data, size_t size);
 // The input as a script run on the real school; commands that would run long are left out.
 int scriptRun(const uint8_t* data, size_t size);
+// The input as a picture file and as a sound file, loaded as a scene's sprite and clip would be
+// and, where the header is accepted, decoded.
+int mediaLoaders(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

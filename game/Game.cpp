@@ -34,6 +34,7 @@
 #include "game/services/ToastMessage.h"
 #include "game/shell/Loading.h"
 #include "game/shell/LoadingScene.h"
+#include "game/shell/GrownUpsCorner.h"
 #include "game/shell/MainScene.h"
 #include "game/shell/outdoorScene.h"
 
@@ -46,6 +47,7 @@ void registerGame(eng::World& world) {
   r.add<Loading>();
   r.add<loadingtext>();
   r.add<MainScene>();
+  r.add<GrownUpsCorner>();
   r.add<outdoorScene>();
   r.add<SchoolCorridor>();
   r.add<officeroom>();

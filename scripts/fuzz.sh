@@ -27,4 +27,8 @@ run() {
 run sceneLoader scene scenes scenes/templates
 run sceneFrames scene scenes scenes/templates
 run scriptParser script
-run scriptRun script
+# One game serves every script input (brought back to its first scene each time), so its heap
+# rightly outlives an input: libFuzzer's per-input leak check would scan it after every one.
+# Leaks are still caught by the other targets and the sanitized tests.
+run scriptRun script -detect_leaks=0
+run mediaLoaders media

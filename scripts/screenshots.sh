@@ -2,7 +2,7 @@
 # Takes a screenshot of every scene of scenes/catalogue.json from the headless mode, as
 # docs/screens/<scene>.png: the scene loaded at once and given two seconds, then staged by
 # scripts/screens/<scene>.txt when there is one (script commands: a door opened, children
-# brought out of the panel), without ads. Builds the program first when it is not built.
+# brought out of the panel), without ads, in English. Builds the program first when it is not built.
 #   scripts/screenshots.sh [SCENE...]      (default: every scene of the catalogue)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,6 @@ trap 'rm -rf "$tmp"' EXIT
 {
   echo "pref RemoveAds 1        # no banners over the pictures"
   echo "wait 1"
-  echo "tap 930 528             # the consent form of a fresh store: No thanks"
   echo "wait 2"
   for s in "${scenes[@]}"; do
     echo "load \"$s\""
@@ -31,7 +30,7 @@ trap 'rm -rf "$tmp"' EXIT
     echo "screenshot \"docs/screens/$s.png\""
   done
 } > "$tmp/shots.txt"
-SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
+LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
   "$bin" --headless --script "$tmp/shots.txt" --prefs "$tmp/prefs.sqlite" --trace "$tmp/trace.jsonl" >/dev/null 2>"$tmp/log" ||
   { echo "screenshots: the script failed:" >&2; grep '"error"' "$tmp/trace.jsonl" >&2 || cat "$tmp/log" >&2; exit 1; }
 for s in "${scenes[@]}"; do echo "docs/screens/$s.png"; done

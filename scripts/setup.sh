@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(build-essential clang lld libclang-rt-14-dev cmake ninja-build ccache pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libpng-dev
-      libgtest-dev libgmock-dev libbenchmark-dev
+      libgtest-dev libgmock-dev libbenchmark-dev gettext
       fonts-noto-color-emoji fonts-dejavu-core)
 # The sound generator's tools (tools/sounds) are only needed to make the clips again:
 #   apt-get install sox espeak-ng

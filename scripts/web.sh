@@ -53,7 +53,7 @@ mkdir -p "$out"
 cp build/web-cmake/little-school-web.js build/web-cmake/little-school-web.wasm "$out/"
 fonts="$(mktemp -d)"
 trap 'rm -rf "$fonts"' EXIT
-python3 tools/web/subset_fonts.py --out "$fonts" scenes engine game app
+python3 tools/web/subset_fonts.py --out "$fonts" scenes engine game app po
 assets=()
 for d in assets/*/; do
   d="${d%/}"
@@ -61,7 +61,7 @@ for d in assets/*/; do
 done
 python3 /usr/share/emscripten/tools/file_packager.py "$out/little-school.data" \
   --js-output="$out/little-school.data.js" --no-heap-copy \
-  --preload "scenes@/data/scenes" "${assets[@]}" \
+  --preload "scenes@/data/scenes" "${assets[@]}" "build/web-cmake/locale@/data/locale" \
   "$fonts/NotoColorEmoji.ttf@/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf" \
   "$fonts/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" \
   "$fonts/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" 2>&1 |

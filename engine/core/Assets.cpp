@@ -1,13 +1,14 @@
 #include "engine/core/Assets.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Errors.h"
+#include "engine/core/MediaHeaders.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -30,6 +31,38 @@ Color Assets::parseColor(const std::string& text) {
 }
 
 namespace {
+// The process's decoded clips by file and its size and time.
+class DecodedClips {
+ public:
+  AudioClip find(const std::string& stamp) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = clips_.find(stamp);
+    return it == clips_.end() ? nullptr : it->second;
+  }
+  void keep(const std::string& stamp, AudioClip clip) {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Bounded: the game's own clips fit many times over; files rewritten again and again
+    // (a fuzzer's) must not pile up.
+    if (bytes_ > kMaxBytes) {
+      clips_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += clip->samples.size() * sizeof(float);
+    clips_[stamp] = std::move(clip);
+  }
+
+ private:
+  static constexpr size_t kMaxBytes = 128u << 20;
+  std::mutex mu_;
+  std::map<std::string, AudioClip> clips_;
+  size_t bytes_ = 0;
+};
+
+DecodedClips& decodedClips() {
+  static DecodedClips d;
+  return d;
+}
+
 // Splits "body@WxH" into the body and an optional native size in pixels.
 std::string splitSize(const std::string& ref, std::string body, Vec2& size, bool& hasSize) {
   auto at = body.rfind('@');
@@ -43,6 +76,8 @@ std::string splitSize(const std::string& ref, std::string body, Vec2& size, bool
   } catch (const std::exception&) {
     throw DataError("sprite \"" + ref + "\": bad size \"" + dims + "\" (want @WIDTHxHEIGHT)");
   }
+  if (!(size.x > 0) || !(size.y > 0) || !std::isfinite(size.x) || !std::isfinite(size.y))
+    throw DataError("sprite \"" + ref + "\": size \"" + dims + "\" must be positive");
   hasSize = true;
   return body.substr(0, at);
 }
@@ -70,12 +105,13 @@ Sprite Assets::sprite(const std::string& ref) {
     s->kind = SpriteData::Kind::Png;
     s->path = (fs::path(dataDir_) / "assets" / body).string();
     if (!fs::exists(s->path)) throw DataError("sprite \"" + ref + "\": no file " + s->path);
-    if (!hasSize) {
-      SDL_Surface* surf = IMG_Load(s->path.c_str());
-      if (!surf) throw DataError("sprite \"" + ref + "\": cannot read " + s->path + ": " + IMG_GetError());
-      s->nativePx = {static_cast<float>(surf->w), static_cast<float>(surf->h)};
-      SDL_FreeSurface(surf);
-    }
+    // The header alone tells the size, and refuses a file that is no PNG or claims too much
+    // before anything is decoded (also when the scene gives the size itself).
+    uint64_t fileSize = 0;
+    std::string head = fileHead(s->path, fileSize);
+    PictureHeader h = readPngHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
+                                    "sprite \"" + ref + "\" (" + s->path + ")");
+    if (!hasSize) s->nativePx = {static_cast<float>(h.width), static_cast<float>(h.height)};
   } else if (kind == "shape") {
     // shape:rect:#rrggbb | shape:round:#rrggbb:radius | shape:ellipse:#rrggbb
     auto c2 = body.find(':');
@@ -123,6 +159,21 @@ AudioClip Assets::clip(const std::string& ref) {
   c->path = (fs::path(dataDir_) / "assets" / ref).string();
   c->name = fs::path(ref).stem().string();
   if (!fs::exists(c->path)) throw DataError("sound \"" + ref + "\": no file " + c->path);
+  // Decoded clips are shared by every world of the process while their file is unchanged: a
+  // new game (every test, every fuzz input) would otherwise decode megabytes of sound again.
+  std::error_code ec;
+  const std::string stamp = c->path + "|" + std::to_string(fs::file_size(c->path, ec)) + "|" +
+                            std::to_string(fs::last_write_time(c->path, ec).time_since_epoch().count());
+  if (AudioClip shared = decodedClips().find(stamp)) {
+    std::lock_guard<std::mutex> lock(cache_->mu);
+    if (shared->name == c->name) return cache_->clips[ref] = shared;
+  }
+  {
+    uint64_t fileSize = 0;
+    std::string head = fileHead(c->path, fileSize);
+    readWavHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
+                  "sound \"" + ref + "\" (" + c->path + ")");
+  }
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
@@ -156,6 +207,7 @@ AudioClip Assets::clip(const std::string& ref) {
   }
   if (c->samples.empty()) throw DataError("sound \"" + ref + "\": no sound in " + c->path);
   c->rate = 44100;
+  decodedClips().keep(stamp, c);
   std::lock_guard<std::mutex> lock(cache_->mu);
   cache_->clips[ref] = c;
   return c;

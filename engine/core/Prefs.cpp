@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,76 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
   return r;
 }
 
+// What can still be read of a damaged store of ours: the rows a table scan reaches, then each
+// row on its own by its rowid, so one damaged page costs only the rows kept on it.
+struct Salvaged {
+  std::map<std::string, int> values;
+  long lost = 0;  // rows the store still counts but that could not be read; -1: not known
+};
+
+Salvaged salvage(const std::string& path) {
+  Salvaged out;
+  sqlite3* db = nullptr;
+  // Only read: the damaged file is kept as it is for a grown-up to look at. A plain open
+  // reads the write-ahead log too; the immutable one is for a folder that cannot be written.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    db = nullptr;
+    if (sqlite3_open_v2(immutableUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return out;
+    }
+  }
+  std::map<sqlite3_int64, std::pair<std::string, int>> rows;
+  auto keep = [&](sqlite3_stmt* st) {
+    if (sqlite3_column_type(st, 1) != SQLITE_TEXT || sqlite3_column_type(st, 2) != SQLITE_INTEGER) return;
+    std::string key = text(st, 1);
+    if (!key.empty()) rows[sqlite3_column_int64(st, 0)] = {key, sqlite3_column_int(st, 2)};
+  };
+  const bool scanned = query(db, "SELECT rowid, key, value FROM prefs;", keep) == SQLITE_OK;
+  sqlite3_int64 last = 0;
+  bool lastKnown = query(db, "SELECT max(rowid) FROM prefs;", [&](sqlite3_stmt* st) { last = sqlite3_column_int64(st, 0); }) == SQLITE_OK;
+  if (!rows.empty()) last = std::max(last, rows.rbegin()->first);
+  if (!lastKnown) last += 4096;  // the table's last page is gone: look a little past what was read
+  last = std::min<sqlite3_int64>(last, 1 << 20);
+  sqlite3_stmt* one = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT rowid, key, value FROM prefs WHERE rowid=?1;", -1, &one, nullptr) == SQLITE_OK) {
+    for (sqlite3_int64 id = 1; id <= last; ++id) {
+      if (rows.count(id)) continue;
+      sqlite3_reset(one);
+      sqlite3_bind_int64(one, 1, id);
+      int rc = sqlite3_step(one);
+      if (rc == SQLITE_ROW) keep(one);
+      else if (rc != SQLITE_DONE && lastKnown) ++out.lost;
+    }
+  }
+  sqlite3_finalize(one);
+  sqlite3_close(db);
+  if (!scanned && !lastKnown) out.lost = -1;  // neither the rows nor their count could be read
+  for (auto& [id, kv] : rows) out.values[kv.first] = kv.second;
+  return out;
+}
+
+// Writes salvaged values into a fresh store in one transaction; false when it could not.
+bool restore(sqlite3* db, const std::map<std::string, int>& values) {
+  if (values.empty()) return true;
+  if (sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  sqlite3_stmt* st = nullptr;
+  bool ok = sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2);", -1, &st, nullptr) == SQLITE_OK;
+  for (auto it = values.begin(); ok && it != values.end(); ++it) {
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, it->first.c_str(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, it->second);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+  }
+  sqlite3_finalize(st);
+  if (!ok || sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
 // The next free "<path>.brokenN" name.
 std::string asideName(const std::string& path) {
   std::error_code ec;
@@ -210,8 +281,12 @@ void Prefs::open() {
   }
   if (!r.ours) return giveUp("the file is damaged or not a preference store (" + r.why + "), left untouched");
 
-  // Our own store is damaged: keep it for a grown-up to look at and start afresh beside it. The
-  // journal files go with it, so the new store does not replay them.
+  // Our own store is damaged: keep it for a grown-up to look at and start afresh beside it,
+  // with every value that can still be read. The journal files go with it, so the new store
+  // does not replay them.
+  db_.reset();
+  Salvaged saved = salvage(path);
+  db_ = std::make_unique<Db>();
   std::string aside = asideName(path);
   fs::rename(p, aside, ec);
   if (ec) return giveUp("it is damaged (" + r.why + ") and could not be moved aside (" + ec.message() + "), left as it was");
@@ -228,8 +303,15 @@ void Prefs::open() {
   if (r.how != Opened::Ok)
     return giveUp("it was damaged (" + damage + ") and moved to " + aside + "; a new store could not be made (" +
                   r.why + ")");
+  std::string kept = std::to_string(saved.values.size()) + (saved.values.size() == 1 ? " value" : " values");
+  if (!restore(db_->db, saved.values)) {
+    memory_ = saved.values;  // read, but not written: kept for the run at least
+    lost_ += static_cast<long>(saved.values.size());
+    kept += " read but not saved";
+  }
   problem_ = "preference store " + path + " was damaged (" + damage + "); moved it to " + aside +
-             " and started a new one";
+             " and started a new one with the " + kept + " that could still be read (" +
+             (saved.lost < 0 ? std::string("how many were lost cannot be told") : std::to_string(saved.lost) + " lost") + ")";
   log::error(problem_);
 }
 
@@ -238,7 +320,7 @@ Prefs::~Prefs() = default;
 int Prefs::getInt(const std::string& key, int fallback) const {
   auto it = memory_.find(key);
   if (it != memory_.end()) return it->second;
-  if (!db_) return fallback;
+  if (!db_ || removed_.count(key)) return fallback;
   sqlite3_stmt* st = nullptr;
   int value = fallback;
   if (sqlite3_prepare_v2(db_->db, "SELECT value FROM prefs WHERE key=?1;", -1, &st, nullptr) == SQLITE_OK) {
@@ -251,7 +333,7 @@ int Prefs::getInt(const std::string& key, int fallback) const {
 
 bool Prefs::hasKey(const std::string& key) const {
   if (memory_.count(key)) return true;
-  if (!db_) return false;
+  if (!db_ || removed_.count(key)) return false;
   sqlite3_stmt* st = nullptr;
   bool found = false;
   if (sqlite3_prepare_v2(db_->db, "SELECT 1 FROM prefs WHERE key=?1;", -1, &st, nullptr) == SQLITE_OK) {
@@ -282,6 +364,7 @@ void Prefs::setInt(const std::string& key, int value) {
     sqlite3_finalize(st);
     if (rc == SQLITE_DONE) {
       memory_.erase(key);
+      removed_.erase(key);
       if (onWrite) onWrite(key, value);
       return;
     }
@@ -293,11 +376,41 @@ void Prefs::setInt(const std::string& key, int value) {
              "); kept in memory for this run");
 }
 
+void Prefs::remove(const std::string& key) {
+  if (path_.empty()) {
+    if (memory_.erase(key) && onRemove) onRemove(key);
+    return;
+  }
+  memory_.erase(key);
+  std::string why = "the store could not be opened";
+  if (db_) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_->db, "DELETE FROM prefs WHERE key=?1;", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE) {
+      removed_.erase(key);
+      if (onRemove) onRemove(key);
+      return;
+    }
+    why = sqlite3_errmsg(db_->db);
+    removed_[key] = true;
+  }
+  ++lost_;
+  log::error("preference store " + path_ + ": could not remove \"" + key + "\" (" + why +
+             "); it is forgotten for this run only");
+}
+
 std::map<std::string, int> Prefs::all() const {
   std::map<std::string, int> out;
   if (db_) {
-    query(db_->db, "SELECT key, value FROM prefs ORDER BY key;",
-          [&](sqlite3_stmt* st) { out[text(st, 0)] = sqlite3_column_int(st, 1); });
+    query(db_->db, "SELECT key, value FROM prefs ORDER BY key;", [&](sqlite3_stmt* st) {
+      std::string k = text(st, 0);
+      if (!removed_.count(k)) out[k] = sqlite3_column_int(st, 1);
+    });
   }
   for (auto& [k, v] : memory_) out[k] = v;
   return out;

@@ -23,6 +23,9 @@ class Prefs {
   int getInt(const std::string& key, int fallback = 0) const;
   void setInt(const std::string& key, int value);
   bool hasKey(const std::string& key) const;
+  // Forgets a key (it reads as absent again), durably like a write; a removal that cannot be
+  // saved is logged, counted in lostWrites() and holds for the run.
+  void remove(const std::string& key);
   std::map<std::string, int> all() const;
   const std::string& path() const { return path_; }
   // Set when opening found a damaged store of ours and moved it aside (its new name).
@@ -34,6 +37,8 @@ class Prefs {
 
   // Called after each saved write (the trace's "pref" event); never for a lost one.
   std::function<void(const std::string&, int)> onWrite;
+  // Called after each saved removal.
+  std::function<void(const std::string&)> onRemove;
 
   // $XDG_DATA_HOME/little-school/prefs.sqlite, or ~/.local/share/little-school/prefs.sqlite.
   static std::string defaultPath();
@@ -46,6 +51,8 @@ class Prefs {
   std::unique_ptr<Db> db_;
   // Without a store: every value. With one: the values written this run that it refused.
   std::map<std::string, int> memory_;
+  // With a store: the keys whose removal it refused (they read as absent for the run).
+  std::map<std::string, bool> removed_;
   std::string path_;
   std::string setAside_;
   std::string problem_;

@@ -211,10 +211,14 @@ struct Builder {
         const json& s = obj["scale"];
         if (s.is_number() || numbers(s, 2, 3)) o->localScale = vec(s, {1, 1, 1}, true);
         else problem(here + " > scale", "expected a number, [sx, sy] or [sx, sy, sz]");
+        // A picture scaled to nothing or turned inside out cannot be seen or touched as drawn.
+        if (!(o->localScale.x > 0 && o->localScale.y > 0))
+          problem(here + " > scale", "must be positive, found " + describe(s));
       }
       if (obj.contains("size")) {
         if (!numbers(obj["size"], 2, 2)) problem(here + " > size", "expected [w, h]");
         else o->size = {obj["size"][0].get<float>(), obj["size"][1].get<float>()};
+        if (!(o->size.x >= 0 && o->size.y >= 0)) problem(here + " > size", "must not be negative, found " + describe(obj["size"]));
       }
       if (obj.contains("anchor")) {
         if (!numbers(obj["anchor"], 2, 2)) problem(here + " > anchor", "expected [ax, ay]");

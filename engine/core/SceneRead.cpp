@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -78,6 +80,39 @@ void checkNumbers(const json& j, const std::string& path, const std::string& pla
   }
 }
 
+// Files already parsed and found sound, by path with the text they had: a new game (each
+// test, each fuzz input) reads the same scene files and templates again, and parsing and
+// checking them is most of what building a scene costs. Bounded, for callers that write
+// ever new files.
+class ParsedFiles {
+ public:
+  bool find(const std::string& path, const std::string& text, json& out) {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = files_.find(path);
+    if (it == files_.end() || it->second.text != text) return false;
+    out = it->second.doc;
+    return true;
+  }
+  void keep(const std::string& path, const std::string& text, const json& doc) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (files_.size() >= 256 && !files_.count(path)) files_.clear();
+    files_[path] = {text, doc};
+  }
+
+ private:
+  struct File {
+    std::string text;
+    json doc;
+  };
+  std::mutex mu_;
+  std::map<std::string, File> files_;
+};
+
+ParsedFiles& parsedFiles() {
+  static ParsedFiles p;
+  return p;
+}
+
 }  // namespace
 
 // Parses a file of scene data; false with its problems ("path: place: what") added.
@@ -99,6 +134,7 @@ bool readJson(const std::string& path, std::istream& in, json& out, std::vector<
                        " levels (the limit)");
     return false;
   }
+  if (parsedFiles().find(path, text, out)) return true;
   out = json();
   PlacedParser parser(out);
   if (!json::sax_parse(text, &parser)) {
@@ -107,7 +143,9 @@ bool readJson(const std::string& path, std::istream& in, json& out, std::vector<
   }
   size_t before = problems.size();
   checkNumbers(out, path, "", problems);
-  return problems.size() == before;
+  if (problems.size() != before) return false;
+  parsedFiles().keep(path, text, out);
+  return true;
 }
 
 // An integer that fits an int.

@@ -47,6 +47,9 @@ World::World(WorldConfig cfg)
   prefs_->onWrite = [this](const std::string& key, int value) {
     if (trace_) trace("pref", {{"key", key}, {"value", value}});
   };
+  prefs_->onRemove = [this](const std::string& key) {
+    if (trace_) trace("pref", {{"key", key}, {"removed", true}});
+  };
 }
 
 World::~World() {

@@ -63,6 +63,8 @@ GameObject& Collider2D::bodyObject() const {
 void BoxCollider2D::fields(Fields& f) {
   Collider2D::fields(f);
   f.field("size", size_);
+  // [0, 0] takes the object's size; a negative side is broken data.
+  f.limit("size", std::min(size_.x, size_.y), 0, 1e6);
 }
 
 void BoxCollider2D::outline(Outline& out) const {
@@ -74,6 +76,7 @@ void BoxCollider2D::outline(Outline& out) const {
 void CircleCollider2D::fields(Fields& f) {
   Collider2D::fields(f);
   f.field("radius", radius_);
+  f.limit("radius", radius_, 0, 1e6);  // 0 takes it from the object's size
 }
 
 void CircleCollider2D::outline(Outline& out) const {

@@ -9,5 +9,7 @@ namespace eng::web {
 void openLink(const std::string& url);
 // The browser's own idea of being online (navigator.onLine); true where there is no browser.
 bool online();
+// The browser's preferred language (navigator.language, "de-DE"); "" where there is none.
+std::string language();
 
 }  // namespace eng::web

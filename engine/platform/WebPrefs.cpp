@@ -132,6 +132,16 @@ void Prefs::setInt(const std::string& key, int value) {
   if (onWrite) onWrite(key, value);
 }
 
+void Prefs::remove(const std::string& key) {
+  if (!memory_.erase(key)) return;
+  if (db_) {
+    nlohmann::json j(memory_);
+    if (!ls_storage_set(db_->key.c_str(), j.dump().c_str()))
+      log::error("preference store " + path_ + ": could not remove \"" + key + "\": the browser refused the storage");
+  }
+  if (onRemove) onRemove(key);
+}
+
 std::map<std::string, int> Prefs::all() const { return memory_; }
 
 std::string Prefs::defaultPath() { return "little-school.prefs"; }

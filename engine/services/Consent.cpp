@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Messages.h"
 #include "engine/core/World.h"
 #include "engine/services/DelayedOps.h"
 #include "engine/services/ServicesHost.h"
@@ -29,33 +30,34 @@ const char* geographyName(DebugGeography g) {
   return g == DebugGeography::EEA ? "EEA" : g == DebugGeography::NotEEA ? "notEEA" : "disabled";
 }
 
-// The dialog on the 1440 x 720 canvas.
-constexpr PxRect kCard{270, 100, 900, 520};
-constexpr PxRect kYes{330, 470, 360, 116};
-constexpr PxRect kNo{750, 470, 360, 116};
+// The dialog on the 1440 x 720 canvas: the two answers side by side, alike in size, colour
+// and weight, over plain lines saying what each means.
+constexpr PxRect kCard{90, 60, 1260, 600};
+constexpr PxRect kYes{250, 480, 440, 116};
+constexpr PxRect kNo{750, 480, 440, 116};
 }  // namespace
 
 class ConsentDialog : public Overlay {
  public:
   explicit ConsentDialog(std::function<void(bool)> answered) : answered_(std::move(answered)) {}
   bool showing = false;
-  bool underAge = false;
 
   void draw(std::vector<DrawCmd>& out) override {
     using namespace services;
     if (!showing) return;
+    const Color ink = hexColor("#3d405b"), soft = hexColor("#6d6875"), answer = hexColor("#4a6fa5");
     addRect(out, {0, 0, 1440, 720}, hexColor("#2b2d4299"));
     addRound(out, kCard, hexColor("#fffaf0"), 40);
-    addEmoji(out, {660, 122, 120, 120}, "\xF0\x9F\x91\x8B");  // 👋
-    addText(out, {kCard.x, 250, kCard.w, 64}, "Hello, grown-up!", 46, hexColor("#3d405b"));
-    addText(out, {kCard.x, 322, kCard.w, 40}, "This game shows ads to stay free.", 30, hexColor("#3d405b"));
-    addText(out, {kCard.x, 364, kCard.w, 40}, "May they be chosen using this device's data?", 30, hexColor("#3d405b"));
-    if (underAge)
-      addText(out, {kCard.x, 410, kCard.w, 36}, "Ads for children stay child-safe either way.", 24, hexColor("#6d6875"));
-    addRound(out, kYes, hexColor("#06d6a0"), kYes.h / 2);
-    addText(out, kYes, "Yes", 44, hexColor("#ffffff"));
-    addRound(out, kNo, hexColor("#8d99ae"), kNo.h / 2);
-    addText(out, kNo, "No thanks", 40, hexColor("#ffffff"));
+    addText(out, {kCard.x, 96, kCard.w, 60}, tr("Ads in this game"), 44, ink);
+    addText(out, {kCard.x, 172, kCard.w, 40}, tr("This game shows ads to stay free."), 28, ink);
+    addText(out, {kCard.x, 218, kCard.w, 40}, tr("May ads be chosen using this device's data?"), 28, ink);
+    addText(out, {kCard.x, 290, kCard.w, 36}, tr("Yes: ads may be chosen using this device's data."), 24, soft);
+    addText(out, {kCard.x, 330, kCard.w, 36}, tr("No: ads are chosen without this device's data."), 24, soft);
+    addText(out, {kCard.x, 390, kCard.w, 36}, tr("The game is the same either way."), 24, soft);
+    addRound(out, kYes, answer, 30);
+    addText(out, kYes, tr("Yes"), 44, hexColor("#ffffff"));
+    addRound(out, kNo, answer, 30);
+    addText(out, kNo, tr("No"), 44, hexColor("#ffffff"));
   }
   // Takes every press while it shows; a tap is a press and a release on the same button.
   bool pointer(Vec2 p, bool down) override {
@@ -79,7 +81,6 @@ class ConsentDialog : public Overlay {
 struct ConsentService::Impl {
   services::DelayedOps ops;
   int serial = 0;
-  bool underAge = false;
   std::function<void(const FormError*)> dismissed;
   std::unique_ptr<ConsentDialog> dialog;
 };
@@ -97,7 +98,7 @@ int ConsentService::storedAnswer() const {
 }
 
 void ConsentService::reset() {
-  if (world_.prefs().hasKey(kAnswerKey)) world_.prefs().setInt(kAnswerKey, 0);
+  if (world_.prefs().hasKey(kAnswerKey)) world_.prefs().remove(kAnswerKey);
   status_ = ConsentStatus::Unknown;
   available_ = updated_ = eea_ = false;
 }
@@ -134,7 +135,6 @@ void ConsentService::update(const ConsentRequestParameters& params, std::functio
   world_.trace("consent", {{"what", "update"},
                            {"debugGeography", geographyName(params.debugSettings.debugGeography)},
                            {"underAgeOfConsent", params.tagForUnderAgeOfConsent}});
-  impl_->underAge = params.tagForUnderAgeOfConsent;
   schedule(settings_.delay, [this, params, done] {
     auto deliver = [done](FormError e) { return [done, e] { if (done) done(&e); }; };
     if (settings_.updateFails) return fail("update", {1, "Internal error."}, deliver({1, "Internal error."}));
@@ -148,7 +148,10 @@ void ConsentService::update(const ConsentRequestParameters& params, std::functio
                       std::find(ids.begin(), ids.end(), settings_.deviceHashedId) != ids.end();
     eea_ = testDevice && dbg.debugGeography != DebugGeography::Disabled ? dbg.debugGeography == DebugGeography::EEA
                                                                          : settings_.inEEA;
-    status_ = !eea_ ? ConsentStatus::NotRequired : storedAnswer() ? ConsentStatus::Obtained : ConsentStatus::Required;
+    // A request for a child under the age of consent asks nothing: nothing personal is used.
+    status_ = params.tagForUnderAgeOfConsent || !eea_ ? ConsentStatus::NotRequired
+              : storedAnswer()                        ? ConsentStatus::Obtained
+                                                      : ConsentStatus::Required;
     available_ = settings_.formAvailable;
     updated_ = true;
     world_.trace("consent", {{"what", "updated"}, {"status", statusName(status_)}, {"formAvailable", available_}});
@@ -182,16 +185,33 @@ void ConsentService::showForm(ConsentForm& form, std::function<void(const FormEr
     return;
   }
   form.used_ = true;
-  impl_->dialog->underAge = impl_->underAge;
-  impl_->dialog->showing = true;
   impl_->dismissed = std::move(done);
+  ParentalGate& gate = parentalGate(world_);
+  if (!gate.enabled()) {
+    impl_->dialog->showing = true;
+    return;
+  }
+  // Only a grown-up answers: a child who cannot pass the check leaves the answer that
+  // protects them.
+  std::weak_ptr<ConsentService> self = weak_from_this();
+  gate.ask(
+      "consent form",
+      [self] {
+        if (auto s = self.lock()) s->impl_->dialog->showing = true;
+      },
+      [self] {
+        if (auto s = self.lock()) s->answer(false, "check refused");
+      },
+      "To answer a question about ads, type this number in digits:");
 }
 
-void ConsentService::answer(bool yes) {
+void ConsentService::answer(bool yes, const char* by) {
   world_.prefs().setInt(kAnswerKey, yes ? 1 : 2);
   status_ = ConsentStatus::Obtained;
   impl_->dialog->showing = false;
-  world_.trace("consent", {{"what", "dismissed"}, {"answer", yes ? "yes" : "no"}});
+  nlohmann::json fields{{"what", "dismissed"}, {"answer", yes ? "yes" : "no"}};
+  if (by) fields["by"] = by;
+  world_.trace("consent", fields);
   auto done = std::move(impl_->dismissed);
   impl_->dismissed = nullptr;
   schedule(0, [done] { if (done) done(nullptr); });

@@ -1,7 +1,7 @@
 #pragma once
 // SimConsent: the simulated consent service. It refreshes the consent information, says
 // whether a form is available and whether consent is required, and loads and shows the
-// consent form: a dialog for a grown-up with big "Yes" / "No thanks" buttons, drawn as an
+// consent form: a dialog for a grown-up with two equal answers, "Yes" and "No", drawn as an
 // overlay that takes every press while it shows.
 //
 //   ConsentRequestParameters p;  p.tagForUnderAgeOfConsent = true;
@@ -10,10 +10,14 @@
 //   ConsentForm::load([](std::shared_ptr<ConsentForm> f, const FormError* e) { ... });
 //   form->show([](const FormError* e) { ... });   // runs when the dialog is dismissed
 //
-// Consent is required in the European Economic Area while no answer is stored. The answer
-// is kept across runs in the world's preference store under kAnswerKey (1 yes, 2 no thanks).
-// Answers come after ConsentSettings::delay seconds of game time; every callback runs on the
-// main thread, in the service's afterUpdate step of the frame.
+// A request tagged for a user under the age of consent needs no consent at all ("not
+// required": nothing personal is used), as the services it stands for answer. Otherwise
+// consent is required in the European Economic Area while no answer is stored, and a shown
+// form first passes the grown-ups' check (ParentalGate): a refused check dismisses it with
+// "no", the answer that protects a child. The answer is kept across runs in the world's
+// preference store under kAnswerKey (1 yes, 2 no). Answers come after ConsentSettings::delay
+// seconds of game time; every callback runs on the main thread, in the service's afterUpdate
+// step of the frame.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,7 +102,7 @@ class ConsentService : public std::enable_shared_from_this<ConsentService> {
  private:
   void schedule(float delay, std::function<void()> fn);
   void fail(const char* step, FormError e, std::function<void()> deliver);
-  void answer(bool yes);
+  void answer(bool yes, const char* by = nullptr);
   World& world_;
   ConsentSettings settings_;
   ConsentStatus status_ = ConsentStatus::Unknown;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Messages.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -36,7 +37,8 @@ struct ParentalGate::Impl : Overlay {
   ParentalGate& gate;
   bool showing = false;
   std::string number, typed, what;
-  std::function<void()> pass;
+  std::string prompt;
+  std::function<void()> pass, refused;
   services::TapTracker tap;
   int asked = 0;
 
@@ -46,8 +48,10 @@ struct ParentalGate::Impl : Overlay {
     addRect(out, {0, 0, 1440, 720}, hexColor("#2b2d42b0"));
     addRound(out, kCard, hexColor("#fffaf0"), 40);
     addEmoji(out, {672, 44, 96, 96}, "\xF0\x9F\x94\x92");  // 🔒
-    addText(out, {kCard.x, 146, kCard.w, 52}, "For grown-ups", 42, hexColor("#3d405b"));
-    addText(out, {kCard.x, 200, kCard.w, 36}, "To leave the game, type this number in digits:", 28, hexColor("#3d405b"));
+    addText(out, {kCard.x, 146, kCard.w, 52}, tr("For grown-ups"), 42, hexColor("#3d405b"));
+    // Two lines where a language needs them.
+    addText(out, {kCard.x + 30, 198, kCard.w - 60, 44},
+            prompt.empty() ? tr("To leave the game, type this number in digits:") : tr(prompt), 24, hexColor("#3d405b"));
     addText(out, {kCard.x, 244, kCard.w, 64}, gate.numberInWords(), 50, hexColor("#3a86ff"));
     std::string slots;
     for (int i = 0; i < kDigits; ++i) {
@@ -99,7 +103,7 @@ std::string ParentalGate::numberInWords() const {
   std::string out;
   for (char c : number()) {
     if (!out.empty()) out += ", ";
-    out += kWords[c - '0'];
+    out += tr("digit", kWords[c - '0']);
   }
   return out;
 }
@@ -124,7 +128,8 @@ void ParentalGate::openLink(const std::string& url) {
   ask(url, [w, url] { device(*w).openUrl(url); });
 }
 
-void ParentalGate::ask(const std::string& what, std::function<void()> pass) {
+void ParentalGate::ask(const std::string& what, std::function<void()> pass, std::function<void()> refused,
+                       const std::string& prompt) {
   if (impl_->showing) refuse("asked again");
   // Its own numbers, so asking never shifts the game's random sequence; still repeatable.
   Random r(0x6a7e5eedULL + static_cast<uint64_t>(world_.frameCount()) * 7919 + static_cast<uint64_t>(++impl_->asked));
@@ -133,6 +138,8 @@ void ParentalGate::ask(const std::string& what, std::function<void()> pass) {
   impl_->typed.clear();
   impl_->what = what;
   impl_->pass = std::move(pass);
+  impl_->refused = std::move(refused);
+  impl_->prompt = prompt;
   impl_->showing = true;
   impl_->tap.reset();
   world_.trace("gate", {{"what", "asked"}, {"for", what}});
@@ -145,14 +152,17 @@ void ParentalGate::answer(int digit) {
   impl_->showing = false;
   world_.trace("gate", {{"what", "passed"}, {"for", impl_->what}});
   auto pass = std::move(impl_->pass);
-  impl_->pass = nullptr;
+  impl_->pass = impl_->refused = nullptr;
   if (pass) World::guard("parental gate", pass);
 }
 
 void ParentalGate::refuse(const char* why) {
   impl_->showing = false;
   impl_->pass = nullptr;
+  auto refused = std::move(impl_->refused);
+  impl_->refused = nullptr;
   world_.trace("gate", {{"what", "refused"}, {"for", impl_->what}, {"why", why}});
+  if (refused) World::guard("parental gate", refused);
 }
 
 ParentalGate& parentalGate(World& world) { return *services::host(world).gate; }

@@ -35,14 +35,17 @@ class ParentalGate {
   // Asks a grown-up, then opens the link through the device services; with the gate off it
   // opens at once. A link the device would refuse is refused at once, without asking.
   void openLink(const std::string& url);
-  // Asks a grown-up; `pass` runs on the main thread once they answer right. A question
-  // already open is refused first.
-  void ask(const std::string& what, std::function<void()> pass);
+  // Asks a grown-up; `pass` runs on the main thread once they answer right, `refused` when a
+  // wrong digit or the close control ends the question (or another question replaces it).
+  // A question already open is refused first. `prompt` is the line above the number (a
+  // message of the catalogue); empty, the card says what a link needs.
+  void ask(const std::string& what, std::function<void()> pass, std::function<void()> refused = {},
+           const std::string& prompt = "");
 
   // What the card shows (tests and scripts tap these).
   bool showing() const;
   std::string number() const;  // the digits to type, "" when not showing
-  std::string numberInWords() const;
+  std::string numberInWords() const;  // in the world's language
   std::optional<Rect> key(int digit) const;
   std::optional<Rect> closeControl() const;
 

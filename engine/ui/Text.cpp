@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/Messages.h"
+
 namespace eng {
 
 void Text::fields(Fields& f) {
@@ -10,6 +12,15 @@ void Text::fields(Fields& f) {
   f.enumOf("alignment", align_, {{"left", 0}, {"center", 1}, {"right", 2}});
   f.field("bold", bold_);
   f.op("SetText", OpS([this](const std::string& t) { text_ = t; }));
+}
+
+const std::string& Text::text() const {
+  if (!translated_ || shownFor_ != text_) {
+    shown_ = text_.empty() ? text_ : tr(text_);
+    shownFor_ = text_;
+    translated_ = true;
+  }
+  return shown_;
 }
 
 }  // namespace eng

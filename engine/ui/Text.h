@@ -1,5 +1,7 @@
 #pragma once
-// A line (or a wrapped block) of text on an object's rect, in DejaVu Sans.
+// A line (or a wrapped block) of text on an object's rect, in DejaVu Sans. The text as written
+// is a message of the world's catalogue: it shows in the family's language where there is a
+// translation (engine/core/Messages.h).
 #include <string>
 
 #include "engine/core/Component.h"
@@ -14,7 +16,10 @@ class Text : public Component {
   static constexpr int kMaxLength = 1000;
   void fields(Fields& f) override;
 
-  const std::string& text() const { return text_; }
+  // What shows: the translation of the written text, or the text itself.
+  const std::string& text() const;
+  // The text as scene data or the code wrote it.
+  const std::string& written() const { return text_; }
   void setText(std::string t) { text_ = std::move(t); }
   float fontSize() const { return fontSize_; }  // canvas pixels at scale 1
   void setFontSize(float px) { fontSize_ = px; }
@@ -27,6 +32,8 @@ class Text : public Component {
 
  private:
   std::string text_;
+  mutable std::string shown_, shownFor_;  // the last translation, and the text it is of
+  mutable bool translated_ = false;
   float fontSize_ = 32;
   Color color_{0.1f, 0.1f, 0.1f, 1};
   Align align_ = Align::Center;

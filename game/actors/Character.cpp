@@ -1,6 +1,7 @@
 #include "game/actors/Character.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/World.h"
 #include "engine/media/Animation.h"
@@ -10,6 +11,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
+#include "game/actors/Posture.h"
 
 namespace game {
 
@@ -81,6 +83,9 @@ void Character::onBeginDrag(const eng::PointerEvent&) {
   showStanding();
   gameObject().req<eng::Rigidbody2D>().setConstraints(eng::Constraints::FreezeRotation);
   store(PickedUp);
+  settling_ = false;
+  slid_ = false;
+  world().prefs().setInt(placeKey(gameObject().name, "figure"), kNoPlace);
 }
 
 void Character::onDrag(const eng::PointerEvent& e) {
@@ -105,9 +110,70 @@ void Character::onEndDrag(const eng::PointerEvent&) {
   body.setBodyType(eng::BodyType::Dynamic);
   body.setGravityScale(2);
   gameObject().setParent(&parentObj.deref(), true);
+  placeOnSeat();
   // Let go inside a seat's frame or a bench's legs, she comes to rest on top, not pushed out
   // to a side or below it.
   body.liftClear();
+  settling_ = true;
+  stillFrames_ = 0;
+}
+
+// Let go over a seat's picture (or above it), she goes onto that seat's flat, never onto the
+// furniture beside it, and onto a free place of it: nobody sits hidden behind another child.
+// A full seat puts her right beside it.
+void Character::placeOnSeat() {
+  // How far above a seat's picture a finger still means that seat: she would fall onto it.
+  constexpr float kAboveSeat = 2.5f;
+  eng::GameObject& me = gameObject();
+  eng::Vec3 p = me.position();
+  eng::GameObject* seat = posture::seatAt(world(), p.xy(), kAboveSeat);
+  if (!seat) {
+    // On the stage, too, she finds a free place; a full one puts her beside it.
+    eng::GameObject* stage = posture::stageAt(world(), p.xy(), kAboveSeat);
+    if (!stage) return;
+    eng::Vec2 place;
+    if (!posture::freeOnStage(world(), *stage, me, p.xy(), place)) place = posture::besideSeat(world(), *stage, me, p.xy());
+    me.setPosition({place.x, std::max(place.y, p.y), p.z});
+    return;
+  }
+  eng::Vec2 place;
+  bool free = posture::freePlace(world(), *seat, me, p.xy(), place);
+  // A ride moves under her: on a free one she falls as she was let go.
+  if (free && (seat->name == "horseObject" || seat->name == "planeObject")) return;
+  if (!free) place = posture::besideSeat(world(), *seat, me, p.xy());
+  // From above she still falls onto it; let go lower, inside the picture, she is lifted onto it.
+  me.setPosition({place.x, std::max(place.y, p.y), p.z});
+}
+
+void Character::update() {
+  if (!settling_) return;
+  auto* body = gameObject().get<eng::Rigidbody2D>();
+  if (!body) return;
+  if (body->velocity().length() > 0.02f) {
+    stillFrames_ = 0;
+    return;
+  }
+  if (++stillFrames_ < 10) return;
+  settling_ = false;
+  // Down the slide to a friend at its foot, she moves along beside her.
+  if (slid_) {
+    eng::Vec3 p = gameObject().position();
+    float x = posture::clearAlong(world(), gameObject(), p.xy());
+    if (x != p.x) gameObject().setPosition({x, p.y, p.z});
+    slid_ = false;
+  }
+  storePlace();
+}
+
+void Character::storePlace() {
+  auto hundredths = [](float v) { return static_cast<int>(std::lround(v * 100.f)); };
+  eng::GameObject& me = gameObject();
+  eng::Vec3 p = me.position();
+  auto& prefs = world().prefs();
+  prefs.setInt(placeKey(me.name, "x"), hundredths(p.x));
+  prefs.setInt(placeKey(me.name, "y"), hundredths(p.y));
+  bool seated = me.child(1).activeSelf();
+  prefs.setInt(placeKey(me.name, "figure"), seated ? hundredths(me.child(1).localScale.x) : 0);
 }
 
 void Character::onCollisionEnter2D(const eng::Collision2D& c) {
@@ -155,6 +221,7 @@ void Character::onCollisionEnter2D(const eng::Collision2D& c) {
   }
   if (n == "slidelyer") {
     sitDown(0.6f, false, Seated);
+    slid_ = true;
     startTask(wait());
   }
 }

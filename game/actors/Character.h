@@ -7,6 +7,8 @@
 // pants seated. The finger holds her there, so the figure hangs above the finger, and the one
 // collider of the object is a small block just above that point: where she is let go is where
 // she lands, and nothing of her body above it can catch on furniture.
+#include <string>
+
 #include "engine/core/Component.h"
 
 namespace game {
@@ -29,6 +31,13 @@ class Character : public eng::Component {
   void onDrag(const eng::PointerEvent& e) override;
   void onEndDrag(const eng::PointerEvent& e) override;
   void onCollisionEnter2D(const eng::Collision2D& c) override;
+  void update() override;
+
+  // Where she was left, kept beside the posture code (which stays as it is) under keys of its
+  // own: her world point in hundredths of a unit, and her figure (the seated figure's scale in
+  // hundredths, 0 standing, kNoPlace while she is carried).
+  static std::string placeKey(const std::string& kid, const char* what) { return kid + "." + what; }
+  static constexpr int kNoPlace = -1;
 
  private:
   void store(int code);
@@ -41,6 +50,13 @@ class Character : public eng::Component {
   void carryCostume();
   void passThrough(eng::GameObject& other);
   eng::Task wait();
+  void placeOnSeat();
+  void storePlace();
+
+  // Let go and not yet at rest: her place is stored once she is still.
+  bool settling_ = false;
+  int stillFrames_ = 0;
+  bool slid_ = false;  // sat on the slide since she was let go
 
   // The seated costume layer as she sat down, to tell a costume put on while seated.
   bool seatedDressKnown_ = false;

@@ -1,5 +1,7 @@
 #include "game/audio/SoundManager.h"
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "engine/media/AudioSource.h"
 
@@ -13,6 +15,7 @@ SoundManager& SoundManager::instance() {
     if (!found) eng::missing("no sound manager in the loaded scenes");
     _instance = found;
     eng::world().dontDestroyOnLoad(found->gameObject());
+    eng::World::guard("sound settings", [found] { found->ApplySettings(); });
   }
   return *_instance;
 }
@@ -53,6 +56,7 @@ void SoundManager::awake() {
   if (!_instance) {
     _instance = this;
     world().dontDestroyOnLoad(gameObject());
+    ApplySettings();
   } else if (_instance.get() != this) {
     gameObject().setActive(false);  // gone at once; the object itself goes at the frame's end
     world().destroy(gameObject());
@@ -87,5 +91,17 @@ void SoundManager::Playlab2Sound() { playOnce(lab2); }
 
 void SoundManager::SetBackgroundMusicVolume(float value) { Background->setVolume(value); }
 void SoundManager::SetBackgroundMusicPitch(float value) { Background->setPitch(value); }
+
+int SoundManager::effectsPercent() {
+  return std::clamp(eng::world().prefs().getInt(kEffectsVolumeKey, 100), 0, 100);
+}
+
+void SoundManager::ApplySettings() {
+  auto& effects = gameObject().req<eng::AudioSource>();
+  if (sceneEffectsVolume_ < 0) sceneEffectsVolume_ = effects.volume();
+  effects.setVolume(sceneEffectsVolume_ * static_cast<float>(effectsPercent()) / 100.f);
+  if (sceneMusicVolume_ < 0) sceneMusicVolume_ = Background->volume();
+  SetBackgroundMusicVolume(world().prefs().getInt(kMusicOffKey, 0) != 0 ? 0.f : sceneMusicVolume_);
+}
 
 }  // namespace game

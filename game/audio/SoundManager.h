@@ -1,6 +1,10 @@
 #pragma once
 // The game's one player of sound effects. It survives scene loads; every caller goes through
 // SoundManager::instance() and plays one clip once on the manager's first audio source.
+// The grown-ups' corner's settings live in the preference store and are applied by the live
+// manager: "MusicOff" non-zero silences the background music, "EffectsVolume" (percent,
+// 100 when absent) scales the effects source's own volume. At their defaults the volumes
+// are the scene's.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -52,9 +56,17 @@ class SoundManager : public eng::Component {
   void SetBackgroundMusicVolume(float value);
   void SetBackgroundMusicPitch(float value);
 
+  static constexpr const char* kMusicOffKey = "MusicOff";
+  static constexpr const char* kEffectsVolumeKey = "EffectsVolume";
+  static int effectsPercent();  // the stored setting, 0 to 100
+  // Sets both volumes from the stored settings (after the corner changes one).
+  void ApplySettings();
+
  private:
   static eng::WorldSlot<eng::Ref<SoundManager>> _instance;
   void playOnce(const eng::AudioClip& clip);
+  // The scene's own volumes, the settings' 100 %; read when first applied.
+  float sceneMusicVolume_ = -1, sceneEffectsVolume_ = -1;
 };
 
 }  // namespace game

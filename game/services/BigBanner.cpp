@@ -22,9 +22,10 @@ void BigBanner::fields(eng::Fields& f) {
 
 void BigBanner::awake() { registered_ = claim(instance, core_, *this); }
 
-// "RemoveAds" is not asked here: every scene with an owner loads a fresh large banner.
+// Every scene with an owner loads a fresh large banner, unless the ads were removed: a family
+// that removed them sees none, the large banner included.
 void BigBanner::start() {
-  if (registered_) core_->RequestBanner();
+  if (registered_ && !adsRemoved()) core_->RequestBanner();
 }
 
 void BigBanner::Core::RequestBanner() {
@@ -38,6 +39,7 @@ void BigBanner::Core::RequestBanner() {
 void BigBanner::Core::ListenToAdEvents() { logBannerEvents(*bannerView.get()); }
 
 void BigBanner::Core::bannerBigBannerShow() {
+  if (adsRemoved()) return;  // not even one made before "RemoveAds" was set
   if (bannerView.get()) {
     eng::log::info("Showing Big banner view.");
     bannerView->show();

@@ -7,12 +7,26 @@
 namespace game {
 using namespace eng::consent;
 
-void ConsentManager::start() {
+void ConsentManager::fields(eng::Fields& f) {
+  f.field("tagForUnderAgeOfConsent", tagForUnderAgeOfConsent);
+  f.op("AskAgain", [this] { AskAgain(); });
+}
+
+void ConsentManager::start() { RequestConsentInfo(tagForUnderAgeOfConsent); }
+
+// A grown-up asked: the stored answer is forgotten and the request goes untagged, so the
+// form comes (behind the grown-ups' check) where consent is required.
+void ConsentManager::AskAgain() {
+  ConsentInformation::reset();
+  RequestConsentInfo(false);
+}
+
+void ConsentManager::RequestConsentInfo(bool underAge) {
   ConsentDebugSettings debug;
   debug.debugGeography = DebugGeography::EEA;
   debug.testDeviceHashedIds = {""};
   ConsentRequestParameters params;
-  params.tagForUnderAgeOfConsent = true;
+  params.tagForUnderAgeOfConsent = underAge;
   params.debugSettings = debug;
   ConsentInformation::update(params, [self = eng::Ref<ConsentManager>(this)](const FormError* error) {
     if (self) self->OnConsentInfoUpdated(error);

@@ -4,7 +4,9 @@
 // is required it shows it. Once the form is dismissed it loads another, shown again only
 // while consent is still required. Every error goes to the error log and ends the cycle;
 // nothing is shown to the player. The cycle belongs to the component: answers arriving after
-// its object has gone are dropped.
+// its object has gone are dropped. Every request says the user is under the age of consent,
+// so no form comes for a child; only a grown-up's AskAgain (the grown-ups' corner), or scene
+// data that turns the tag off (tests), sends one without it.
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -19,11 +21,16 @@ namespace game {
 class ConsentManager : public eng::Component {
   LS_COMPONENT(ConsentManager)
  public:
+  bool tagForUnderAgeOfConsent = true;
+
+  void fields(eng::Fields& f) override;
   void start() override;
+  void AskAgain();
   // The form most recently loaded (tests look at it).
   const std::shared_ptr<eng::consent::ConsentForm>& consentForm() const { return _consentForm; }
 
  private:
+  void RequestConsentInfo(bool underAge);
   void OnConsentInfoUpdated(const eng::consent::FormError* error);
   void LoadForm();
   void OnLoadConsentForm(std::shared_ptr<eng::consent::ConsentForm> form, const eng::consent::FormError* error);

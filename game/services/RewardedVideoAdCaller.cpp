@@ -27,6 +27,12 @@ void RewardedVideoAdCaller::onEnable() {
     VideoWatches();  // earned before: unlock again, without an ad
     return;
   }
+  if (adsRemoved()) {
+    // Without ads the toy is a plain one; nothing is stored, so it follows the setting.
+    gameObject().setActive(false);
+    parentButton().setEnabled(true);
+    return;
+  }
   if (eng::GameObject* parent = gameObject().parent())
     if (auto* button = parent->get<eng::Button>()) button->setEnabled(false);
 }

@@ -1,6 +1,7 @@
 #include "game/services/ToastMessage.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Messages.h"
 #include "engine/core/World.h"
 #include "engine/services/Device.h"
 
@@ -15,7 +16,7 @@ void ToastMessage::fields(eng::Fields& f) {
 
 void ToastMessage::ShowToastMessage(const std::string& Message) {
   if (eng::device(world()).platform() != eng::Platform::Android) return;
-  showToastOnUiThread(Message);
+  showToastOnUiThread(eng::tr(Message));  // a text of the scene data, in the family's language
 }
 
 void ToastMessage::showToastOnUiThread(const std::string& text) {

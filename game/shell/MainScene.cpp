@@ -10,6 +10,7 @@ namespace game {
 
 void MainScene::fields(eng::Fields& f) {
   f.field("QuitGame", QuitGame);
+  f.field("grownUpsCorner", grownUpsCorner);
   f.field("rateUsUrl", rateUsUrl);
   f.field("moreGamesUrl", moreGamesUrl);
   f.op("onfuncbtn", [this] { onfuncbtn(); });
@@ -19,7 +20,14 @@ void MainScene::fields(eng::Fields& f) {
 void MainScene::start() { room::setResolution(); }
 
 void MainScene::OnBackKeyPressed() {
-  if (world().input().backPressed) QuitGame->setActive(true);
+  if (!world().input().backPressed) return;
+  // Over the grown-ups' corner the back key closes the corner, as its close control does.
+  if (grownUpsCorner && grownUpsCorner->activeSelf()) {
+    SoundManager::instance().PlayhomeSound();
+    grownUpsCorner->setActive(false);
+    return;
+  }
+  QuitGame->setActive(true);
 }
 
 void MainScene::onfuncbtn() {
@@ -39,6 +47,15 @@ void MainScene::onfuncbtn() {
   // The store links leave the game, so a grown-up is asked first (the gate can be turned off).
   if (clicked("rateUsButton")) eng::parentalGate(world()).openLink(rateUsUrl);
   if (clicked("moreGameButton")) eng::parentalGate(world()).openLink(moreGamesUrl);
+  if (clicked("grownUpsButton")) {
+    eng::ParentalGate& gate = eng::parentalGate(world());
+    eng::Ref<eng::GameObject> corner = grownUpsCorner;
+    auto open = [corner] {
+      if (corner) corner->setActive(true);
+    };
+    if (!gate.enabled()) open();
+    else gate.ask("grown-ups' corner", open, {}, "To open the grown-ups' corner, type this number in digits:");
+  }
 }
 
 }  // namespace game

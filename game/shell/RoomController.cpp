@@ -1,5 +1,6 @@
 #include "game/shell/RoomController.h"
 
+#include "engine/ui/EventSystem.h"
 #include "game/audio/SoundManager.h"
 
 namespace game {
@@ -48,7 +49,21 @@ void RoomController::onfuncbtn() {
     if (room::clicked(b.control)) b.run();
 }
 
-void RoomController::ReplaceScene(const std::string& name) { room::replaceScene(loading, name); }
+void RoomController::ReplaceScene(const std::string& name) {
+  room::replaceScene(loading, name);
+  // A way in sits on its door: should the room behind it not load, that door closes again,
+  // through the room's own branch for it, so its flag and its picture agree.
+  std::string door;
+  if (eng::EventSystem* es = eng::EventSystem::current())
+    if (eng::GameObject* control = es->selectedObject())
+      if (eng::GameObject* parent = control->parent()) door = parent->name;
+  eng::Ref<eng::GameObject> self = gameObject();
+  loading->onLoadFailed = [this, self, door] {
+    if (!self.get() || door.empty()) return;
+    for (const Branch& b : branches())
+      if (door == b.control) b.run();
+  };
+}
 
 RoomController::Action RoomController::panel() {
   return [this] { room::toggleGrid(grid, gridOpen); };

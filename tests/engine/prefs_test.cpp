@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,42 @@ TEST_F(PrefsTest, ValuesSurviveReopenAndAbsentKeysReadZero) {
   EXPECT_EQ(again.getInt("it's \"quoted\"; DROP TABLE prefs;"), 5);
   EXPECT_EQ(again.all().size(), 2u);
   EXPECT_EQ(again.problem(), "");
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A removed key reads as absent again, in this run and the next; the others stay.
+TEST_F(PrefsTest, ARemovedKeyIsForgottenDurably) {
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const std::vector<Case> cases = {{"a store", (dir / "r.sqlite").string()}, {"in memory", ""}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> removed;
+    {
+      Prefs p(c.path);
+      p.onRemove = [&](const std::string& k) { removed.push_back(k); };
+      p.setInt("CharacterObject (1)/corridor", 3);
+      p.setInt("unicornVideoBadge", 1);
+      p.remove("unicornVideoBadge");
+      p.remove("never written");
+      EXPECT_FALSE(p.hasKey("unicornVideoBadge"));
+      EXPECT_EQ(p.getInt("unicornVideoBadge", -1), -1);
+      EXPECT_EQ(p.all(), (std::map<std::string, int>{{"CharacterObject (1)/corridor", 3}}));
+      p.setInt("unicornVideoBadge", 1);  // and written again
+      EXPECT_EQ(p.getInt("unicornVideoBadge"), 1);
+      p.remove("unicornVideoBadge");
+      EXPECT_EQ(p.lostWrites(), 0);
+    }
+    EXPECT_EQ(removed.front(), "unicornVideoBadge");
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), "unicornVideoBadge"), 2);
+    if (!c.path.empty()) {
+      Prefs again(c.path);
+      EXPECT_FALSE(again.hasKey("unicornVideoBadge"));
+      EXPECT_EQ(again.getInt("CharacterObject (1)/corridor"), 3);
+    }
+  }
   EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
@@ -193,6 +230,45 @@ TEST_F(PrefsTest, ADamagedStoreOfOursIsSetAsideAndReplaced) {
   p.setInt("a", 1);
   EXPECT_EQ(p.lostWrites(), 0);
   EXPECT_EQ(Prefs(path).getInt("a"), 1);
+}
+
+TEST_F(PrefsTest, ADamagedStoreKeepsEveryValueThatCanStillBeRead) {
+  std::string path = (dir / "p.sqlite").string();
+  auto key = [](int i) { return "child " + std::to_string(1000 + i) + std::string(60, 'y'); };
+  constexpr int kKeys = 300;
+  {
+    Prefs p(path);
+    for (int i = 0; i < kKeys; ++i) p.setInt(key(i), i * 3 + 1);
+  }
+  // Scribble over the one table page that holds the middle key's row (a leaf of the table,
+  // type 13, not the index's); every other page stays as it was.
+  std::string bytes = readFile(path);
+  const size_t page = 4096;
+  size_t hit = std::string::npos;
+  for (size_t at = bytes.find(key(150)); at != std::string::npos; at = bytes.find(key(150), at + 1))
+    if (at / page > 0 && bytes[at / page * page] == 13) hit = at / page * page;
+  ASSERT_NE(hit, std::string::npos);
+  for (size_t i = hit; i < hit + page; ++i) bytes[i] = static_cast<char>(i * 7);
+  { std::ofstream(path, std::ios::binary) << bytes; }
+
+  Prefs p(path);
+  ASSERT_NE(p.setAside(), "") << allErrors();
+  EXPECT_EQ(readFile(p.setAside()), bytes);
+  int kept = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    if (!p.hasKey(key(i))) continue;
+    ++kept;
+    EXPECT_EQ(p.getInt(key(i)), i * 3 + 1) << i;
+  }
+  EXPECT_FALSE(p.hasKey(key(150)));
+  EXPECT_GT(kept, kKeys * 8 / 10);
+  EXPECT_LT(kept, kKeys);
+  // Saved in the new store, and the log says how many were kept and lost.
+  EXPECT_EQ(Prefs(path).all().size(), static_cast<size_t>(kept));
+  EXPECT_NE(p.problem().find("with the " + std::to_string(kept) + " values that could still be read (" +
+                             std::to_string(kKeys - kept) + " lost)"),
+            std::string::npos)
+      << p.problem();
 }
 
 TEST_F(PrefsTest, AStoreOfAnEarlierVersionIsKept) {
@@ -327,6 +403,12 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsReadAndItsWritesAreKeptInMemory) {
       if (p.getInt("CharacterObject (1)") != 31) f += "the written value is not kept\n";
       if (p.lostWrites() != 1 || saved != 0) f += "the write was not counted as lost\n";
       if (errs.empty() || errs.back().find("could not save") == std::string::npos) f += "no error for the write\n";
+      // Forgetting a key it cannot save holds for the run and is counted the same way.
+      p.remove("CharacterObject (1)");
+      if (p.hasKey("CharacterObject (1)") || p.getInt("CharacterObject (1)", -1) != -1) f += "the removed key still reads\n";
+      if (p.all().count("CharacterObject (1)")) f += "the removed key is still listed\n";
+      if (p.lostWrites() != 2) f += "the removal was not counted as lost\n";
+      if (errs.empty() || errs.back().find("could not remove") == std::string::npos) f += "no error for the removal\n";
       log::removeSink(s);
       return f;
     });

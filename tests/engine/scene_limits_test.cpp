@@ -81,6 +81,14 @@ TEST(SceneDataLimits, EachBrokenFileIsOneProblemWithItsPlaceAndTheRestIsChecked)
       {"LongText.json", scene("LongText", R"({"name": "Sign", "components": [{"type": "Text", "text": ")" +
                                               std::string(1001, 'a') + "\"}]}"),
        "(Text) > text length: 1001 is beyond the limit (0 to 1000)"},
+      // Sizes and scales a picture or a collider cannot have.
+      {"Inside.json", scene("Inside", R"({"name": "B", "size": [-4.2, -2.2]})"), "objects[0] \"B\" > size: must not be negative"},
+      {"Flat.json", scene("Flat", R"({"name": "B", "scale": [1, 0]})"), "objects[0] \"B\" > scale: must be positive, found [1,0]"},
+      {"Mirror.json", scene("Mirror", R"({"name": "B", "scale": -1})"), "scale: must be positive"},
+      {"Box.json", scene("Box", R"({"name": "B", "components": [{"type": "BoxCollider2D", "size": [1, -1]}]})"),
+       "(BoxCollider2D) > size: -1 is beyond the limit (0 to 1000000)"},
+      {"Ball.json", scene("Ball", R"({"name": "B", "components": [{"type": "CircleCollider2D", "radius": -0.5}]})"),
+       "(CircleCollider2D) > radius: -0.5 is beyond the limit"},
   };
   std::string catalogue = R"({"scenes": [{"name": "Good", "file": "Good.json"})";
   for (auto& c : cases) {

@@ -1,5 +1,6 @@
-// The simulated consent service: status by geography and stored answer, the form cycle the
-// game runs, its dialog, errors, and the answer kept across a reopen of the store.
+// The simulated consent service: status by the under-age tag, geography and stored answer,
+// the form cycle, the grown-ups' check before its dialog, errors, and the answer kept across
+// a reopen of the store.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,15 +8,18 @@
 
 #include "engine/services/Consent.h"
 #include "engine/services/Device.h"
+#include "engine/services/ParentalGate.h"
 #include "services_fixture.h"
 
 using namespace eng::consent;
 
 namespace {
 
-ConsentRequestParameters gameParams(DebugGeography g = DebugGeography::EEA) {
+// The game's request, but without the under-age tag unless asked: a tagged one never needs
+// consent, so the form's cycle is seen on untagged ones (the grown-ups' corner asks so).
+ConsentRequestParameters gameParams(DebugGeography g = DebugGeography::EEA, bool underAge = false) {
   ConsentRequestParameters p;
-  p.tagForUnderAgeOfConsent = true;
+  p.tagForUnderAgeOfConsent = underAge;
   p.debugSettings.debugGeography = g;
   p.debugSettings.testDeviceHashedIds = {""};
   return p;
@@ -45,6 +49,14 @@ class ConsentTest : public svc_test::ServicesWorld {
     });
   }
 
+  // Types the grown-ups' check's number, as a grown-up would.
+  void passCheck() {
+    eng::ParentalGate& gate = eng::parentalGate(world);
+    ASSERT_TRUE(gate.showing());
+    for (char c : gate.number()) tap(gate.key(c - '0')->centre());
+    ASSERT_FALSE(gate.showing());
+  }
+
   std::vector<std::string> steps;
   std::shared_ptr<ConsentForm> form;
 };
@@ -58,6 +70,7 @@ TEST_F(ConsentTest, StatusFollowsGeographyAndStoredAnswer) {
     bool simulatorIsTestDevice;
     bool listed;  // the device's hashed id is among the test devices
     ConsentStatus expected;
+    bool underAge = false;  // the request says the user is under the age of consent
   };
   const std::vector<Case> cases = {
       {"debug EEA", DebugGeography::EEA, false, 0, true, false, ConsentStatus::Required},
@@ -68,6 +81,10 @@ TEST_F(ConsentTest, StatusFollowsGeographyAndStoredAnswer) {
       {"answered no", DebugGeography::EEA, false, 2, true, false, ConsentStatus::Obtained},
       {"not a test device", DebugGeography::EEA, false, 0, false, false, ConsentStatus::NotRequired},
       {"listed test device", DebugGeography::EEA, false, 0, false, true, ConsentStatus::Required},
+      // A child is never asked, wherever the device is and whatever was answered before.
+      {"under age, debug EEA", DebugGeography::EEA, false, 0, true, false, ConsentStatus::NotRequired, true},
+      {"under age, real, inside", DebugGeography::Disabled, true, 0, true, false, ConsentStatus::NotRequired, true},
+      {"under age, answered yes", DebugGeography::EEA, false, 1, true, false, ConsentStatus::NotRequired, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,7 +92,7 @@ TEST_F(ConsentTest, StatusFollowsGeographyAndStoredAnswer) {
     if (c.answer) world.prefs().setInt(ConsentService::kAnswerKey, c.answer);
     svc().settings().inEEA = c.inEEA;
     svc().settings().simulatorIsTestDevice = c.simulatorIsTestDevice;
-    auto params = gameParams(c.geography);
+    auto params = gameParams(c.geography, c.underAge);
     if (c.listed) params.debugSettings.testDeviceHashedIds.push_back(svc().settings().deviceHashedId);
     EXPECT_EQ(ConsentInformation::consentStatus(), ConsentStatus::Unknown);
     bool called = false;
@@ -94,9 +111,12 @@ TEST_F(ConsentTest, RequiredFormShowsOnceThenIsOnlyReloaded) {
   runGameFlow();
   seconds(1);
   EXPECT_EQ(steps, (std::vector<std::string>{"updated", "loaded"}));
+  EXPECT_FALSE(svc().dialogShowing()) << "the grown-ups' check comes first";
+  passCheck();
   ASSERT_TRUE(svc().dialogShowing());
   EXPECT_TRUE(tap({40, 40})) << "the dialog takes every press";
   EXPECT_TRUE(svc().dialogShowing());
+  ASSERT_TRUE(svc().yesButton());
   tap(svc().yesButton()->centre());
   EXPECT_FALSE(svc().dialogShowing());
   EXPECT_EQ(ConsentInformation::consentStatus(), ConsentStatus::Obtained);
@@ -109,6 +129,50 @@ TEST_F(ConsentTest, RequiredFormShowsOnceThenIsOnlyReloaded) {
   EXPECT_EQ(trace.whats("consent"),
             (std::vector<std::string>{"update", "updated", "load", "loaded", "show", "dismissed", "load", "loaded"}));
   EXPECT_FALSE(tap({40, 40}));
+}
+
+// Only a grown-up answers the form: it shows once the check is passed; a check that is
+// refused (a wrong digit, the close control) dismisses it with "no", and the cycle goes on.
+TEST_F(ConsentTest, TheFormWaitsForTheGrownUpsCheckAndARefusalAnswersNo) {
+  struct Case {
+    const char* name;
+    std::function<void(ConsentTest&)> answerCheck;
+    int stored;       // the answer kept
+    bool dialogSeen;  // the form itself was shown
+  };
+  auto wrongDigit = [](ConsentTest& t) {
+    eng::ParentalGate& gate = eng::parentalGate(t.world);
+    int wrong = (gate.number()[0] - '0' + 1) % 10;
+    t.tap(gate.key(wrong)->centre());
+  };
+  auto closeCheck = [](ConsentTest& t) { t.tap(eng::parentalGate(t.world).closeControl()->centre()); };
+  const std::vector<Case> cases = {
+      {"passed, then No", [](ConsentTest& t) { t.passCheck(); t.tap(t.svc().noButton()->centre()); }, 2, true},
+      {"passed, then Yes", [](ConsentTest& t) { t.passCheck(); t.tap(t.svc().yesButton()->centre()); }, 1, true},
+      {"a wrong digit", wrongDigit, 2, false},
+      {"the close control", closeCheck, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    svc().reset();
+    steps.clear();
+    trace.clear();
+    runGameFlow();
+    seconds(1);
+    ASSERT_TRUE(eng::parentalGate(world).showing());
+    EXPECT_FALSE(svc().dialogShowing());
+    EXPECT_FALSE(tap({40, 40}) && svc().dialogShowing()) << "a stray press opens nothing";
+    c.answerCheck(*this);
+    seconds(1);
+    EXPECT_FALSE(svc().dialogShowing());
+    EXPECT_FALSE(eng::parentalGate(world).showing());
+    EXPECT_EQ(svc().storedAnswer(), c.stored);
+    EXPECT_EQ(ConsentInformation::consentStatus(), ConsentStatus::Obtained);
+    EXPECT_EQ(steps, (std::vector<std::string>{"updated", "loaded", "dismissed", "loaded"})) << "the cycle goes on";
+    auto* dismissed = trace.last("consent", "dismissed");
+    ASSERT_NE(dismissed, nullptr);
+    EXPECT_EQ(dismissed->contains("by"), !c.dialogSeen);
+  }
 }
 
 TEST_F(ConsentTest, CallbacksRunOnTheMainThread) {
@@ -160,6 +224,7 @@ TEST_F(ConsentTest, FormsMisusedReportInvalidOperations) {
 
   runGameFlow();
   seconds(1);
+  passCheck();
   ASSERT_TRUE(svc().dialogShowing());
   ASSERT_NE(form, nullptr);
   int again = 0;
@@ -184,6 +249,7 @@ TEST(ConsentStore, AnswerIsKeptAcrossAReopenOfTheStore) {
   {
     eng::World w(cfg);
     eng::registerServices(w, true);
+    w.prefs().setInt(eng::ParentalGate::kOffKey, 1);  // a grown-up turned the check off
     EXPECT_EQ(statusAfterUpdate(w), ConsentStatus::Required);
     std::shared_ptr<ConsentForm> form;
     ConsentForm::load([&](std::shared_ptr<ConsentForm> f, const FormError*) { form = f; });

@@ -2,6 +2,8 @@
 // small worlds built in code, through the simulated ad network and its trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
 #include "engine/services/Ads.h"
 #include "engine/services/Device.h"
@@ -531,20 +533,23 @@ TEST_F(AdsGame, AHandlerBeforeTheOwnerStartsMakesTheLargeBannerHidden) {
   EXPECT_TRUE(BigBanner::Core::view()->isVisible());
 }
 
-TEST_F(AdsGame, WithRemoveAdsOnlyTheOwnersStartMakesALargeBanner) {
+// A family that removed the ads sees none: the owner's start makes no large banner and a
+// handler shows none.
+TEST_F(AdsGame, WithRemoveAdsNoLargeBannerIsMadeOrShown) {
   manager();
   world.prefs().setInt("RemoveAds", 1);
   object("BigBanner").add<BigBanner>();
   eng::GameObject& card = object("card");
   card.add<game::BigBannerHandler>();
+  world.step();
   EXPECT_EQ(BigBanner::Core::view(), nullptr);
-  world.step();  // the owner's start does not ask "RemoveAds"
-  ASSERT_NE(BigBanner::Core::view(), nullptr);
   seconds(1.1);
   card.setActive(false);
   card.setActive(true);
-  EXPECT_TRUE(BigBanner::Core::view()->isVisible());
-  EXPECT_EQ(count("created", "banner"), 1) << "no small banner";
+  seconds(1.1);
+  EXPECT_EQ(BigBanner::Core::view(), nullptr);
+  EXPECT_EQ(count("created", "banner"), 0) << "neither banner";
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "I Showing Big banner view."), 0);
 }
 
 }  // namespace

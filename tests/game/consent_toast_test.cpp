@@ -35,7 +35,11 @@ TEST_F(Services, TheConsentFormCycle) {
     bool answer;    // tap "Yes" once the form shows
     Lines steps;    // the consent service's trace
     Lines errors;   // error lines
+    bool untagged = true;  // the manager's request without the under-age tag (the corner's)
   } cases[] = {
+      // The game's own request says the user is a child: nothing to ask, even in the area.
+      {"the game's request: not required, loaded, never shown", [](ConsentSettings&) {}, false,
+       {"update", "updated", "load", "loaded"}, {}, false},
       {"not required: loaded, never shown", [](ConsentSettings& s) { s.simulatorIsTestDevice = false; }, false,
        {"update", "updated", "load", "loaded"}, {}},
       {"required: shown once, loaded again after the answer", [](ConsentSettings&) {}, true,
@@ -61,8 +65,11 @@ TEST_F(Services, TheConsentFormCycle) {
     consent().settings() = {};
     c.setup(consent().settings());
     eng::device(world).setReachabilityOverride(std::string(c.name) != "offline");
+    // The grown-ups' check before the form is the engine's (its own tests); off here.
+    world.prefs().setInt("ParentalGateOff", 1);
     eng::GameObject& obj = world.create("ConsentManager");
     auto& manager = obj.add<game::ConsentManager>();
+    manager.tagForUnderAgeOfConsent = !c.untagged;
     world.runSeconds(1);
     if (c.answer) {
       ASSERT_TRUE(consent().dialogShowing());
@@ -76,7 +83,7 @@ TEST_F(Services, TheConsentFormCycle) {
       auto* update = trace.last("consent", "update");
       ASSERT_NE(update, nullptr);
       EXPECT_EQ((*update)["debugGeography"], "EEA");
-      EXPECT_EQ((*update)["underAgeOfConsent"], true);
+      EXPECT_EQ((*update)["underAgeOfConsent"], !c.untagged);
     }
     if (c.steps.back() == "loaded") EXPECT_NE(manager.consentForm(), nullptr);
     world.destroy(obj);

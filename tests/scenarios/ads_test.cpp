@@ -310,21 +310,14 @@ TEST(ChildSafeAds, AdsAreLabelledAndTheirCloseControlIsBig) {
 
 // ---- Consent and toasts in the menu ----------------------------------------------------------
 
-TEST(ConsentInTheMenu, AGrownUpIsAskedOnceWhereConsentIsRequired) {
+// The game's request says the user is a child: in the area too, nothing is asked and the
+// form is only loaded (the form itself: grownups_test.cpp).
+TEST(ConsentInTheMenu, InTheAreaAChildIsNotAsked) {
   play::Game g("", 5, LS_SOURCE_DATA_DIR, [](eng::World& w) { eng::consent::consentService(w).settings().simulatorIsTestDevice = true; });
-  auto& consent = eng::consent::consentService(g.world());
   g.run("wait 1");
-  ASSERT_TRUE(consent.dialogShowing());
-  g.run("wait 2.5");
-  g.run("tap playButton");
-  EXPECT_EQ(g.scene(), "MainScene") << "the form takes every press";
-  auto yes = consent.yesButton()->centre();
-  g.run("tap " + std::to_string(static_cast<int>(yes.x)) + " " + std::to_string(static_cast<int>(yes.y)));
-  g.run("wait 1");
-  EXPECT_FALSE(consent.dialogShowing());
-  auto steps = g.field("consent", "what");
-  EXPECT_EQ(Lines(steps.end() - 3, steps.end()), (Lines{"dismissed", "load", "loaded"}));
-  g.run({"tap playButton", "frames 1"});
+  EXPECT_FALSE(eng::consent::consentService(g.world()).dialogShowing());
+  EXPECT_EQ(g.field("consent", "what"), (Lines{"update", "updated", "load", "loaded"}));
+  g.run({"wait 2.5", "tap playButton", "frames 1"});
   EXPECT_EQ(g.scene(), "outdoorScene");
 }
 

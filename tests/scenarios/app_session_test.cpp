@@ -405,6 +405,10 @@ TEST(AppBinary, ExitStatuses) {
       {"printf 'jump\\n' | " + run + plain + " --script -", 2, "unknown command"},
       {run + plain + " --monkey 200 --seed 5", 0, R"("frames":200,"scenes":["P"])"},
       {run + plain + " --script " + (tmp / "none.txt").string(), 1, "cannot read the script"},
+      // A trace that cannot be written is a failed run, said on standard error.
+      {"printf 'tap Dot\\n' | " + run + plain + " --script - --trace /dev/full", 1,
+       "the trace could not be written to /dev/full (No space left on device)"},
+      {run + plain + " --monkey 200 --trace /dev/full", 1, "the trace could not be written to /dev/full"},
       {run + plain + " --script " + tmp.string(), 1, "cannot read the script " + tmp.string() + ": it is a folder"},
       {run + plain + " --monkey 9999999999999999999", 2, "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
       {"printf 'frames 1e12\\n' | " + run + plain + " --script -", 2, "frames: \\\"1e12\\\" is out of range"},

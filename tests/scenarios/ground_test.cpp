@@ -150,6 +150,27 @@ TEST_F(Ground, OnTheSlideSheSitsAtTheTopAndASecondLaterSlidesDown) {
   EXPECT_FALSE(slide.req<eng::BoxCollider2D>().enabled());
 }
 
+// One after another down the slide: each ends at its foot beside the ones before, every face seen.
+TEST_F(Ground, ChildrenDownTheSlideOneAfterAnotherEndApartAtItsFoot) {
+  const std::vector<std::string> kids = {kKid, "CharacterObject (1)/ground", "CharacterObject (2)/ground"};
+  // Out of the panel first, under the swing: a child at the slide's foot stands in front of the
+  // open panel.
+  g.run({"tap characterButton", "wait 0.5"});
+  out(kids[1], {-4.2f, -2.5f});
+  out(kids[2], {-3.2f, -2.5f});
+  g.run({"tap characterButton", "wait 0.5"});
+  for (size_t i = 0; i < kids.size(); ++i) {
+    SCOPED_TRACE(kids[i]);
+    g.run("drag \"" + kids[i] + "\" to " + px({-1.6f, 1.2f}));
+    g.run("wait 4");
+    eng::GameObject& k = g.obj(kids[i]);
+    ASSERT_LT(k.position().y, -3.0f) << "down at the bottom";
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(seats::facesOverlap(k, g.obj(kids[j]))) << "at x " << k.position().x << ", " << kids[j] << " at x "
+                                                           << g.obj(kids[j]).position().x;
+  }
+}
+
 TEST_F(Ground, TheWayBackLeadsToTheSchoolFrontAtOnce) {
   g.run({"tap outdoorButton", "frames 1"});
   EXPECT_EQ(g.sounds(), Sounds{"home"});

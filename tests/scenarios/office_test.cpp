@@ -133,6 +133,30 @@ TEST_F(Office, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
   seats::checkDrops(g, kKid, {{"officechairCollider", "officeChair"}, {"couchImage", "couchImage"}}, {"stage"});
 }
 
+// Four children let go at the same point of the stage: each finds a place of her own on it, or
+// when it is full stands beside it; no face covers another.
+TEST_F(Office, ChildrenLetGoAtOnePointOfTheStageStandApartOrBesideIt) {
+  const std::vector<std::string> kids = {kKid, kKid2, "CharacterObject (2)/office", "CharacterObject (3)/office"};
+  g.run({"tap characterButton", "wait 0.5"});
+  eng::GameObject& stage = g.obj("stage");
+  for (size_t i = 0; i < kids.size(); ++i) {
+    SCOPED_TRACE(kids[i]);
+    onStage(kids[i]);
+    eng::GameObject& k = g.obj(kids[i]);
+    bool onIt = k.isDescendantOf(stage);
+    if (i < 2) {
+      EXPECT_TRUE(onIt) << "there is room on the stage, at x " << k.position().x;
+    }
+    if (!onIt) {
+      EXPECT_LT(k.position().x, stage.position().x - stage.size.x / 2) << "beside the stage";
+      EXPECT_LT(k.position().y, -3.2f) << "on the floor";
+    }
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(seats::facesOverlap(k, g.obj(kids[j]))) << "at x " << k.position().x << ", " << kids[j] << " at x "
+                                                           << g.obj(kids[j]).position().x;
+  }
+}
+
 TEST_F(Office, TheWayBackLeadsToTheCorridorThroughTheOverlay) {
   g.run("tap wayBackButton");
   EXPECT_EQ(g.sounds(), Sounds{"home"});

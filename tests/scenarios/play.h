@@ -23,15 +23,18 @@ class Game {
  public:
   // The device is an ordinary phone outside the European Economic Area unless the setup says
   // otherwise, so the consent form for grown-ups does not cover the menu. An empty prefsPath
-  // keeps the preference store in memory.
+  // keeps the preference store in memory. The texts are English whatever the machine's
+  // language, unless a test asks for another ("" takes the environment's).
   explicit Game(const std::string& firstScene = "", uint64_t seed = 5, const std::string& dataDir = LS_SOURCE_DATA_DIR,
-                const app::Session::Setup& setup = {}, const std::string& prefsPath = "") {
+                const app::Session::Setup& setup = {}, const std::string& prefsPath = "",
+                const std::string& language = "en") {
     eng::log::setEcho(false);
     app::Options o;
     o.mode = app::Mode::Script;
     o.dataDir = dataDir;
     o.seed = seed;
     o.prefsPath = prefsPath;
+    o.language = language;
     auto phone = [setup](eng::World& w) {
       eng::consent::consentService(w).settings().simulatorIsTestDevice = false;
       if (setup) setup(w);

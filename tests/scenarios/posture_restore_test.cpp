@@ -1,6 +1,10 @@
 // Children shown again as they were left: the posture restores by code, children left on
 // seats and rides in the real rooms and found there again after a visit elsewhere, and the two
 // physics helpers (the floor at a child's feet, released food passing through).
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "engine/media/Animation.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -65,27 +69,15 @@ void placeKid(play::Game& g, const std::string& kid, eng::Vec2 at) {
   g.run({"wait 1.5", "tap characterButton", "wait 0.5"});
 }
 
-// Picked up from the panel and let go on the floor: the codes written on the way.
-std::vector<int> pickUp(play::Game& g, const std::string& kid) {
-  g.run({"tap characterButton", "wait 0.5"});
-  g.take();
-  g.run("drag \"" + kid + "\" to " + px({0.5f, -2.0f}));
-  g.run("wait 1");
-  std::vector<int> codes;
-  for (auto& e : g.take())
-    if (e["event"] == "pref" && e["key"] == kid) codes.push_back(e["value"].get<int>());
-  return codes;
-}
-
-TEST(PostureRestore, ChildrenLeftOnTheCorridorsSeatsSitInThePanelWhenTheyComeBack) {
+TEST(PostureRestore, ChildrenLeftOnTheCorridorsSeatsSitOnThemAgainWhenTheyComeBack) {
   play::Game g{"SchoolCorridorScene"};
   const std::string chair = "CharacterObject/corridor", bench = "CharacterObject (1)/corridor";
   g.run("frames 2");
-  eng::Vec2 panelPlace = g.obj(chair).position().xy();
   placeKid(g, chair, g.obj("chair").position().xy());
   placeKid(g, bench, g.obj("benchCollider").position().xy());
   ASSERT_EQ(g.pref(chair), 3);
   ASSERT_EQ(g.pref(bench), 31);
+  eng::Vec2 onChairAt = g.obj(chair).position().xy(), onBenchAt = g.obj(bench).position().xy();
   // To the office and back.
   g.run({"tap officeCloseDoor", "tap officeButton", "wait 3"});
   ASSERT_EQ(g.scene(), "officeScene");
@@ -94,32 +86,138 @@ TEST(PostureRestore, ChildrenLeftOnTheCorridorsSeatsSitInThePanelWhenTheyComeBac
   g.run("frames 2");
   eng::GameObject& onChair = g.obj(chair);
   eng::GameObject& onBench = g.obj(bench);
-  for (eng::GameObject* kid : {&onChair, &onBench}) {
-    SCOPED_TRACE(kid->name);
-    EXPECT_TRUE(seated(*kid));
-    EXPECT_EQ(kid->parent(), &g.obj("grid")) << "on the panel's shelf, where the scene puts her";
+  struct Case {
+    eng::GameObject* kid;
+    eng::Vec2 at;
+    const char* parent;
+    float scale;
+  };
+  for (const Case& c : {Case{&onChair, onChairAt, "chairCollider", 0.8f}, Case{&onBench, onBenchAt, "Characters", 1.f}}) {
+    SCOPED_TRACE(c.kid->name);
+    EXPECT_TRUE(seated(*c.kid));
+    EXPECT_EQ(c.kid->parent(), &g.obj(c.parent));
+    EXPECT_FLOAT_EQ(c.kid->child(1).localScale.x, c.scale) << "as she sat";
+    EXPECT_NEAR((c.kid->position().xy() - c.at).length(), 0, 0.02f) << "where she was left";
   }
-  EXPECT_FLOAT_EQ(onChair.child(1).localScale.x, 0.7f);
-  EXPECT_FLOAT_EQ(onBench.child(1).localScale.x, 1.f) << "the bench keeps the scene's scale";
-  EXPECT_NEAR(onChair.position().x, panelPlace.x, 1e-4);
-  // Taken from the panel she stands and stores 1, and no 2: the restore did not set `sit`.
-  EXPECT_EQ(pickUp(g, chair), std::vector<int>{1});
+  // Taken from her seat she stands and stores 1, and no 2: the restore did not set `sit`.
+  g.take();
+  g.run("drag \"" + chair + "\" to " + px({0.5f, -2.0f}));
+  std::vector<int> codes;
+  for (auto& e : g.take())
+    if (e["event"] == "pref" && e["key"] == chair) codes.push_back(e["value"].get<int>());
+  EXPECT_EQ(codes, std::vector<int>{1});
   EXPECT_TRUE(standing(onChair));
-  EXPECT_EQ(g.pref(chair), 1);
 }
 
-TEST(PostureRestore, AChildLeftOnTheOfficeChairComesBackUnchangedOutsideThePlayground) {
+TEST(PostureRestore, AChildLeftOnTheOfficeChairSitsOnItAgainOutsideThePlayground) {
   play::Game g{"officeScene"};
   const std::string kid = "CharacterObject/office";
   g.run("frames 2");
   placeKid(g, kid, g.obj("officeChair").position().xy());
   ASSERT_EQ(g.pref(kid), 4);
+  eng::Vec2 at = g.obj(kid).position().xy();
   g.run({"tap wayBackButton", "wait 3", "tap officeCloseDoor", "tap officeButton", "wait 3"});
   ASSERT_EQ(g.scene(), "officeScene");
   g.run("frames 2");
   eng::GameObject& k = g.obj(kid);
-  EXPECT_TRUE(standing(k));
-  EXPECT_FLOAT_EQ(k.child(1).localScale.x, 1.f);
+  EXPECT_TRUE(seated(k));
+  EXPECT_FLOAT_EQ(k.child(1).localScale.x, 0.8f);
+  EXPECT_EQ(k.parent(), &g.obj("officechairCollider"));
+  EXPECT_NEAR((k.position().xy() - at).length(), 0, 0.02f);
+}
+
+// Every seat of every room: a child left on it is on it again after going out of the room and
+// back, and again when the game starts afresh with the same store. Standing on the floor, she
+// is found standing where she was left.
+TEST(PostureRestore, AChildLeftOnAnySeatIsOnItAfterALeaveAndAfterARestart) {
+  struct Case {
+    const char* scene;
+    const char* room;     // the children's room word
+    const char* picture;  // where the finger lets her go: the seat's picture ("" for the floor)
+    const char* parent;   // what she hangs from
+    bool seated;
+  };
+  const Case cases[] = {
+      {"SchoolCorridorScene", "corridor", "chair", "chairCollider", true},
+      {"SchoolCorridorScene", "corridor", "benchCollider", "Characters", true},
+      {"SchoolCorridorScene", "corridor", "", "Characters", false},
+      {"SchoolUpperCorridorScene", "upper", "benchCollider", "Characters", true},
+      {"classroomScene", "classroom", "chair", "chairCollider", true},
+      {"classroomScene", "classroom", "chair (1)", "chairCollider", true},
+      {"classroomScene", "classroom", "chair (2)", "chairCollider", true},
+      {"classroomScene", "classroom", "teacherStool", "Characters", true},
+      {"classroomScene", "classroom", "readingStool", "Characters", true},
+      {"labScene", "lab", "labStool", "Characters", true},
+      {"labScene", "lab", "labStool (1)", "Characters", true},
+      {"labScene", "lab", "labStool (2)", "stooll (1)", true},
+      {"officeScene", "office", "officeChair", "officechairCollider", true},
+      {"officeScene", "office", "couchImage", "Characters", true},
+      {"washroomScene", "washroom", "commode1", "commodeImage", true},
+      {"washroomScene", "washroom", "commode2", "commodeImage", true},
+      {"washroomScene", "washroom", "commode3", "commodeImage", true},
+      {"washroomScene", "washroom", "commode4", "commodeImage", true},
+      {"groundScene", "ground", "benchCollider", "Characters", true},
+  };
+  namespace fs = std::filesystem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + (*c.picture ? c.picture : "the floor"));
+    fs::path store = fs::temp_directory_path() / ("restore_" + std::to_string(getpid()) + ".sqlite");
+    fs::remove(store);
+    const std::string kid = std::string("CharacterObject/") + c.room;
+    eng::Vec2 at;
+    float scale = 0;
+    eng::GameObject* seatWas = nullptr;
+    {
+      play::Game g{c.scene, 5, LS_SOURCE_DATA_DIR, {}, store.string()};
+      g.run("frames 2");
+      eng::Vec2 drop = *c.picture ? g.obj(c.picture).position().xy() : eng::Vec2{-0.2f, -2.5f};
+      placeKid(g, kid, drop);
+      eng::GameObject& k = g.obj(kid);
+      ASSERT_EQ(seated(k), c.seated);
+      at = k.position().xy();
+      scale = k.child(1).localScale.x;
+      seatWas = k.parent();
+      ASSERT_EQ(seatWas->name, c.parent);
+      auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        eng::GameObject& again = g.obj(kid);
+        EXPECT_EQ(seated(again), c.seated);
+        EXPECT_EQ(standing(again), !c.seated);
+        EXPECT_EQ(again.parent()->name, c.parent);
+        if (c.seated) {
+          EXPECT_FLOAT_EQ(again.child(1).localScale.x, scale);
+        }
+        EXPECT_NEAR((again.position().xy() - at).length(), 0, 0.02f) << "where she was left";
+      };
+      g.run({"load outdoorScene", "wait 1", std::string("load ") + c.scene, "frames 2"});
+      ASSERT_EQ(g.scene(), c.scene);
+      check("back in the room");
+    }
+    play::Game g{c.scene, 5, LS_SOURCE_DATA_DIR, {}, store.string()};
+    g.run("frames 2");
+    eng::GameObject& again = g.obj(kid);
+    EXPECT_EQ(seated(again), c.seated) << "after a restart";
+    EXPECT_EQ(again.parent()->name, c.parent) << "after a restart";
+    if (c.seated) {
+      EXPECT_FLOAT_EQ(again.child(1).localScale.x, scale) << "after a restart";
+    }
+    EXPECT_NEAR((again.position().xy() - at).length(), 0, 0.02f) << "after a restart";
+    // She stays put: nothing under her moves her.
+    g.run("wait 1");
+    EXPECT_NEAR((again.position().xy() - at).length(), 0, 0.02f) << "a second after a restart";
+    fs::remove(store);
+  }
+}
+
+// A store written before places were kept (only the posture code): the seated child comes
+// back in the panel, as the scene places her.
+TEST(PostureRestore, AnOlderStoreWithOnlyTheCodePutsHerInThePanel) {
+  play::Game g{"SchoolCorridorScene"};
+  g.world().prefs().setInt("CharacterObject/corridor", 3);
+  g.run({"load officeScene", "wait 0.5", "load SchoolCorridorScene", "frames 2"});
+  eng::GameObject& k = g.obj("CharacterObject/corridor");
+  EXPECT_TRUE(seated(k));
+  EXPECT_FLOAT_EQ(k.child(1).localScale.x, 0.7f);
   EXPECT_EQ(k.parent(), &g.obj("grid"));
 }
 

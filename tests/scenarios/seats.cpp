@@ -6,6 +6,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Image.h"
 #include "game/actors/Character.h"
 
 namespace seats {
@@ -139,6 +140,18 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats, cons
     float px[] = {b.l + in, b.cx(), b.r - in}, py[] = {b.b + in, b.cy(), b.t - in};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) add({px[i], py[j]}, s.picture + " " + ys[j] + " " + xs[i]);
+    // Where a small finger lets go: 40 canvas px inside each edge, low and high, a little
+    // above the picture, and a little beside it (past the edge, what is there takes her).
+    const float finger = 40.f / 72.f;
+    for (float y : {b.b + in, b.cy(), b.t - in}) {
+      add({b.l + finger, y}, s.picture + " a finger inside its left edge");
+      add({b.r - finger, y}, s.picture + " a finger inside its right edge");
+    }
+    add({b.cx(), b.t + 0.3f}, s.picture + " a little above");
+    add({b.l + finger, b.t + 0.3f}, s.picture + " a little above its left side");
+    add({b.r - finger, b.t + 0.3f}, s.picture + " a little above its right side");
+    add({b.l - 0.25f, b.cy()}, s.picture + " a little left of it");
+    add({b.r + 0.25f, b.cy()}, s.picture + " a little right of it");
     add({b.cx(), b.t + 1.2f}, s.picture + " high above");
     add({b.l + in, b.t + 0.6f}, s.picture + " above its left edge");
     add({b.l - outside, b.cy()}, s.picture + " just left of it");
@@ -194,7 +207,9 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
     EXPECT_TRUE(seated) << "the seat shows her seated";
     EXPECT_FLOAT_EQ(k.child(1).localScale.x, rule.scale);
     EXPECT_EQ(seatCodes, rule.codes) << "the seat's codes, once";
-    if (!rule.codes.empty()) EXPECT_EQ(g.pref(kid), rule.codes.back());
+    if (!rule.codes.empty()) {
+      EXPECT_EQ(g.pref(kid), rule.codes.back());
+    }
     eng::GameObject* parent = rule.parented ? &seat : ch.parentObj.get();
     for (long i : rule.path) parent = &parent->child(i);
     EXPECT_EQ(k.parent(), parent);
@@ -217,6 +232,86 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
     }
     EXPECT_GT(drawIndex(g.world(), k), lastDrawIndex(g.world(), g.obj(which.picture))) << "drawn in front of the seat";
   }
+  checkOccupied(g, kid, seats);
+}
+
+namespace {
+
+// The face a child shows, as it is drawn.
+eng::WorldRect faceOf(eng::GameObject& kid) {
+  eng::GameObject& figure = kid.child(kid.child(1).activeSelf() ? 1 : 0).child(0);
+  for (eng::GameObject* part : figure.children())
+    if (part->name == "face") return eng::worldRect(*part);
+  throw std::runtime_error("no face on " + kid.name);
+}
+
+bool overlap(const eng::WorldRect& a, const eng::WorldRect& b) {
+  const float slack = 0.02f;
+  return std::fabs(a.center.x - b.center.x) < (std::fabs(a.size.x) + std::fabs(b.size.x)) / 2 - slack &&
+         std::fabs(a.center.y - b.center.y) < (std::fabs(a.size.y) + std::fabs(b.size.y)) / 2 - slack;
+}
+
+}  // namespace
+
+bool facesOverlap(eng::GameObject& a, eng::GameObject& b) { return overlap(faceOf(a), faceOf(b)); }
+
+void checkOccupied(play::Game& g, const std::string& kid, const std::vector<Seat>& seats) {
+  // Two other children of the room, by the first one's name ("CharacterObject (N)/ROOM").
+  const std::string room = kid.substr(kid.find('/'));
+  std::vector<std::string> kids = {kid};
+  for (const char* other : {"CharacterObject", "CharacterObject (1)", "CharacterObject (2)", "CharacterObject (3)"})
+    if (kids.size() < 3 && other + room != kid) kids.push_back(other + room);
+  float floorY = floorTop(g);
+  if (g.obj("grid").position().y < -5.f) g.run({"tap characterButton", "wait 0.5"});
+  for (const Seat& s : seats) {
+    Box pic = pictureOf(g, s.picture);
+    eng::Vec2 middle{pic.cx(), pic.cy()};
+    // A child left over from the seat before may sit on it already.
+    bool freeAtFirst = std::none_of(kids.begin() + 1, kids.end(), [&](const std::string& n) {
+      eng::GameObject& o = g.obj(n);
+      return o.child(1).activeSelf() && o.position().x >= pic.l && o.position().x <= pic.r;
+    });
+    for (size_t i = 0; i < kids.size(); ++i) {
+      SCOPED_TRACE(kids[i] + " let go on " + s.picture + " after " + std::to_string(i) + " others");
+      g.run("drag \"" + kids[i] + "\" to " + px(middle));
+      g.run("wait 1.5");
+      eng::GameObject& k = g.obj(kids[i]);
+      bool seated = k.child(1).activeSelf() && !k.child(0).activeSelf();
+      if (i == 0 && freeAtFirst) {
+        EXPECT_TRUE(seated) << "the seat is free";
+      }
+      if (seated) {
+        // On the seat, or the free one next to it, as its rule seats her.
+        int on = seatAt(g, seats, k.position().x);
+        ASSERT_GE(on, 0) << "seated off every seat, at x " << k.position().x;
+        const Seat& sat = seats[static_cast<size_t>(on)];
+        if (i == 0 && freeAtFirst) {
+          EXPECT_EQ(sat.picture, s.picture);
+        }
+        const Rule& satRule = ruleFor(sat.collider);
+        EXPECT_FLOAT_EQ(k.child(1).localScale.x, satRule.scale);
+        if (!satRule.codes.empty()) {
+          EXPECT_EQ(g.pref(kids[i]), satRule.codes.back());
+        }
+        if (satRule.parented && satRule.path.empty()) {
+          EXPECT_EQ(k.parent(), &colliderOf(g, sat));
+        }
+        if (sat.picture != s.picture) {
+          float gap = std::min(std::fabs(k.position().x - pic.l), std::fabs(k.position().x - pic.r));
+          EXPECT_LT(gap, 3.f) << "on a seat beside it, at x " << k.position().x;
+        }
+      } else {
+        // Beside it, standing on the floor, under no seat.
+        EXPECT_NEAR(k.position().y, floorY, 0.06f) << "her feet are on the floor, at x " << k.position().x;
+        EXPECT_LT(seatAt(g, seats, k.position().x), 0) << "standing under a seat, at x " << k.position().x;
+      }
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_FALSE(overlap(faceOf(k), faceOf(g.obj(kids[j]))))
+            << "her face is over " << kids[j] << "'s: she is at x " << k.position().x << ", y " << k.position().y
+            << ", the other at x " << g.obj(kids[j]).position().x << ", y " << g.obj(kids[j]).position().y;
+    }
+  }
+  g.run({"tap characterButton", "wait 0.5"});
 }
 
 }  // namespace seats

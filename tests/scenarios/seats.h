@@ -36,9 +36,18 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats,
 
 // Drags `kid` (already in the room) to every point through the input path, lets go, waits for
 // her to come to rest and checks: the figure shown, the one posture code stored, her parent,
-// her place on the seat or floor, and that she is drawn in front of the seat's picture.
+// her place on the seat or floor, and that she is drawn in front of the seat's picture; then
+// the seats taken (checkOccupied).
 void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& seats,
                 const std::vector<std::string>& notFloor = {});
+
+// Three children let go one after another on the middle of each seat: the first sits on it,
+// each other one on a free place of it or standing right beside it, and no face covers another.
+// The panel is opened for them and shut again.
+void checkOccupied(play::Game& g, const std::string& kid, const std::vector<Seat>& seats);
+
+// Whether the faces the two children show cover one another.
+bool facesOverlap(eng::GameObject& a, eng::GameObject& b);
 
 // The object's place in the drawing order (hierarchy order across the loaded scenes).
 long drawIndex(eng::World& world, const eng::GameObject& obj);

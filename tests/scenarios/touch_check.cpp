@@ -369,10 +369,12 @@ void play(play::Game& g, const Step& s, const std::function<void()>& midway = {}
   g.run("release");
 }
 
-// Closes what a step may have left over the whole screen: the grown-up check, an ad's card.
+// Closes what a step may have left over the whole screen: the grown-up check, an ad's card,
+// the consent form a grown-up asked for again.
 void putAway(play::Game& g) {
   eng::World& w = g.world();
   if (auto close = eng::parentalGate(w).closeControl()) g.run("tap " + at(close->centre()));
+  if (auto no = eng::consent::consentService(w).noButton()) g.run("tap " + at(no->centre()));
   for (int i = 0; i < 10 && eng::ads::network(w).fullScreenShowing(); ++i) {
     if (auto close = eng::ads::network(w).closeControl()) g.run("tap " + at(close->centre()));
     else g.run("wait 1");  // a rewarded card counts down before it can be closed

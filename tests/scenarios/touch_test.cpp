@@ -1,6 +1,7 @@
 // Every touch answers, in every room: the touch check (touch_check.h) over every scene of the
 // catalogue, so a room added to it is checked too; and a resting hand that never blocks the
 // tapping one, in the real corridor.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,15 @@ const Listed kNeverShown[] = {
      "the counter's dish templates, kept hidden and only copied; a copy is checked once a dish is chosen and ordered"},
 };
 
+// The grown-ups' corner lies behind the grown-ups' check, out of a child's reach;
+// TheGrownUpsCorner below checks it as a grown-up plays it.
+const char* const kBehindTheCheck[] = {"cornerCloseButton", "musicButton",   "effectsDownButton",
+                                       "effectsUpButton",   "consentButton", "gateButton",
+                                       "afreshButton",      "afreshYesButton", "afreshNoButton"};
+bool behindTheCheck(const std::string& scene, const std::string& name) {
+  return scene == "MainScene" && std::find(std::begin(kBehindTheCheck), std::end(kBehindTheCheck), name) != std::end(kBehindTheCheck);
+}
+
 // Taps by name that reveal what one tap alone does not.
 touch::Options optionsFor(const std::string& scene) {
   touch::Options o;
@@ -71,6 +81,7 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
     SCOPED_TRACE(f.describe());
     if (!f.reached) {
       if (listed(std::begin(kNeverShown), std::end(kNeverShown), scene, f.name)) used.insert(f.name);
+      else if (behindTheCheck(scene, f.name)) continue;
       else ADD_FAILURE() << "no finger reaches it, however the room is played";
       continue;
     }
@@ -85,6 +96,32 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   for (auto* table : {&kSilent, &kNeverShown})
     for (auto& l : *table)
       if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+}
+
+// The grown-ups' corner, played by a grown-up who turned the check off: every control of it
+// takes a finger and answers, as any control does.
+TEST(TheGrownUpsCorner, EveryControlCanBeHitAndAnswers) {
+  play::Game g;
+  g.world().prefs().setInt("ParentalGateOff", 1);
+  g.run("wait 3");
+  auto found = touch::checkScene(g, "MainScene");
+  std::string all;
+  for (auto& f : found)
+    all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
+           (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
+  SCOPED_TRACE("what the check found:" + all);
+  std::set<std::string> corner(std::begin(kBehindTheCheck), std::end(kBehindTheCheck));
+  // Each is reached the way a grown-up goes (the corner opened, the confirmation asked for);
+  // after "start afresh" the menu is new and the corner closed again.
+  std::set<std::string> seen;
+  for (auto& f : found) {
+    if (!corner.count(f.name) || !f.reached) continue;
+    SCOPED_TRACE(f.describe());
+    seen.insert(f.name);
+    EXPECT_GE(f.square, touch::kFingerPx);
+    EXPECT_TRUE(f.answered) << "a touch that nothing answers";
+  }
+  EXPECT_EQ(seen, corner) << "reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),

@@ -4,6 +4,7 @@
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Image.h"
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
@@ -141,6 +142,29 @@ TEST_F(Washroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
   g.run({"drag \"" + std::string(kid) + "\" to " + g.px({-4.4f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
   seats::checkDrops(g, kid, {{"commodeImage", "commode1"}, {"commodeImage", "commode2"},
                              {"commodeImage", "commode3"}, {"commodeImage", "commode4"}});
+}
+
+// A child on a commode is drawn over it and under its door: closed, the door hides her; the
+// children standing in the room stay in front of every door.
+TEST_F(Washroom, AChildOnACommodeIsDrawnBetweenItAndItsDoor) {
+  const std::string kid = "CharacterObject/washroom", standing = "CharacterObject (1)/washroom";
+  g.run({"tap characterButton", "wait 0.5"});
+  g.run({"drag \"" + standing + "\" to " + g.px({-4.4f, -2.5f}), "wait 1.5"});
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("cubicle " + std::to_string(n));
+    std::string commode = "commode" + std::to_string(n);
+    g.run({"drag \"" + kid + "\" to " + g.px(o(commode).position().xy()), "wait 1.5"});
+    eng::GameObject& k = o(kid);
+    ASSERT_TRUE(k.child(1).activeSelf()) << "she sits";
+    ASSERT_EQ(k.parent()->name, "commodeImage");
+    g.run("tap " + openLeaf(n));
+    ASSERT_TRUE(door(n).req<eng::Image>().enabled()) << "the door is closed";
+    EXPECT_GT(seats::drawIndex(g.world(), k), seats::lastDrawIndex(g.world(), o(commode))) << "over the commode";
+    EXPECT_LT(seats::lastDrawIndex(g.world(), k), seats::drawIndex(g.world(), door(n))) << "under its door";
+    EXPECT_GT(seats::drawIndex(g.world(), o(standing)), seats::lastDrawIndex(g.world(), door(n)))
+        << "the child in the room is in front of the door";
+    g.run("tap " + closedDoor(n));
+  }
 }
 
 // Every control and every prop, with the doors open and closed, takes a whole fingertip.

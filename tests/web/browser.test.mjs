@@ -37,9 +37,7 @@ async function inScene(page, scene) {
 }
 
 // Menu -> school front -> corridor with real pointer events: a mouse click, then touches.
-// A grown-up answers the consent form (shown until it has an answer in the store) with "Yes".
-const consentYes = { x: 510, y: 528 };
-
+// No consent form comes: the game's request says the user is a child.
 async function consentShowing(page) {
   return page.evaluate(() => {
     const asked = (Module.lsTrace || []).map((l) => JSON.parse(l)).filter((e) => e.event === 'consent');
@@ -50,12 +48,7 @@ async function consentShowing(page) {
 async function walkToCorridor(page) {
   await inScene(page, 'MainScene');
   await waitFrames(page, 200);  // the play button answers after its start-up panel
-  if (await consentShowing(page)) {
-    const r = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
-    await page.mouse.click(r.left + (consentYes.x * r.width) / 1440, r.top + (consentYes.y * r.height) / 720);
-    await waitFrames(page, 60);
-    assert.equal(await consentShowing(page), false, 'the consent form is answered');
-  }
+  assert.equal(await consentShowing(page), false, 'no consent form for a child');
   await tap(page, 'playButton', 'mouse');
   await inScene(page, 'outdoorScene');
   await waitFrames(page, 10);
@@ -104,7 +97,7 @@ function nativeDumpsAfterReload() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ls-web-'));
   const prefs = path.join(dir, 'p.sqlite');
   const walk = ['wait 3.5', 'tap playButton', 'frames 10', 'tap Button', 'wait 0.7', 'tap enterButton', 'frames 10'];
-  const first = ['wait 1', `tap ${consentYes.x} ${consentYes.y}`, ...walk, 'tap characterButton', 'wait 0.5', `drag "${kid}" to "chairCollider"`, 'wait 1.5', 'prefs'];
+  const first = ['wait 1', ...walk, 'tap characterButton', 'wait 0.5', `drag "${kid}" to "chairCollider"`, 'wait 1.5', 'prefs'];
   const second = [...walk, 'frames 60', ...dumpLines];
   const lines = [];
   for (const script of [first, second]) {
@@ -173,4 +166,16 @@ test("the menu in the browser looks as the headless program draws it", async () 
   assert.ok(cmp.differing <= 1036800 * 0.005, `at most 0.5% of the pixels differ (${cmp.differing})`);
   assert.deepEqual(errors, []);
   await page.browserContext().close();
+});
+
+// The texts follow the browser's language: in a German browser the quit question is German.
+test('a German browser shows the texts in German', async () => {
+  const german = (page) =>
+    page.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'language', { get: () => 'de-DE' }));
+  const { page, errors } = await openGame(browser, server.url + '?fullscreen=0', german);
+  assert.equal(await game.command(page, 'dump question'), '');
+  const dump = await page.evaluate(() =>
+    (Module.lsTrace || []).map((l) => JSON.parse(l)).filter((e) => e.event === 'dump').pop());
+  assert.equal(dump?.text, 'Little School verlassen?');
+  assert.deepEqual(errors, []);
 });

@@ -7,10 +7,10 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { nativeProgram, nodeProgram, run } from './harness.mjs';
 
-// A visit through the menu, the front and the corridor: consent, doors, the character panel,
-// a drag onto the chair, the back key.
+// A visit through the menu, the front and the corridor: doors, the character panel, a drag
+// onto the chair, the back key.
 const visit = [
-  'wait 1', 'tap 510 528', 'wait 2.5', 'tap playButton', 'frames 10', 'tap Button', 'wait 0.7',
+  'wait 1', 'wait 2.5', 'tap playButton', 'frames 10', 'tap Button', 'wait 0.7',
   'tap characterButton', 'wait 0.5', 'tap characterButton', 'wait 0.5', 'tap enterButton', 'frames 10',
   'tap characterButton', 'wait 0.5', 'drag "CharacterObject/corridor" to "chairCollider"', 'wait 1.5',
   'prefs', 'dump "CharacterObject/corridor"', 'back', 'wait 1', 'scene',

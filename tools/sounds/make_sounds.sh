@@ -271,6 +271,13 @@ cat_parts sq_m sq_up sq_dn
 fx squeak sq_m gain -6 lowpass 2500 highpass 400 tremolo 24 30
 finish squeak squeak 0.4 -10
 
+# oops: a gentle "uh-oh" for a door that would not open - two soft notes falling a third.
+syn oops_n1 synth 0.16 sine E5 sine mix E6 fade l 0.005 0.16 0.1
+syn oops_n2 synth 0.3 sine C5 sine mix C6 fade l 0.005 0.3 0.24
+cat_parts oops_c oops_n1 oops_n2
+fx oops oops_c lowpass 3000
+finish oops oops 0.46 -6
+
 # pageTurn: a paper swish — soft noise swept from low to high and back, with
 # a light flap at the end as the page lands.
 syn pt_n synth 0.32 pinknoise fade q 0.06 0.32 0.14

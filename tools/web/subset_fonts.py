@@ -4,8 +4,8 @@
 The colour emoji font is 11 MB, most of the web download; the scenes use a few dozen of its
 pictures. The characters are gathered from the scene files (every string, so sprite
 references such as "emoji:🍎" and texts alike) and from the string literals of the code
-(the ads, the consent form, the toasts draw emoji and texts of their own), so the subset
-stays right as scenes change. The text fonts keep Latin, punctuation and those characters.
+(the ads, the consent form, the toasts draw emoji and texts of their own) and from the
+translations (po/*.po), so the subset stays right as scenes and languages change. The text fonts keep Latin, punctuation and those characters.
 
 usage: subset_fonts.py --out DIR SOURCE_DIR...
 """
@@ -71,6 +71,10 @@ def characters(dirs):
                     sys.exit(f"subset_fonts: {path}: {e}")
                 for s in strings_of(data):
                     chars.update(s)
+            elif path.suffix in (".po", ".pot"):
+                for line in path.read_text(encoding="utf-8").splitlines():
+                    for m in LITERAL.finditer(line):
+                        chars.update(decode_literal(m.group(1)))
             elif path.suffix in (".cpp", ".h"):
                 for m in LITERAL.finditer(path.read_text(encoding="utf-8", errors="ignore")):
                     chars.update(decode_literal(m.group(1)))
