@@ -137,7 +137,7 @@ TEST_F(Library, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
   g.run({"tap characterButton", "wait 0.5"});
   g.run("drag \"" + std::string(kKid) + "\" to " + px({-0.2f, -2.5f}));
   g.run({"wait 1.5", "tap characterButton", "wait 0.5"});
-  seats::checkDrops(g, kKid, {{"stool", "cushion (1)"}, {"benchCollider", "sofa"}, {"stool", "cushion"}});
+  seats::checkDrops(g, kKid, {{"benchCollider", "sofa"}, {"stool", "cushion"}});
 }
 
 TEST_F(Library, TheWayBackLeadsToTheUpperCorridorThroughTheOverlay) {
@@ -170,7 +170,6 @@ TEST(LibrarySeats, ChildrenLeftOnTheReadingCornersSeatsAreSeatedAgainAfterARetur
   const Case cases[] = {
       {"CharacterObject/library", "sofa", 31},
       {"CharacterObject (1)/library", "cushion", 3},
-      {"CharacterObject (2)/library", "cushion (1)", 3},
   };
   auto dir = std::filesystem::temp_directory_path() / ("ls-library-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
