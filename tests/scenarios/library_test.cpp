@@ -4,7 +4,9 @@
 // found there again after a visit to the corridor and after a restart.
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "engine/physics/Rigidbody2D.h"
 #include "game/rooms/library.h"
@@ -174,11 +176,19 @@ TEST(LibrarySeats, ChildrenLeftOnTheReadingCornersSeatsAreSeatedAgainAfterARetur
   auto dir = std::filesystem::temp_directory_path() / ("ls-library-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string store = (dir / "prefs.sqlite").string();
+  std::map<std::string, eng::Vec2> leftAt;
   auto check = [&](play::Game& g, const char* when) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.kid) + " " + when);
+      eng::GameObject& k = g.obj(c.kid);
       EXPECT_EQ(g.pref(c.kid), c.code);
-      EXPECT_TRUE(seated(g.obj(c.kid)));
+      EXPECT_TRUE(seated(k));
+      if (leftAt.count(c.kid) == 0) leftAt[c.kid] = k.position().xy();
+      // Back where she was left, on the seat's picture.
+      EXPECT_NEAR(k.position().x, leftAt[c.kid].x, 0.02f);
+      EXPECT_NEAR(k.position().y, leftAt[c.kid].y, 0.02f);
+      eng::GameObject& seat = g.obj(c.seat);
+      EXPECT_LT(std::fabs(k.position().x - seat.position().x), seat.size.x / 2);
     }
   };
   {
