@@ -1,5 +1,6 @@
 #include "game/rooms/library.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Errors.h"
@@ -91,7 +92,16 @@ void PageSwipe::fields(eng::Fields& f) {
   f.field("minSwipe", minSwipe);
 }
 
+void PageSwipe::onBeginDrag(const eng::PointerEvent&) { rest_ = gameObject().localPosition; }
+
+// A fifth of the finger's way, at most half a unit: a lean, not a carry.
+void PageSwipe::onDrag(const eng::PointerEvent& e) {
+  float lean = std::clamp((e.screen.x - e.pressScreen.x) / 72.f / 5.f, -0.5f, 0.5f);
+  gameObject().localPosition = rest_ + eng::Vec3{lean, 0, 0};
+}
+
 void PageSwipe::onEndDrag(const eng::PointerEvent& e) {
+  gameObject().localPosition = rest_;
   eng::Vec2 d = e.screen - e.pressScreen;
   if (std::fabs(d.x) < minSwipe || std::fabs(d.x) < 2 * std::fabs(d.y)) return;
   eng::Ref<eng::GameObject>& to = d.x < 0 ? next : previous;

@@ -31,7 +31,8 @@ class library : public RoomController {
 
 // A swipe across the open book's pages: a drag mostly sideways and longer than `minSwipe`
 // canvas px clicks `next` (leftwards) or `previous` (rightwards), so a swipe turns a page as a
-// tap on its corner does. A shorter or upright drag does nothing.
+// tap on its corner does. While the finger is down the pages lean a little its way (so every
+// drag answers, even one that turns nothing) and settle back when it lets go.
 class PageSwipe : public eng::Component {
   LS_COMPONENT(PageSwipe)
  public:
@@ -40,7 +41,12 @@ class PageSwipe : public eng::Component {
 
   void fields(eng::Fields& f) override;
   bool handlesDrag() const override { return true; }
+  void onBeginDrag(const eng::PointerEvent& e) override;
+  void onDrag(const eng::PointerEvent& e) override;
   void onEndDrag(const eng::PointerEvent& e) override;
+
+ private:
+  eng::Vec3 rest_;
 };
 
 }  // namespace game

@@ -121,6 +121,15 @@ TEST_F(Library, ASwipeTurnsThePageTheWayTheFingerGoes) {
     EXPECT_EQ(pageShown(), c.page);
     EXPECT_EQ(g.sounds(), c.turns ? Sounds{"pageTurn"} : Sounds{});
   }
+  // Under the finger the pages lean its way, and settle back when it lets go.
+  eng::GameObject& pages = g.obj("pages");
+  float rest = pages.localPosition.x;
+  eng::Vec2 at = eng::worldToScreen(pages.position().xy());
+  auto point = [&](float dx) { return std::to_string(at.x + dx) + " " + std::to_string(at.y); };
+  g.run({"press " + point(0), "frames 1", "move " + point(60), "frames 1", "move " + point(120), "frames 1"});
+  EXPECT_GT(pages.localPosition.x, rest + 0.1f);
+  g.run({"release", "frames 1"});
+  EXPECT_FLOAT_EQ(pages.localPosition.x, rest);
 }
 
 // A book off the shelf goes where the finger takes it and stays where it is let go.
