@@ -50,11 +50,11 @@ struct Library : ::testing::Test {
 TEST_F(Library, TheDeskLampGlobeClockAndStampAnswerAsTheyShould) {
   using namespace play::table;
   play::playRows(g, "library", {
-      {"", {}, {colour("lampGlow", game::room::kFaint), active(child("lampGlow", 0), false), flag("lampOn", false),
+      {"", {}, {colour("lampGlow", game::kFaint), active(child("lampGlow", 0), false), flag("lampOn", false),
                 active(child("stampMarks", 0), false), flag("stamps", 0)}},
-      {"lampButton", {"lightSwitch"}, {colour("lampGlow", game::room::kOpaque), active(child("lampGlow", 0), true),
+      {"lampButton", {"lightSwitch"}, {colour("lampGlow", game::kOpaque), active(child("lampGlow", 0), true),
                                         flag("lampOn", true)}},
-      {"lampButton", {"lightSwitch"}, {colour("lampGlow", game::room::kFaint), active(child("lampGlow", 0), false),
+      {"lampButton", {"lightSwitch"}, {colour("lampGlow", game::kFaint), active(child("lampGlow", 0), false),
                                         flag("lampOn", false)}},
       {"globeButton", {"anim spin"}, {}, {"wait 1.3"}},
       {"clockButton", {"bell", "anim ring"}, {}, {"wait 0.7"}},
