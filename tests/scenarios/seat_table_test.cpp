@@ -76,6 +76,7 @@ TEST(SeatTable, FindsEachRoomsSeatsWithTheirPictures) {
        {{"commodeImage", "commode1"}, {"commodeImage", "commode2"}, {"commodeImage", "commode3"},
         {"commodeImage", "commode4"}}},
       {"groundScene", {{"benchCollider", "benchCollider"}, {"horseObject", "carouselHorse"}, {"planeObject", "plane"}}},
+      {"libraryScene", {{"benchCollider", "sofa"}, {"stool", "cushion"}}},
       {"MainScene", {}},
       {"outdoorScene", {}},
   };

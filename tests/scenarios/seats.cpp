@@ -129,9 +129,15 @@ std::vector<Seat> seatsOf(play::Game& g) {
     if (!known) throw std::runtime_error("the seat \"" + o.name + "\" has no seat rule");
     // Is `p` a picture at the seat's place, as wide as the trough and a landing block more?
     float width = trough->width * std::fabs(o.lossyScale().x) + 0.12f;
+    eng::Vec2 at = o.position().xy();
     auto atPlace = [&](eng::GameObject& p) {
       Box b = pictureOf(p);
-      return std::fabs(b.cx() - o.position().x) < 0.1f && std::fabs(b.r - b.l - width) < 0.1f;
+      return std::fabs(b.cx() - at.x) < 0.1f && std::fabs(b.r - b.l - width) < 0.1f;
+    };
+    // How far the seat's point is from the picture, up or down (0 on it).
+    auto off = [&](eng::GameObject& p) {
+      Box b = pictureOf(p);
+      return std::max({b.b - at.y, at.y - b.t, 0.f});
     };
     eng::GameObject* picture = nullptr;
     if (shows(o)) {
@@ -141,17 +147,20 @@ std::vector<Seat> seatsOf(play::Game& g) {
     } else {
       float best = 1e9f;
       g.world().forEachObject([&](eng::GameObject& p) {
-        if (&p == &o || !shows(p) || !atPlace(p)) return;
-        float dy = std::fabs(p.position().y - o.position().y);
+        // A picture of its own, or one made of pieces (a sofa of seat, back and arms).
+        if (&p == &o || !p.activeInHierarchy() || !(shows(p) || !p.children().empty()) || !atPlace(p)) return;
+        float dy = off(p);
         if (dy < best) picture = &p, best = dy;
       });
     }
     if (!picture) throw std::runtime_error("the seat \"" + o.name + "\" has no picture at its place");
-    // A picture inside a placed piece (a stool's seat) goes by the piece's name.
+    // A picture inside a placed piece (a stool's seat, a cushion's body) goes by the piece's
+    // name: the outermost object around it that still has the seat's place.
     eng::GameObject* named = picture;
-    while (named && !unique(named->name)) named = named->parent();
-    if (!named || (named != picture && !atPlace(*named)))
-      throw std::runtime_error("the seat \"" + o.name + "\"'s picture \"" + picture->name + "\" shares its name");
+    for (eng::GameObject* up = picture->parent(); up && atPlace(*up) && off(*up) <= off(*picture); up = up->parent())
+      named = up;
+    if (!unique(named->name))
+      throw std::runtime_error("the seat \"" + o.name + "\"'s picture \"" + named->name + "\" shares its name");
     out.push_back({o.name, named->name});
   });
   return out;
