@@ -76,7 +76,10 @@ void RoomController::onfuncbtn() {
   // Every branch whose name matches runs, in the table's order; a failing step ends the click.
   bool ran = false;
   for (const Branch& b : branches())
-    if (room::clicked(b.control)) b.run(), ran = true;
+    if (room::clicked(b.control)) {
+      b.run();
+      ran = true;
+    }
   // A door placed with the door template that no branch names opens and closes by itself.
   if (!ran)
     if (eng::GameObject* door = templateDoorOf(selected())) toggleTemplateDoor(*door);
@@ -85,7 +88,8 @@ void RoomController::onfuncbtn() {
 void RoomController::ReplaceScene(const std::string& name) {
   room::replaceScene(loading, name);
   // A way in sits on its door: should the room behind it not load, that door closes again,
-  // through the room's own branch for it, so its flag and its picture agree.
+  // through the room's own branch for it, so its flag and its picture agree (a template door
+  // no branch names closes by itself).
   std::string door;
   eng::GameObject* control = selected();
   if (control)
@@ -96,7 +100,10 @@ void RoomController::ReplaceScene(const std::string& name) {
     if (!self.get() || door.empty()) return;
     bool ran = false;
     for (const Branch& b : branches())
-      if (door == b.control) b.run(), ran = true;
+      if (door == b.control) {
+        b.run();
+        ran = true;
+      }
     if (!ran && plainDoor.get() && plainDoor->child(0).activeSelf()) toggleTemplateDoor(*plainDoor);
   };
 }
