@@ -164,8 +164,8 @@ void Character::placeOnSeat() {
 
 void Character::update() {
   // The finger-sized spot takes touches only while she stands small in the panel.
-  if (eng::GameObject* spot = gameObject().childOrNull(5))
-    if (auto* image = spot->get<eng::Image>(); image && image->enabled() != inPanel()) image->setEnabled(!image->enabled());
+  if (eng::GameObject* spot = gameObject().childOrNull(5); spot && spot->activeSelf() != inPanel())
+    spot->setActive(!spot->activeSelf());
   if (!settling_) return;
   auto* body = gameObject().get<eng::Rigidbody2D>();
   if (!body) return;
