@@ -88,7 +88,7 @@ Options parseArgs(int argc, char** argv) {
       haveCheck = true;
       if (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) o.checkDir = argv[++i];
     } else {
-      throw UsageError(a.rfind("-", 0) == 0 ? "unknown option " + a : "unexpected argument \"" + a + "\"");
+      throw UsageError(a.rfind('-', 0) == 0 ? "unknown option " + a : "unexpected argument \"" + a + "\"");
     }
   }
   if (o.help) return o;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -30,6 +31,8 @@ eng::Canvas::WindowDrawing drawingChoice() {
   std::string s = v ? v : "";
   if (s == "gpu") return eng::Canvas::WindowDrawing::Gpu;
   if (s == "software") return eng::Canvas::WindowDrawing::Software;
+  if (!s.empty() && s != "auto")
+    std::fprintf(stderr, "little-school: LS_WINDOW_DRAWING=%s: use gpu, software or auto; drawing as auto\n", v);
   return eng::Canvas::WindowDrawing::Auto;
 }
 

@@ -152,6 +152,29 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The first start on a machine: the preference store is made before the first frame.
+void BM_ColdStartFreshStoreToFirstFrame(benchmark::State& state) {
+  std::string list = writeMenuList();
+  std::vector<std::string> g = game("frames 1\n", "first.txt"), bare = {LS_BARE_BINARY, list};
+  g.push_back("--perf");
+  double gameSum = 0, bareSum = 0;
+  for (auto _ : state) {
+    for (const char* end : {"", "-wal", "-shm"}) fs::remove(work() / (std::string("prefs.sqlite") + end));
+    double b = timeRun(bare), t = timeRun(g);
+    if (b < 0 || t < 0) {
+      state.SkipWithError("a program failed");
+      return;
+    }
+    state.SetIterationTime(t);
+    gameSum += t;
+    bareSum += b;
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["bareMs"] = bareSum / n * 1000;
+  state.counters["ratio"] = gameSum / bareSum;
+}
+BENCHMARK(BM_ColdStartFreshStoreToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+
 void BM_ColdStartToScreenshot(benchmark::State& state) {
   std::vector<std::string> g = game("screenshot " + (work() / "menu.png").string() + "\n", "shot.txt");
   for (auto _ : state) {

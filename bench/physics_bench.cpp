@@ -136,6 +136,20 @@ void BM_PhysicsStepBigPilesAsleep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepBigPilesAsleep)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
+// The piles leave the simulation at once (their room closes): each body and collider leaves
+// without a search through all the others.
+void BM_PhysicsRemoveBigPiles(benchmark::State& state) {
+  Piles piles(static_cast<int>(state.range(0)), 10, 2);
+  for (auto _ : state) {
+    for (GameObject* b : piles.boxes) b->setActive(false);
+    state.PauseTiming();
+    for (GameObject* b : piles.boxes) b->setActive(true);
+    piles.physics->stepOnce();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PhysicsRemoveBigPiles)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -202,6 +202,23 @@ void BM_DrawCoveredBoardFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCoveredBoardFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The board closed and opened again, as the classroom's close-up does: the first frame it
+// shows again, after frames without it.
+void BM_DrawCoveredBoardReopened(benchmark::State& state) {
+  Board board(false);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
+  for (auto _ : state) {
+    state.PauseTiming();
+    board.strokes->setActive(false);
+    for (int i = 0; i < 3; ++i) canvas->draw(board.world);
+    board.strokes->setActive(true);
+    state.ResumeTiming();
+    canvas->draw(board.world);
+  }
+}
+BENCHMARK(BM_DrawCoveredBoardReopened)->Unit(benchmark::kMillisecond);
+
 // For comparison: the same strokes, each drawn afresh every frame.
 void BM_DrawCoveredBoardNotKept(benchmark::State& state) {
   Board board(true);

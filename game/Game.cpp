@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "engine/core/Registry.h"
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "game/actors/ApplicatorListener.h"
@@ -13,6 +14,7 @@
 #include "game/actors/Triggerfloor.h"
 #include "game/anim/Beckon.h"
 #include "game/anim/PendulumScript.h"
+#include "game/anim/TapAnswer.h"
 #include "game/anim/TweenMoveHelper.h"
 #include "game/anim/TweenRotateHelper.h"
 #include "game/anim/TweenScaleHelper.h"
@@ -39,22 +41,45 @@
 
 namespace game {
 
+namespace {
+template <class Controller>
+ScenePlay playedBy(const char* scene, std::vector<CodeExit> codeExits = {}) {
+  return {scene, Controller::kType, std::move(codeExits), [](eng::Registry& r) { r.add<Controller>(); }};
+}
+}  // namespace
+
+// One line a scene, in catalogue order: its name, its controller, the ways out its code takes.
+const std::vector<ScenePlay>& scenePlays() {
+  static const std::vector<ScenePlay> all = {
+      playedBy<MainScene>("MainScene", {{"playButton", "outdoorScene"}}),
+      playedBy<outdoorScene>("outdoorScene", {{"", "MainScene"}, {"enterButton", "SchoolCorridorScene", "Button"}}),
+      playedBy<SchoolCorridor>("SchoolCorridorScene"),
+      playedBy<SchoolUpperCorridor>("SchoolUpperCorridorScene"),
+      playedBy<classroom>("classroomScene", {{"corridorButton", "SchoolUpperCorridorScene"}}),
+      playedBy<labScript>("labScene", {{"corridorButton", "SchoolUpperCorridorScene"}}),
+      playedBy<officeroom>("officeScene"),
+      playedBy<Washroom>("washroomScene", {{"corridorButton", "SchoolCorridorScene"}}),
+      playedBy<groundScript>("groundScene", {{"outdoorButton", "outdoorScene"}}),
+  };
+  return all;
+}
+
+std::string codeExit(const std::string& controller, const std::string& control) {
+  for (const ScenePlay& s : scenePlays())
+    if (s.controller == controller)
+      for (const CodeExit& e : s.codeExits)
+        if (e.control == control) return e.scene;
+  return "";
+}
+
 void registerGame(eng::World& world) {
   auto& r = world.registry();
   r.add<SoundManager>();
   r.add<LoadingScene>();
   r.add<Loading>();
   r.add<loadingtext>();
-  r.add<MainScene>();
+  for (const ScenePlay& s : scenePlays()) s.add(r);
   r.add<GrownUpsCorner>();
-  r.add<outdoorScene>();
-  r.add<SchoolCorridor>();
-  r.add<officeroom>();
-  r.add<groundScript>();
-  r.add<SchoolUpperCorridor>();
-  r.add<classroom>();
-  r.add<labScript>();
-  r.add<Washroom>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();
@@ -76,6 +101,7 @@ void registerGame(eng::World& world) {
   r.add<TweenRotateHelper>();
   r.add<PendulumScript>();
   r.add<Beckon>();
+  r.add<TapAnswer>();
 }
 
 eng::SceneRules sceneRules() {
@@ -83,13 +109,8 @@ eng::SceneRules sceneRules() {
   r.sceneOps = {"ReplaceScene"};
   r.sceneFields = {{"LoadingScene", "sceneToLoad"}};
   // Each controller that loads a scene by name, and the names it loads.
-  r.loadedByCode = {{"MainScene", "outdoorScene"},
-                    {"outdoorScene", "MainScene"},
-                    {"outdoorScene", "SchoolCorridorScene"},
-                    {"classroom", "SchoolUpperCorridorScene"},
-                    {"labScript", "SchoolUpperCorridorScene"},
-                    {"Washroom", "SchoolCorridorScene"},
-                    {"groundScript", "outdoorScene"}};
+  for (const ScenePlay& s : scenePlays())
+    for (const CodeExit& e : s.codeExits) r.loadedByCode.emplace_back(s.controller, e.scene);
   return r;
 }
 

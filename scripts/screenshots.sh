@@ -19,18 +19,21 @@ fi
 mkdir -p docs/screens
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-{
-  echo "pref RemoveAds 1        # no banners over the pictures"
-  echo "wait 1"
-  echo "wait 2"
-  for s in "${scenes[@]}"; do
+# Each scene in a run of its own (a fresh store, the same seed), so that its picture does not
+# depend on the scenes taken before it: one scene taken alone draws what a full run draws.
+for s in "${scenes[@]}"; do
+  {
+    echo "pref RemoveAds 1        # no banners over the pictures"
+    echo "wait 1"
+    echo "wait 2"
     echo "load \"$s\""
     echo "wait 2"
     if [ -f "scripts/screens/$s.txt" ]; then cat "scripts/screens/$s.txt"; echo; fi
     echo "screenshot \"docs/screens/$s.png\""
-  done
-} > "$tmp/shots.txt"
-LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
-  "$bin" --headless --script "$tmp/shots.txt" --prefs "$tmp/prefs.sqlite" --trace "$tmp/trace.jsonl" >/dev/null 2>"$tmp/log" ||
-  { echo "screenshots: the script failed:" >&2; grep '"error"' "$tmp/trace.jsonl" >&2 || cat "$tmp/log" >&2; exit 1; }
-for s in "${scenes[@]}"; do echo "docs/screens/$s.png"; done
+  } > "$tmp/shots.txt"
+  rm -f "$tmp/prefs.sqlite"*
+  LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy \
+    "$bin" --headless --script "$tmp/shots.txt" --prefs "$tmp/prefs.sqlite" --trace "$tmp/trace.jsonl" >/dev/null 2>"$tmp/log" ||
+    { echo "screenshots: the script for $s failed:" >&2; grep '"error"' "$tmp/trace.jsonl" >&2 || cat "$tmp/log" >&2; exit 1; }
+  echo "docs/screens/$s.png"
+done

@@ -30,6 +30,10 @@ struct Collision2D {
   GameObject* other = nullptr;           // the object owning the other party's body (or its collider)
   Collider2D* otherCollider = nullptr;
   Collider2D* ownCollider = nullptr;
+  // How fast the two met along the contact's normal, world units a second (for a body moved
+  // by hand, at least the speed of its move): a body settling onto another meets it at almost
+  // nothing, a landing or a knock well above it.
+  float impactSpeed = 0;
 };
 
 #define LS_COMPONENT(T)                      \

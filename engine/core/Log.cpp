@@ -1,9 +1,10 @@
 #include "engine/core/Log.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
+
+#include "engine/core/Env.h"
 
 namespace eng::log {
 namespace {
@@ -20,7 +21,7 @@ void emit(Level level, const std::string& text) {
     copy = sinks;
     doEcho = echo;
   }
-  static const bool debugOn = std::getenv("LS_DEBUG") != nullptr;
+  static const bool debugOn = envSwitch("LS_DEBUG");
   if (level == Level::Debug) {
     if (debugOn) std::fprintf(stderr, "[debug] %s\n", text.c_str());
   } else if (doEcho) {

@@ -136,11 +136,16 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
   if (check != "ok") return fail(Opened::Damaged, "integrity check: " + check);
 
   if (!sqlite3_db_readonly(db, "main")) {
-    std::string setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-        "PRAGMA application_id=" + std::to_string(kAppId) + ";";
+    // A fresh store holds nothing yet that a lost write could take: it is made in one
+    // transaction without waiting for the disk (seven waits before the first frame otherwise).
+    // The first preference written waits for all of it under the full setting.
+    std::string setup = std::string(fresh ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=FULL;") +
+                        "PRAGMA journal_mode=WAL;"
+                        "BEGIN IMMEDIATE;"
+                        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                        "PRAGMA application_id=" + std::to_string(kAppId) + ";"
+                        "COMMIT;"
+                        "PRAGMA synchronous=FULL;";
     char* err = nullptr;
     rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {

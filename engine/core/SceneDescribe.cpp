@@ -2,6 +2,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldWriter.h"
 #include "engine/core/SceneLoad.h"
 
 namespace eng {
@@ -18,61 +19,26 @@ json num(float f) {
   return json::parse(std::string(buf, r.ptr));
 }
 
-class Describe : public Fields {
+// Objects by their path in the scene, components as "path#Type", numbers in shortest form,
+// click bindings' targets by path: the golden dumps' form.
+class Describe : public FieldWriter {
  public:
   Describe(const std::map<const GameObject*, std::string>& paths, const Scene& scene) : paths_(paths), scene_(scene) {}
-  json out = json::object();
 
-  void field(const char* n, bool& v) override { out[n] = v; }
-  void field(const char* n, int& v) override { out[n] = v; }
-  void field(const char* n, float& v) override { out[n] = num(v); }
-  void field(const char* n, std::string& v) override { out[n] = v; }
-  void field(const char* n, Vec2& v) override { out[n] = {num(v.x), num(v.y)}; }
-  void field(const char* n, Vec3& v) override { out[n] = {num(v.x), num(v.y), num(v.z)}; }
-  void field(const char* n, Color& v) override { out[n] = {num(v.r), num(v.g), num(v.b), num(v.a)}; }
-  void field(const char* n, Ref<GameObject>& v) override { out[n] = path(v.get()); }
-  void field(const char* n, std::vector<Ref<GameObject>>& v) override {
-    json a = json::array();
-    for (auto& r : v) a.push_back(path(r.get()));
-    out[n] = a;
+ protected:
+  json object(const GameObject& o) const override { return path(&o); }
+  json component(const Component& c) const override {
+    return path(&c.gameObject()).get<std::string>() + "#" + c.typeName();
   }
-  void field(const char* n, CompRefBase& v) override {
-    Component* c = v.getBase();
-    out[n] = c ? json(path(&c->gameObject()).get<std::string>() + "#" + c->typeName()) : json(nullptr);
-  }
-  void field(const char* n, Sprite& v) override { out[n] = v ? json(v->ref) : json(nullptr); }
-  void field(const char* n, std::vector<Sprite>& v) override {
-    json a = json::array();
-    for (auto& s : v) a.push_back(s ? json(s->ref) : json(nullptr));
-    out[n] = a;
-  }
-  void field(const char* n, AudioClip& v) override { out[n] = v ? json(v->name) : json(nullptr); }
-  void field(const char* n, std::vector<AudioClip>& v) override {
-    json a = json::array();
-    for (auto& c : v) a.push_back(c ? json(c->name) : json(nullptr));
-    out[n] = a;
-  }
-  void field(const char* n, std::vector<float>& v) override {
-    json a = json::array();
-    for (float f : v) a.push_back(num(f));
-    out[n] = a;
-  }
-  void field(const char* n, json& v) override {
+  json number(float f) const override { return num(f); }
+  json data(const char* n, const json& v) const override {
     json copy = v;
     // Click bindings name their target by id; the scene knows it by its place.
     if (std::string(n) == "onClick" && copy.is_array())
       for (auto& b : copy)
         if (b.is_object() && b.contains("target") && b["target"].is_string())
           if (GameObject* t = scene_.findById(b["target"].get<std::string>())) b["target"] = path(t);
-    out[n] = copy;
-  }
-  void enumField(const char* n, int& v, std::initializer_list<std::pair<const char*, int>> names) override {
-    for (auto& [name, value] : names)
-      if (value == v) {
-        out[n] = name;
-        return;
-      }
-    out[n] = v;
+    return copy;
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "engine/media/LineRenderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/ui/Camera.h"
 
 namespace eng {
 
@@ -71,5 +72,46 @@ Vec3 LineRenderer::worldPosition(int i) const {
   Vec3 p = position(i);
   return useWorldSpace ? p : gameObject().toWorld(p);
 }
+
+Vec2 LineRenderer::strokePoint(int i) const { return Camera::main().worldToScreen(worldPosition(i)); }
+float LineRenderer::strokeWidthPx() const { return width * Camera::main().pixelsPerUnit(); }
+
+StrokeStamp LineRenderer::strokeStamp() const {
+  StrokeStamp s;
+  s.rewrites = rewrites_;
+  s.width = width;
+  s.grain = grain;
+  s.color = color;
+  s.local = !useWorldSpace;
+  if (s.local) {
+    s.at = gameObject().position();
+    s.turn = gameObject().rotationZ();
+    s.scale = gameObject().lossyScale();
+  }
+  return s;
+}
+
+namespace {
+
+void drawLine(Component& c, Painter& p, Color tint) {
+  auto& l = static_cast<LineRenderer&>(c);
+  static std::vector<Vec2> pts;  // kept to save an allocation a line a frame (drawing is on one thread)
+  pts.clear();
+  for (int i = 0; i < l.positionCount(); ++i) pts.push_back(l.strokePoint(i));
+  p.stroke(pts, l.strokeWidthPx(), {l.color.r * tint.r, l.color.g * tint.g, l.color.b * tint.b, l.color.a * tint.a},
+           l.grain);
+}
+
+const StrokeSource* lineStroke(Component& c) { return &static_cast<LineRenderer&>(c); }
+
+const bool kRegistered = registerDrawStep(LineRenderer::kType, [] {
+  DrawStep d;
+  d.stage = DrawStep::Stage::Lines;
+  d.draw = drawLine;
+  d.stroke = lineStroke;
+  return d;
+}());
+
+}  // namespace
 
 }  // namespace eng

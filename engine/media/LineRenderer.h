@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Draw.h"
 
 namespace eng {
 
-class LineRenderer : public Component {
+class LineRenderer : public Component, public StrokeSource {
   LS_COMPONENT(LineRenderer)
  public:
   float width = 0.1f;         // world units
@@ -39,6 +40,14 @@ class LineRenderer : public Component {
   // added at the end and the last point moved. While it stays, every point but the last is
   // as it was, so a drawing of them can be kept and only the new part drawn on top.
   unsigned rewrites() const { return rewrites_; }
+
+  // As the canvas reads the line (canvas pixels).
+  int strokeCount() const override { return positionCount(); }
+  Vec2 strokePoint(int i) const override;
+  float strokeWidthPx() const override;
+  Color strokeColor() const override { return color; }
+  float strokeGrain() const override { return grain; }
+  StrokeStamp strokeStamp() const override;
 
  private:
   void settle();  // xyz_ holds exactly positionCount points

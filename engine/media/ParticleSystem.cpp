@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Camera.h"
 
 namespace eng {
 
@@ -102,5 +104,34 @@ void ParticleSystem::simulate(float dt) {
   pending_ -= owed;
   for (double i = 0; i < owed && particles_.size() < cap; ++i) emit();
 }
+
+namespace {
+
+// Each particle as its sprite (a white dot without one), sized and tinted by its age.
+void drawParticles(Component& c, Painter& p, Color tint) {
+  static const Sprite dot = [] {
+    auto d = std::make_shared<SpriteData>();
+    d->ref = "shape:ellipse:#ffffff";
+    d->kind = SpriteData::Kind::Ellipse;
+    return Sprite(d);
+  }();
+  auto& ps = static_cast<ParticleSystem&>(c);
+  const Camera& cam = Camera::main();
+  const Sprite& sp = ps.sprite ? ps.sprite : dot;
+  for (const Particle& q : ps.particles()) {
+    float size = q.size * cam.pixelsPerUnit();
+    Color k{q.color.r * tint.r, q.color.g * tint.g, q.color.b * tint.b, q.color.a * tint.a};
+    p.picture(sp, cam.worldToScreen(q.position), size, size, q.rotation, false, false, 1, k, 0);
+  }
+}
+
+const bool kRegistered = registerDrawStep(ParticleSystem::kType, [] {
+  DrawStep d;
+  d.stage = DrawStep::Stage::Lines;
+  d.draw = drawParticles;
+  return d;
+}());
+
+}  // namespace
 
 }  // namespace eng

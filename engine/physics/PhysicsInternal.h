@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace eng {
 class GameObject;
 class Rigidbody2D;
 class Collider2D;
+struct BodyRecord;
+struct ColliderRecord;
+
+// In the order they were enabled; a record knows its own place, so leaving costs no search.
+using BodyList = std::list<std::unique_ptr<BodyRecord>>;
+using ColliderList = std::list<std::unique_ptr<ColliderRecord>>;
 
 struct BodyRecord {
   Rigidbody2D* rb = nullptr;
@@ -36,6 +43,9 @@ struct BodyRecord {
   bool moved = false;
   b2Vec2 movedFrom{0, 0};
   float movedFromAngle = 0;
+  BodyList::iterator place;
+  std::vector<ColliderRecord*> owned;  // the colliders whose owner this is
+  float handSpeed = 0;  // the speed of that move, until the step after it
 };
 
 // The static body that carries the colliders of an object that belongs to no body.
@@ -61,6 +71,8 @@ struct ColliderRecord {
   float radius = 0, friction = 0, bounce = 0;
   std::vector<b2Vec2> points;
   bool outside = false;  // too large or too far to simulate (reported once)
+  ColliderList::iterator place;
+  uint64_t enabledAs = 0;  // rises with each collider that joins: the list's order
 };
 
 }  // namespace eng

@@ -44,6 +44,7 @@ float radians(float deg) { return std::isfinite(deg) ? std::remainder(deg, 360.f
 // body would fall through the floor.
 float held(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.f; }
 constexpr float kMaxGravityScale = 1e4f;
+constexpr float kRestitutionThreshold = 2.5f;  // world units a second
 constexpr float kMaxSpeed = 1e4f;      // units a second (Box2D moves at most 2 a step anyway)
 constexpr float kMaxTurning = 1e6f;    // degrees a second
 constexpr float kMinMass = 1e-4f, kMaxMass = 1e6f;
@@ -182,8 +183,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   World& world;
   b2World b2w;
   b2Body* ground = nullptr;  // what frozen axes are held against
-  std::vector<std::unique_ptr<BodyRecord>> bodies;        // in the order they were enabled
-  std::vector<std::unique_ptr<ColliderRecord>> colliders;  // idem
+  BodyList bodies;
+  ColliderList colliders;
+  uint64_t collidersEnabled = 0;
   std::unordered_map<const GameObject*, std::unique_ptr<HolderRecord>> holders;  // lookup only
   std::set<PairKey> ignoredPairs;
   struct Touch {
@@ -197,6 +199,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   struct Event {
     Ref<Collider2D> a, b;
     bool trigger;
+    float speed = 0;
   };
   std::vector<Event> events;
   double accumulator = 0;
@@ -219,10 +222,31 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     bool trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
     Touch& t = touching[pairKey(ra->id, rb->id)];
     // A fixture rebuilt under a touching pair continues the touch rather than starting one.
-    if (t.count == 0 && !(t.stale && t.trigger == trigger)) events.push_back({ra->col, rb->col, trigger});
+    if (t.count == 0 && !(t.stale && t.trigger == trigger)) events.push_back({ra->col, rb->col, trigger, meetingSpeed(c)});
     ++t.count;
     t.stale = false;
     t.trigger = trigger;
+  }
+
+  // Called before the step solves the contact, so the bodies still move as they met.
+  static float meetingSpeed(b2Contact* c) {
+    b2Body* a = c->GetFixtureA()->GetBody();
+    b2Body* b = c->GetFixtureB()->GetBody();
+    float speed = 0;
+    int n = c->GetManifold()->pointCount;
+    if (n == 0) {
+      speed = (b->GetLinearVelocity() - a->GetLinearVelocity()).Length();  // a trigger: no normal
+    } else {
+      b2WorldManifold m;
+      c->GetWorldManifold(&m);
+      for (int i = 0; i < n; ++i) {
+        b2Vec2 dv = b->GetLinearVelocityFromWorldPoint(m.points[i]) - a->GetLinearVelocityFromWorldPoint(m.points[i]);
+        speed = std::max(speed, std::fabs(b2Dot(dv, m.normal)));
+      }
+    }
+    for (b2Fixture* f : {c->GetFixtureA(), c->GetFixtureB()})
+      if (BodyRecord* br = recordOf(f)->owner) speed = std::max(speed, br->handSpeed);
+    return speed;
   }
 
   // Contacts with a collider that does not push are reported but never solved.
@@ -369,6 +393,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
     if (p == br.objPos && deg == br.objDeg) return;
+    // A finger carrying a body into another knocks it as hard as the finger moves.
+    if (float dt = world.fixedDeltaTime(); dt > 0)
+      br.handSpeed = std::max(br.handSpeed, (inWorld(p) - br.body->GetPosition()).Length() / dt);
     if (br.rb->sweptMoves_ && !br.moved) {
       br.moved = true;
       br.movedFrom = br.body->GetPosition();
@@ -442,6 +469,13 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     cr.built = false;
   }
 
+  static void setOwner(ColliderRecord& cr, BodyRecord* owner) {
+    if (cr.owner == owner) return;
+    if (cr.owner) std::erase(cr.owner->owned, &cr);
+    cr.owner = owner;
+    if (owner) owner->owned.push_back(&cr);
+  }
+
   BodyRecord* ownerOf(Collider2D& c) {
     Rigidbody2D* rb = c.attachedRigidbody();
     return rb && rb->rec_ && rb->rec_->body ? rb->rec_ : nullptr;
@@ -510,7 +544,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       releaseHolder(cr.holder);
       cr.holder = holder;
     }
-    cr.owner = owner;
+    setOwner(cr, owner);
     cr.body = target;
     cr.built = true;
     cr.circle = outline.circle;
@@ -524,6 +558,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     fd.density = 1.f;
     fd.friction = c.friction_;
     fd.restitution = c.bounciness_;
+    // Slower meetings than this do not bounce. At 60 steps a second a body under double gravity
+    // gains a third of a unit a second every step, and with Box2D's own line (1) a bouncy ball
+    // finds a small hop it keeps for ever instead of coming to rest.
+    fd.restitutionThreshold = kRestitutionThreshold;
     fd.isSensor = c.trigger_;
     fd.filter.categoryBits = static_cast<uint16>(c.category_ & 0xFFFF);
     fd.filter.maskBits = static_cast<uint16>(c.mask_ & 0xFFFF);
@@ -694,7 +732,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
           if (tried.count(key) || touching.count(key) || !overlapAt(f, xf, g)) return;
           tried.insert(key);
           if (!toTheEnd && overlapAt(f, b->GetTransform(), g)) return;
-          events.push_back({recordOf(f)->col, recordOf(g)->col, f->IsSensor() || g->IsSensor()});
+          events.push_back({recordOf(f)->col, recordOf(g)->col, f->IsSensor() || g->IsSensor(), br.handSpeed});
         });
       }
     }
@@ -783,7 +821,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   }
 
   // Delivers one party's side of a contact: to the object owning its body and to its own object.
-  void deliverSide(Collider2D* own, Collider2D* other, bool trigger) {
+  void deliverSide(Collider2D* own, Collider2D* other, bool trigger, float speed) {
     Ref<Collider2D> ownRef(own), otherRef(other);
     GameObject* targets[2] = {&own->bodyObject(), &own->gameObject()};
     if (targets[1] == targets[0]) targets[1] = nullptr;
@@ -801,7 +839,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
         if (trigger) {
           World::guard("onTriggerEnter2D", [&] { comp->onTriggerEnter2D(*otherRef.get()); });
         } else {
-          Collision2D col{&otherRef->bodyObject(), otherRef.get(), ownRef.get()};
+          Collision2D col{&otherRef->bodyObject(), otherRef.get(), ownRef.get(), speed};
           World::guard("onCollisionEnter2D", [&] { comp->onCollisionEnter2D(col); });
         }
       }
@@ -812,8 +850,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     std::vector<Event> due;
     due.swap(events);
     for (auto& e : due) {
-      if (Collider2D* a = e.a.get(); a && e.b) deliverSide(a, e.b.get(), e.trigger);
-      if (Collider2D* b = e.b.get(); b && e.a) deliverSide(b, e.a.get(), e.trigger);
+      if (Collider2D* a = e.a.get(); a && e.b) deliverSide(a, e.b.get(), e.trigger, e.speed);
+      if (Collider2D* b = e.b.get(); b && e.a) deliverSide(b, e.a.get(), e.trigger, e.speed);
     }
   }
 
@@ -821,6 +859,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     sync();
     sweepFastBodies();
     b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
+    for (auto& br : bodies) br->handSpeed = 0;
     ++steps;
     purgeStale();
     holdFrozenAxes();
@@ -901,25 +940,27 @@ void PhysicsSystem::add(Rigidbody2D& rb) {
   rb.sys_ = this;
   rb.rec_ = rec.get();
   impl_->bodies.push_back(std::move(rec));
+  rb.rec_->place = std::prev(impl_->bodies.end());
 }
 
 void PhysicsSystem::remove(Rigidbody2D& rb) {
   if (rb.sys_ != this) return;
-  auto& list = impl_->bodies;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& r) { return r->rb == &rb; });
-  if (it != list.end()) {
-    BodyRecord& br = **it;
+  if (BodyRecord* rec = rb.rec_) {
+    BodyRecord& br = *rec;
     if (br.body) {
       rb.pull();  // re-enabling carries on with this motion
-      for (auto& cr : impl_->colliders)
-        if (cr->owner == &br) {
-          impl_->destroyFixtures(*cr, false);
-          cr->owner = nullptr;
-        }
+      // In the order the colliders were enabled, as they would be met walking them all.
+      std::vector<ColliderRecord*> owned = br.owned;
+      std::sort(owned.begin(), owned.end(), [](ColliderRecord* a, ColliderRecord* b) { return a->enabledAs < b->enabledAs; });
+      for (ColliderRecord* cr : owned) {
+        impl_->destroyFixtures(*cr, false);
+        Impl::setOwner(*cr, nullptr);
+      }
       impl_->destroyJoint(br);
       impl_->b2w.DestroyBody(br.body);
     }
-    list.erase(it);
+    for (ColliderRecord* cr : std::vector<ColliderRecord*>(br.owned)) Impl::setOwner(*cr, nullptr);
+    impl_->bodies.erase(br.place);
   }
   rb.sys_ = nullptr;
   rb.rec_ = nullptr;
@@ -933,17 +974,18 @@ void PhysicsSystem::add(Collider2D& c) {
   c.sys_ = this;
   c.rec_ = rec.get();
   impl_->colliders.push_back(std::move(rec));
+  c.rec_->place = std::prev(impl_->colliders.end());
+  c.rec_->enabledAs = ++impl_->collidersEnabled;
 }
 
 void PhysicsSystem::remove(Collider2D& c) {
   if (c.sys_ != this) return;
-  auto& list = impl_->colliders;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& r) { return r->col == &c; });
-  if (it != list.end()) {
-    ColliderRecord& cr = **it;
+  if (ColliderRecord* rec = c.rec_) {
+    ColliderRecord& cr = *rec;
     impl_->destroyFixtures(cr, false);
     impl_->releaseHolder(cr.holder);
-    list.erase(it);
+    Impl::setOwner(cr, nullptr);
+    impl_->colliders.erase(cr.place);
   }
   c.sys_ = nullptr;
   c.rec_ = nullptr;

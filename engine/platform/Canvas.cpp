@@ -5,27 +5,22 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/Input.h"
+#include "engine/core/Draw.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/media/LineRenderer.h"
-#include "engine/media/ParticleSystem.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
 
 namespace eng {
 
 namespace {
 
 constexpr int kW = 1440, kH = 720;
-constexpr float kPressedShade = 0.8f;
 
 Uint8 byte(float v) { return v == v ? static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)) : 0; }
 // A canvas coordinate or size in SDL's whole pixels. Values no scene should hold (huge,
@@ -39,7 +34,7 @@ bool turned(float deg) { return std::fabs(std::remainder(deg, 360.f)) > 0.01f; }
 
 }  // namespace
 
-struct Canvas::Impl {
+struct Canvas::Impl final : Painter {
   SDL_Renderer* r = nullptr;       // draws the frame
   SDL_Surface* surface = nullptr;  // the frame drawn in memory
   SDL_Texture* target = nullptr;   // the frame drawn on the GPU
@@ -58,16 +53,11 @@ struct Canvas::Impl {
   // frame copies the layer; a stroke that grows at its end gets only its new part drawn on
   // top. A board covered in long strokes then costs one copy a frame.
   struct KeptLine {
-    Ref<LineRenderer> line;
-    unsigned rewrites = 0;
+    Ref<Component> line;
+    const StrokeSource* source = nullptr;
+    StrokeStamp stamp;
     int count = 0;  // points drawn into the layer
-    Vec3 last;      // the last of them, which may still move without a rewrite
-    float width = 0, grain = 0;
-    Color color;
-    bool worldSpace = true;
-    Vec3 at;  // where a line kept in local space was when drawn
-    float turn = 0;
-    Vec2 scale;
+    Vec2 last;      // the last of them, which may still move without a rewrite
   };
   struct StrokeLayer {
     Ref<GameObject> parent;
@@ -75,21 +65,80 @@ struct Canvas::Impl {
     SDL_Texture* tex = nullptr;
     SDL_Rect area{0, 0, 0, 0};  // canvas pixels the layer covers
     std::vector<KeptLine> lines;
+    uint64_t drawn = 0;  // changes whenever something is drawn into the layer
   };
-  std::vector<std::unique_ptr<StrokeLayer>> layers;
-  std::vector<LineRenderer*> runLines;
+  uint64_t layerDrawings = 0;
 
-  Sprite dot = [] {
-    auto d = std::make_shared<SpriteData>();
-    d->ref = "shape:ellipse:#ffffff";
-    d->kind = SpriteData::Kind::Ellipse;
-    return Sprite(d);
-  }();
+  // A frame drawn in memory is first written down as a list of commands. The run at its start
+  // that the last frames drew alike (walls, floor, furniture: what stands still) is not drawn
+  // again: the canvas keeps a copy of the frame as it stood after that run and starts from it.
+  struct Cmd {
+    enum class Kind { Picture, Text, Stroke, Layer };
+    Kind kind = Kind::Picture;
+    Sprite sprite;
+    std::string text;
+    std::vector<Vec2> pts;
+    float f[7] = {};
+    int n[3] = {};
+    bool flip[2] = {};
+    Color color;
+    SDL_Texture* tex = nullptr;
+    SDL_Rect area{0, 0, 0, 0};
+    uint64_t drawn = 0;
+    bool operator==(const Cmd& o) const {
+      return kind == o.kind && sprite == o.sprite && std::equal(std::begin(f), std::end(f), std::begin(o.f)) &&
+             std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] &&
+             flip[1] == o.flip[1] && color == o.color && tex == o.tex && area.x == o.area.x &&
+             area.y == o.area.y && area.w == o.area.w && area.h == o.area.h && drawn == o.drawn &&
+             text == o.text && pts == o.pts;
+    }
+  };
+  bool recording = false;
+  std::vector<Cmd> frameNow, frameLast;
+  size_t used = 0;          // commands of frameNow written this frame (the rest are kept for reuse)
+  size_t lastCommon = 0;    // how many commands the last two frames shared at their start
+  SDL_Surface* still = nullptr;  // the frame after its first stillAt commands
+  size_t stillAt = 0;
+  bool stillValid = false;
+  static constexpr size_t kWorthACopy = 8;  // commands a fresher copy must save
+  // Now and then the whole frame is drawn afresh, so that the sprite cache sees the still
+  // pictures in use and keeps them (it forgets what goes unused for 300 frames).
+  static constexpr int kFreshEvery = 120;
+  int sinceFresh = 0;
+
+  Cmd& record(Cmd::Kind k) {
+    if (used == frameNow.size()) frameNow.emplace_back();
+    Cmd& c = frameNow[used++];
+    // Fields other kinds left behind would only tell alike commands apart; the text and the
+    // points keep their memory.
+    c.kind = k;
+    c.sprite.reset();
+    c.text.clear();
+    c.pts.clear();
+    std::fill(std::begin(c.f), std::end(c.f), 0.f);
+    std::fill(std::begin(c.n), std::end(c.n), 0);
+    c.flip[0] = c.flip[1] = false;
+    c.color = Color{};
+    c.tex = nullptr;
+    c.area = SDL_Rect{0, 0, 0, 0};
+    c.drawn = 0;
+    return c;
+  }
+  std::vector<std::unique_ptr<StrokeLayer>> layers;
+  // One stroke of a run: the component (watched for its life) and how it reads.
+  struct RunLine {
+    Component* comp;
+    const StrokeSource* line;
+  };
+  std::vector<RunLine> runLines;
+  // Draw steps by type name; names are looked up once.
+  std::vector<std::pair<const char*, const DrawStep*>> stepCache;
 
   ~Impl() {
     for (auto& l : layers)
       if (l->tex) SDL_DestroyTexture(l->tex);
     for (auto& [l, t] : grainTex) SDL_DestroyTexture(t);
+    if (still) SDL_FreeSurface(still);
     cache.reset();
     if (target) SDL_DestroyTexture(target);
     if (r) SDL_DestroyRenderer(r);
@@ -154,8 +203,8 @@ struct Canvas::Impl {
   }
 
   // A picture centred on a canvas point, w x h pixels, cropped to `fill` from its left.
-  void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
-               float radiusPx) {
+  void drawPicture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill,
+                   Color tint, float radiusPx) {
     if (w < 0.5f || h < 0.5f || fill <= 0 || tint.a <= 0) return;
     // Nothing of it on the canvas, turned any way (and nothing to draw where the numbers fail).
     float reach = (w + h) / 2;
@@ -208,66 +257,106 @@ struct Canvas::Impl {
     }
   }
 
-  void image(GameObject& o, Image& img, Color tint) {
-    const Sprite& sp = img.sprite();
-    WorldRect wr = worldRect(o, &sp);
-    const Camera& cam = Camera::main();
-    float w = wr.size.x * cam.pixelsPerUnit(), h = wr.size.y * cam.pixelsPerUnit();
-    bool flipX = w < 0, flipY = h < 0;
-    w = std::fabs(w);
-    h = std::fabs(h);
-    if (img.preserveAspect() && sp && w > 0 && h > 0) {
-      Vec2 rs = cache->rasterSize(sp);
-      float aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
-      if (w / h > aspect) w = h * aspect;
-      else h = w / aspect;
-    }
-    float radius = 0;
-    if (sp && sp->kind == SpriteData::Kind::RoundRect) {
-      Vec2 s = o.lossyScale();
-      radius = sp->radius * std::min(std::fabs(s.x), std::fabs(s.y));
-    }
-    picture(sp, cam.worldToScreen(wr.center), w, h, wr.rotationDeg, flipX, flipY, img.fillAmount(),
-            mul(img.color(), tint), radius);
+  // Painter: what the components' draw steps draw with.
+  void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill,
+               Color tint, float radiusPx) override {
+    if (!recording) return drawPicture(sp, c, w, h, deg, flipX, flipY, fill, tint, radiusPx);
+    Cmd& k = record(Cmd::Kind::Picture);
+    k.sprite = sp;
+    float f[7] = {c.x, c.y, w, h, deg, fill, radiusPx};
+    std::copy(std::begin(f), std::end(f), k.f);
+    k.flip[0] = flipX;
+    k.flip[1] = flipY;
+    k.color = tint;
+  }
+  Vec2 rasterSize(const Sprite& s) override { return cache->rasterSize(s); }
+  void stroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain) override {
+    if (!recording) return drawStroke(pts, widthPx, c, grain);
+    Cmd& k = record(Cmd::Kind::Stroke);
+    k.pts = pts;
+    k.f[0] = widthPx;
+    k.f[1] = grain;
+    k.color = c;
+  }
+  void text(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg,
+            Color c) override {
+    if (!recording) return drawText(s, centre, rw, size, bold, align, deg, c);
+    Cmd& k = record(Cmd::Kind::Text);
+    k.text = s;
+    float f[4] = {centre.x, centre.y, rw, deg};
+    std::copy(std::begin(f), std::end(f), k.f);
+    k.n[0] = size;
+    k.n[1] = bold;
+    k.n[2] = align;
+    k.color = c;
   }
 
-  void text(GameObject& o, Text& t, Color tint) {
-    if (t.text().empty()) return;
-    const Camera& cam = Camera::main();
-    WorldRect wr = worldRect(o);
-    Vec2 scale = o.lossyScale();
-    int size = px(t.fontSize() * std::fabs(scale.y));
-    if (size <= 0) return;
-    float rw = std::fabs(wr.size.x) * cam.pixelsPerUnit();
-    int align = static_cast<int>(t.alignment());
-    Color c = mul(t.color(), tint);
-    if (c.a <= 0) return;
-    TextureView tv = cache->text(t.text(), size, t.bold(), c, px(rw), align);
+  void replay(const Cmd& k) {
+    switch (k.kind) {
+      case Cmd::Kind::Picture:
+        drawPicture(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color,
+                    k.f[6]);
+        break;
+      case Cmd::Kind::Text:
+        drawText(k.text, {k.f[0], k.f[1]}, k.f[2], k.n[0], k.n[1] != 0, k.n[2], k.f[3], k.color);
+        break;
+      case Cmd::Kind::Stroke:
+        drawStroke(k.pts, k.f[0], k.color, k.f[1]);
+        break;
+      case Cmd::Kind::Layer:
+        blitLayer(k.tex, k.area, k.color);
+        break;
+    }
+  }
+
+  void blitLayer(SDL_Texture* tex, const SDL_Rect& area, Color tint) {
+    SDL_Color t = sdl(tint);
+    SDL_SetTextureColorMod(tex, t.r, t.g, t.b);
+    SDL_SetTextureAlphaMod(tex, t.a);
+    SDL_RenderCopy(r, tex, nullptr, &area);
+  }
+
+  void drawText(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg, Color c) {
+    TextureView tv = cache->text(s, size, bold, c, px(rw), align);
     if (!tv) return;
     // The text's own centre, in the rect's frame (y up).
     float lx = 0;
     if (rw > 0 && align == 0) lx = -rw / 2 + tv.w / 2.f;
     if (rw > 0 && align == 2) lx = rw / 2 - tv.w / 2.f;
-    Vec2 centre = cam.worldToScreen(wr.center);
-    if (!turned(wr.rotationDeg)) {
+    if (!turned(deg)) {
       SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
       SDL_SetTextureAlphaMod(tv.tex, byte(c.a));
       SDL_Rect dst{px(centre.x + lx - tv.w / 2.f),
                    px(centre.y - tv.h / 2.f), tv.w, tv.h};
       SDL_RenderCopy(r, tv.tex, nullptr, &dst);
     } else {
-      quad(tv.tex, centre, lx - tv.w / 2.f, lx + tv.w / 2.f, -tv.h / 2.f, tv.h / 2.f, 0, 1, 0, 1, wr.rotationDeg,
+      quad(tv.tex, centre, lx - tv.w / 2.f, lx + tv.w / 2.f, -tv.h / 2.f, tv.h / 2.f, 0, 1, 0, 1, deg,
            Color{1, 1, 1, c.a});
     }
   }
 
+  const DrawStep* stepOf(const Component& c) {
+    const char* type = c.typeName();
+    for (auto& [name, step] : stepCache)
+      if (name == type) return step;
+    stepCache.emplace_back(type, drawStepOf(type));
+    return stepCache.back().second;
+  }
+
+  // The object's own drawing, then its children's, a later sibling on top.
   void object(GameObject& o, Color tint) {
     if (!o.activeSelf()) return;
-    if (Button* b = o.get<Button>(); b && b->enabled() && b->pressed() && b->transition() == Button::Transition::Tint)
-      tint = mul(tint, Color{kPressedShade, kPressedShade, kPressedShade, 1});
-    if (Image* img = o.get<Image>(); img && img->enabled()) image(o, *img, tint);
-    if (Text* t = o.get<Text>(); t && t->enabled()) text(o, *t, tint);
-    media(o, tint);
+    const auto& comps = o.components();
+    for (auto& c : comps)
+      if (const DrawStep* st = stepOf(*c); st && st->shade && c->alive() && firstOfType(o, *c, *st) && c->enabled())
+        tint = st->shade(*c, tint);
+    for (DrawStep::Stage stage : {DrawStep::Stage::Pictures, DrawStep::Stage::Texts, DrawStep::Stage::Lines})
+      for (auto& c : comps) {
+        const DrawStep* st = stepOf(*c);
+        if (!st || !st->draw || st->stage != stage || !c->alive() || !firstOfType(o, *c, *st) || !c->enabled())
+          continue;
+        st->draw(*c, *this, tint);
+      }
     const std::vector<GameObject*>& kids = o.children();
     int run = 0;
     for (size_t i = 0; i < kids.size();) {
@@ -279,36 +368,42 @@ struct Canvas::Impl {
       // A run is of one colour, which its layer is cleared to (see keptStrokes). Hidden
       // siblings draw nothing, so they do not break a run.
       runLines.clear();
-      Color colour = lineOf(*kids[i])->color;
+      Color colour = lineOf(*kids[i]).line->strokeColor();
       for (; i < kids.size(); ++i) {
         if (!kids[i]->activeSelf()) continue;
-        if (!plainStroke(*kids[i]) || !(lineOf(*kids[i])->color == colour)) break;
+        if (!plainStroke(*kids[i]) || !(lineOf(*kids[i]).line->strokeColor() == colour)) break;
         runLines.push_back(lineOf(*kids[i]));
       }
       keptStrokes(o, run++, tint);
     }
   }
 
+  // Types that draw once an object draw from their first live component only.
+  bool firstOfType(const GameObject& o, const Component& c, const DrawStep& st) {
+    if (!st.firstOnly) return true;
+    for (auto& k : o.components())
+      if (k->alive() && k->typeName() == c.typeName()) return k.get() == &c;
+    return false;
+  }
+
   // The line an object draws: its first live, enabled one.
-  static LineRenderer* lineOf(const GameObject& o) {
+  RunLine lineOf(const GameObject& o) {
     for (auto& c : o.components())
-      if (auto* l = dynamic_cast<LineRenderer*>(c.get()); l && c->alive() && c->enabled()) return l;
-    return nullptr;
+      if (const DrawStep* st = stepOf(*c); st && st->stroke && c->alive() && c->enabled())
+        return {c.get(), st->stroke(*c)};
+    return {nullptr, nullptr};
   }
 
   // An object that draws one line and nothing else.
-  static bool plainStroke(const GameObject& o) {
+  bool plainStroke(const GameObject& o) {
     if (!o.activeSelf() || !o.children().empty()) return false;
     bool line = false;
     for (auto& c : o.components()) {
       if (!c->alive() || !c->enabled()) continue;
-      if (dynamic_cast<LineRenderer*>(c.get())) {
-        if (line) return false;
-        line = true;
-      } else if (dynamic_cast<Image*>(c.get()) || dynamic_cast<Text*>(c.get()) ||
-                 dynamic_cast<ParticleSystem*>(c.get()) || dynamic_cast<Button*>(c.get())) {
-        return false;
-      }
+      const DrawStep* st = stepOf(*c);
+      if (!st) continue;
+      if (!st->stroke || line) return false;
+      line = true;
     }
     return line;
   }
@@ -325,42 +420,27 @@ struct Canvas::Impl {
 
   // Whether the layer still shows line k as it was drawn, so that only its new points (if
   // any) need drawing; a line that grows under a later one would end up on top of it.
-  static bool stillDrawn(const KeptLine& k, const LineRenderer& l, bool lastKept) {
-    if (k.line.get() != &l || k.rewrites != l.rewrites() || k.width != l.width || k.grain != l.grain ||
-        !(k.color == l.color) || k.worldSpace != l.useWorldSpace)
-      return false;
-    int n = l.positionCount();
+  static bool stillDrawn(const KeptLine& k, const RunLine& l, bool lastKept) {
+    if (k.line.get() != l.comp || !(k.stamp == l.line->strokeStamp())) return false;
+    int n = l.line->strokeCount();
     if (n < k.count || (n > k.count && !lastKept)) return false;
-    if (k.count > 0 && !(l.position(k.count - 1) == k.last)) return false;
-    if (!k.worldSpace) {
-      const GameObject& o = l.gameObject();
-      if (!(o.position() == k.at) || o.rotationZ() != k.turn || !(o.lossyScale() == k.scale)) return false;
-    }
+    if (k.count > 0 && !(l.line->strokePoint(k.count - 1) == k.last)) return false;
     return true;
   }
 
-  static KeptLine keep(LineRenderer& l) {
+  static KeptLine keep(const RunLine& l) {
     KeptLine k;
-    k.line = &l;
-    k.rewrites = l.rewrites();
-    k.count = l.positionCount();
-    if (k.count > 0) k.last = l.position(k.count - 1);
-    k.width = l.width;
-    k.grain = l.grain;
-    k.color = l.color;
-    k.worldSpace = l.useWorldSpace;
-    if (!k.worldSpace) {
-      k.at = l.gameObject().position();
-      k.turn = l.gameObject().rotationZ();
-      k.scale = l.gameObject().lossyScale();
-    }
+    k.line = l.comp;
+    k.source = l.line;
+    k.stamp = l.line->strokeStamp();
+    k.count = l.line->strokeCount();
+    if (k.count > 0) k.last = l.line->strokePoint(k.count - 1);
     return k;
   }
 
   // Canvas pixels the layer must cover: every point (with half the width and the fringe), and
   // the parent's rect, which is where strokes are meant to go; some room to grow besides.
   SDL_Rect layerArea(GameObject& parent, const SDL_Rect& old) {
-    const Camera& cam = Camera::main();
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     auto add = [&](Vec2 p, float pad) {
       x0 = std::min(x0, p.x - pad);
@@ -368,15 +448,13 @@ struct Canvas::Impl {
       x1 = std::max(x1, p.x + pad);
       y1 = std::max(y1, p.y + pad);
     };
-    for (LineRenderer* l : runLines) {
-      float pad = l->width * cam.pixelsPerUnit() / 2 + 2;
-      for (int i = 0; i < l->positionCount(); ++i) add(cam.worldToScreen(l->worldPosition(i)), pad);
+    for (const RunLine& l : runLines) {
+      float pad = l.line->strokeWidthPx() / 2 + 2;
+      for (int i = 0; i < l.line->strokeCount(); ++i) add(l.line->strokePoint(i), pad);
     }
-    if (parent.size.x != 0 && parent.size.y != 0) {
-      WorldRect wr = worldRect(parent);
-      Vec2 c = cam.worldToScreen(wr.center);
-      add(c, std::max(std::fabs(wr.size.x), std::fabs(wr.size.y)) * cam.pixelsPerUnit() / 2);
-    }
+    Vec2 c;
+    float half = 0;
+    if (strokeFrame(parent, c, half)) add(c, half);
     if (old.w > 0) {
       add({static_cast<float>(old.x), static_cast<float>(old.y)}, 0);
       add({static_cast<float>(old.x + old.w), static_cast<float>(old.y + old.h)}, 0);
@@ -393,19 +471,17 @@ struct Canvas::Impl {
   }
 
   void keptStrokes(GameObject& parent, int run, Color tint) {
-    const Camera& cam = Camera::main();
     StrokeLayer& L = layerFor(parent, run);
     bool redraw = !L.tex || L.lines.size() > runLines.size();
     for (size_t k = 0; k < L.lines.size() && !redraw; ++k)
-      redraw = !stillDrawn(L.lines[k], *runLines[k], k + 1 == L.lines.size());
+      redraw = !stillDrawn(L.lines[k], runLines[k], k + 1 == L.lines.size());
     // What is new must fit the layer, else the layer grows.
     bool grow = false;
     for (size_t k = 0; k < runLines.size() && !redraw && !grow; ++k) {
-      LineRenderer& l = *runLines[k];
-      float pad = l.width * cam.pixelsPerUnit() / 2 + 2;
+      const StrokeSource& l = *runLines[k].line;
+      float pad = l.strokeWidthPx() / 2 + 2;
       int from = k < L.lines.size() ? L.lines[k].count : 0;
-      for (int i = from; i < l.positionCount() && !grow; ++i)
-        grow = !inside(L.area, cam.worldToScreen(l.worldPosition(i)), pad);
+      for (int i = from; i < l.strokeCount() && !grow; ++i) grow = !inside(L.area, l.strokePoint(i), pad);
     }
     if (redraw || grow) {
       SDL_Rect area = layerArea(parent, grow ? L.area : SDL_Rect{0, 0, 0, 0});
@@ -421,7 +497,7 @@ struct Canvas::Impl {
       SDL_SetRenderTarget(r, L.tex);
       // Clear to the run's colour made transparent: what is blended onto it keeps that colour
       // with the cover it had, and the layer then blends onto the frame as the strokes would.
-      SDL_Color clear = sdl(runLines.at(0)->color);
+      SDL_Color clear = sdl(runLines.at(0).line->strokeColor());
       SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 0);
       SDL_RenderClear(r);
@@ -429,28 +505,74 @@ struct Canvas::Impl {
     Vec2 origin{static_cast<float>(L.area.x), static_cast<float>(L.area.y)};
     bool onLayer = redraw || grow;
     for (size_t k = 0; k < runLines.size(); ++k) {
-      LineRenderer& l = *runLines[k];
+      const StrokeSource& l = *runLines[k].line;
       int from = 0;
       if (k < L.lines.size()) {
         from = L.lines[k].count;
-        if (l.positionCount() == from) continue;
+        if (l.strokeCount() == from) continue;
         from = std::max(from - 1, 0);  // the new part starts where the drawn one ends
       }
       if (!onLayer) SDL_SetRenderTarget(r, L.tex);
       onLayer = true;
       linePts.clear();
-      for (int i = from; i < l.positionCount(); ++i) linePts.push_back(cam.worldToScreen(l.worldPosition(i)) - origin);
-      stroke(linePts, l.width * cam.pixelsPerUnit(), l.color, l.grain, origin, k < L.lines.size() && from > 0);
-      if (k < L.lines.size()) L.lines[k] = keep(l);
-      else L.lines.push_back(keep(l));
+      for (int i = from; i < l.strokeCount(); ++i) linePts.push_back(l.strokePoint(i) - origin);
+      drawStroke(linePts, l.strokeWidthPx(), l.strokeColor(), l.strokeGrain(), origin, k < L.lines.size() && from > 0);
+      if (k < L.lines.size()) L.lines[k] = keep(runLines[k]);
+      else L.lines.push_back(keep(runLines[k]));
     }
-    if (onLayer) SDL_SetRenderTarget(r, target);
-    SDL_Color t = sdl(tint);
-    SDL_SetTextureColorMod(L.tex, t.r, t.g, t.b);
-    SDL_SetTextureAlphaMod(L.tex, t.a);
-    SDL_RenderCopy(r, L.tex, nullptr, &L.area);
+    if (onLayer) {
+      SDL_SetRenderTarget(r, target);
+      L.drawn = ++layerDrawings;
+    }
+    if (!recording) return blitLayer(L.tex, L.area, tint);
+    Cmd& k = record(Cmd::Kind::Layer);
+    k.tex = L.tex;
+    k.area = L.area;
+    k.color = tint;
+    k.drawn = L.drawn;
   }
 
+  // The scenes' commands of this frame onto the canvas, from the kept copy where it still holds.
+  void drawRecorded() {
+    size_t common = 0;
+    while (common < used && common < frameLast.size() && frameNow[common] == frameLast[common]) ++common;
+    size_t from = 0;
+    if (++sinceFresh >= kFreshEvery) {
+      sinceFresh = 0;
+      stillValid = false;
+    }
+    if (stillValid && stillAt <= common) {
+      SDL_RenderFlush(r);
+      std::memcpy(surface->pixels, still->pixels, static_cast<size_t>(surface->pitch) * kH);
+      from = stillAt;
+    } else {
+      stillValid = false;
+      begin();
+    }
+    // A copy is taken where two frames in a row agreed with the one before.
+    size_t want = std::min(common, lastCommon);
+    bool retake = want > 0 && (!stillValid || want >= stillAt + kWorthACopy);
+    for (size_t k = from; k < used; ++k) {
+      if (retake && k == want) keepStill(want);
+      replay(frameNow[k]);
+    }
+    if (retake && want == used) keepStill(want);
+    lastCommon = common;
+    // The commands beyond this frame's stay for reuse; frameLast keeps only this frame's.
+    std::swap(frameNow, frameLast);
+    if (frameNow.size() < frameLast.size()) frameNow.resize(frameLast.size());
+    frameLast.resize(used);
+    used = 0;
+  }
+
+  void keepStill(size_t at) {
+    SDL_RenderFlush(r);
+    if (!still) still = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, surface->format->format);
+    if (!still || still->pitch != surface->pitch) return;
+    std::memcpy(still->pixels, surface->pixels, static_cast<size_t>(surface->pitch) * kH);
+    stillAt = at;
+    stillValid = true;
+  }
   // Layers of strokes whose parent is gone.
   void dropGoneLayers() {
     for (auto it = layers.begin(); it != layers.end();) {
@@ -463,31 +585,12 @@ struct Canvas::Impl {
     }
   }
 
-  // Strokes and particles of the media module.
-  void media(GameObject& o, Color tint) {
-    const Camera& cam = Camera::main();
-    for (auto& c : o.components()) {
-      if (!c->alive() || !c->enabled()) continue;
-      if (auto* line = dynamic_cast<LineRenderer*>(c.get())) {
-        linePts.clear();
-        for (int i = 0; i < line->positionCount(); ++i) linePts.push_back(cam.worldToScreen(line->worldPosition(i)));
-        stroke(linePts, line->width * cam.pixelsPerUnit(), mul(line->color, tint), line->grain);
-      } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
-        const Sprite& sp = ps->sprite ? ps->sprite : dot;
-        for (const Particle& p : ps->particles()) {
-          float px = p.size * cam.pixelsPerUnit();
-          picture(sp, cam.worldToScreen(p.position), px, px, p.rotation, false, false, 1, mul(p.color, tint), 0);
-        }
-      }
-    }
-  }
-
   // A thick stroke through points (pixels of the current target, whose top-left is `origin`
   // on the canvas): a solid core with a one-pixel fringe fading out, so edges look smooth
   // without MSAA, and round joins and caps. `grain` takes cover away by the canvas-fixed
   // pattern of grainTexture(). Without `firstJoin` the first point gets no round cap: it
   // continues a stroke already drawn. Long strokes go to the renderer in pieces.
-  void stroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain = 0, Vec2 origin = {0, 0},
+  void drawStroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain = 0, Vec2 origin = {0, 0},
               bool continues = false) {
     if (pts.empty() || !(widthPx > 0) || c.a <= 0) return;
     // Points a broken scene put at infinity, or widths far wider than the canvas, draw nothing.
@@ -602,7 +705,7 @@ struct Canvas::Impl {
         fillRect(d.x, d.y, d.w, d.h, d.color);
         break;
       case DrawCmd::Kind::RoundRect:
-        picture(cache->roundRectSprite(d.color), c, d.w, d.h, 0, false, false, 1, Color::white(), d.radius);
+        drawPicture(cache->roundRectSprite(d.color), c, d.w, d.h, 0, false, false, 1, Color::white(), d.radius);
         break;
       case DrawCmd::Kind::Text: {
         TextureView tv = cache->text(d.text, px(d.textSize), false, d.color,
@@ -622,7 +725,7 @@ struct Canvas::Impl {
         if (w / std::max(h, 1e-3f) > aspect) w = h * aspect;
         else h = w / aspect;
         Color tint = d.color;
-        picture(sp, c, w, h, 0, false, false, 1, tint, 0);
+        drawPicture(sp, c, w, h, 0, false, false, 1, tint, 0);
         break;
       }
     }
@@ -637,7 +740,9 @@ struct Canvas::Impl {
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {
       if (!o.activeInHierarchy()) return;
-      if (Image* img = o.get<Image>(); img && img->enabled() && img->sprite()) want.push_back(img->sprite());
+      for (auto& c : o.components())
+        if (const DrawStep* st = stepOf(*c); st && st->pictures && c->alive() && firstOfType(o, *c, *st) && c->enabled())
+          st->pictures(*c, want);
     });
     cache->preload(want);
   }
@@ -732,9 +837,27 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
   m.preloadNewScenes(world);
-  m.begin();
-  for (auto& scene : world.scenes())
-    for (auto& root : scene->roots()) m.object(*root, Color::white());
+  if (m.surface) {
+    m.recording = true;
+    m.used = 0;
+    try {
+      for (auto& scene : world.scenes())
+        for (auto& root : scene->roots()) m.object(*root, Color::white());
+    } catch (...) {
+      m.recording = false;
+      m.stillValid = false;
+      m.used = 0;
+      m.frameLast.clear();
+      m.lastCommon = 0;
+      throw;
+    }
+    m.recording = false;
+    m.drawRecorded();
+  } else {
+    m.begin();
+    for (auto& scene : world.scenes())
+      for (auto& root : scene->roots()) m.object(*root, Color::white());
+  }
   m.overlays = world.overlays();
   std::stable_sort(m.overlays.begin(), m.overlays.end(), [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
   for (Overlay* o : m.overlays) {
@@ -748,7 +871,7 @@ void Canvas::draw(World& world) {
 }
 
 void Canvas::drawStroke(const std::vector<Vec2>& points, float widthPx, Color color) {
-  impl_->stroke(points, widthPx, color);
+  impl_->drawStroke(points, widthPx, color);
 }
 
 void Canvas::present() {

@@ -9,10 +9,11 @@
 // into the window's pixels.
 //
 // Per frame, in hierarchy order across the loaded scenes (a later sibling on top): each active
-// object's Image (sprite stretched over its rect, colour and alpha as a tint, fill amount as a
-// crop from the left, world rotation and scale), its Text, its strokes and particles; then
-// the overlays' draw lists, lowest order first. A pressed button is drawn a little darker
-// together with its children.
+// object's components draw themselves through the draw steps their types registered
+// (engine/core/Draw.h), the canvas lending them pictures, texts and strokes; runs of sibling
+// objects that hold one line each are kept drawn in layers. Then the overlays' draw lists,
+// lowest order first. A frame drawn in memory starts from a kept copy of the run of drawing at
+// its start that the last frames drew alike (what stands still), and draws only the rest.
 #include <memory>
 #include <string>
 #include <vector>

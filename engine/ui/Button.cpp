@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Draw.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -164,5 +165,25 @@ void Button::invoke() {
   auto listeners = listeners_;
   for (auto& fn : listeners) World::guard("onClick", fn);
 }
+
+namespace {
+
+// A pressed button is drawn a little darker, together with its children.
+constexpr float kPressedShade = 0.8f;
+
+Color shadePressed(Component& c, Color tint) {
+  auto& b = static_cast<Button&>(c);
+  if (!b.pressed() || b.transition() != Button::Transition::Tint) return tint;
+  return {tint.r * kPressedShade, tint.g * kPressedShade, tint.b * kPressedShade, tint.a};
+}
+
+const bool kRegistered = registerDrawStep(Button::kType, [] {
+  DrawStep d;
+  d.firstOnly = true;
+  d.shade = shadePressed;
+  return d;
+}());
+
+}  // namespace
 
 }  // namespace eng

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
+#include "engine/ui/Camera.h"
 
 namespace eng {
 
@@ -40,5 +42,60 @@ WorldRect worldRect(const GameObject& obj, const Sprite* sprite) {
   Vec2 sc = obj.lossyScale();
   return {obj.position().xy(), {sz.x * sc.x, sz.y * sc.y}, obj.rotationZ()};
 }
+
+namespace {
+
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The sprite stretched over the object's world rect (or kept to its own aspect inside it).
+void drawImage(Component& c, Painter& p, Color tint) {
+  auto& img = static_cast<Image&>(c);
+  GameObject& o = img.gameObject();
+  const Sprite& sp = img.sprite();
+  WorldRect wr = worldRect(o, &sp);
+  const Camera& cam = Camera::main();
+  float w = wr.size.x * cam.pixelsPerUnit(), h = wr.size.y * cam.pixelsPerUnit();
+  bool flipX = w < 0, flipY = h < 0;
+  w = std::fabs(w);
+  h = std::fabs(h);
+  if (img.preserveAspect() && sp && w > 0 && h > 0) {
+    Vec2 rs = p.rasterSize(sp);
+    float aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
+    if (w / h > aspect) w = h * aspect;
+    else h = w / aspect;
+  }
+  float radius = 0;
+  if (sp && sp->kind == SpriteData::Kind::RoundRect) {
+    Vec2 s = o.lossyScale();
+    radius = sp->radius * std::min(std::fabs(s.x), std::fabs(s.y));
+  }
+  p.picture(sp, cam.worldToScreen(wr.center), w, h, wr.rotationDeg, flipX, flipY, img.fillAmount(),
+            mul(img.color(), tint), radius);
+}
+
+void imagePictures(Component& c, std::vector<Sprite>& out) {
+  auto& img = static_cast<Image&>(c);
+  if (img.sprite()) out.push_back(img.sprite());
+}
+
+bool objectFrame(const GameObject& o, Vec2& centre, float& halfSide) {
+  if (o.size.x == 0 || o.size.y == 0) return false;
+  const Camera& cam = Camera::main();
+  WorldRect wr = worldRect(o);
+  centre = cam.worldToScreen(wr.center);
+  halfSide = std::max(std::fabs(wr.size.x), std::fabs(wr.size.y)) * cam.pixelsPerUnit() / 2;
+  return true;
+}
+
+const bool kRegistered = registerDrawStep(Image::kType, [] {
+  DrawStep d;
+  d.stage = DrawStep::Stage::Pictures;
+  d.firstOnly = true;
+  d.draw = drawImage;
+  d.pictures = imagePictures;
+  return d;
+}()) && registerStrokeFrame(objectFrame);
+
+}  // namespace
 
 }  // namespace eng

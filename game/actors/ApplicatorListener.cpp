@@ -1,5 +1,8 @@
 #include "game/actors/ApplicatorListener.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/World.h"
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
@@ -8,8 +11,8 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/CorridorState.h"
+#include "game/actors/Tints.h"
 #include "game/audio/SoundManager.h"
-#include "game/shell/Room.h"
 
 namespace game {
 
@@ -51,7 +54,7 @@ void ApplicatorListener::onDrag(const eng::PointerEvent& e) {
   self.setAsLastSibling();
   self.setParent(&parentObj.deref(), true);
   // The faint cone left at the stand shows itself once it is taken.
-  if (self.tag == "cone") self.req<eng::Image>().setColor(room::kOpaque);
+  if (self.tag == "cone") self.req<eng::Image>().setColor(kOpaque);
   if (self.tag == "eating") {
     self.layer = kEdible;
     eng::firstCollider(self).setTrigger(false);
@@ -65,14 +68,28 @@ void ApplicatorListener::onEndDrag(const eng::PointerEvent&) {
   body.setGravityScale(2);
   self.setParent(&parentObj.deref(), true);
   if (self.tag == "eating") self.layer = kDropped;
-  // The seed and the watering can lie straight again once let go.
-  if (self.name == "showerImage" || self.name == "seedImage") self.localEuler = {0, 0, 0};
+  // A finger that slid off the glass lets the toy go whole at the room's edge, clear of its
+  // walls, not out of the room.
+  eng::Vec3 p = self.position();
+  eng::Vec2 s = self.lossyScale();
+  float x = std::max(0.f, kRoom.x - std::fabs(self.size.x * s.x) / 2);
+  float y = std::max(0.f, kRoom.y - std::fabs(self.size.y * s.y) / 2);
+  eng::Vec3 inside{std::clamp(p.x, -x, x), std::clamp(p.y, -y, y), p.z};
+  if (inside.x != p.x || inside.y != p.y) self.setPosition(inside);
+  // The seed and the watering can lie straight again once let go. Let go on the pot, they
+  // come clear of it and drop in afresh, so the pot's touch tilts them again as they land.
+  if (self.name == "showerImage" || self.name == "seedImage") {
+    self.localEuler = {0, 0, 0};
+    body.liftClear();
+    self.setPosition(self.position() + eng::Vec3{0, kDropIn, 0});
+  }
 }
 
 void ApplicatorListener::onCollisionEnter2D(const eng::Collision2D& c) {
   // Eaten food is gone at the end of the frame; a second mouth in the same step finds nothing.
   if (gameObject().destroyPending()) return;
   eng::GameObject& other = *c.other;
+  knock_ = c.impactSpeed > kKnockSpeed;
   thingRules(other);
   foodAndDrinkRules(other);
   toolRules(other);
@@ -101,7 +118,7 @@ void ApplicatorListener::foodAndDrinkRules(eng::GameObject& other) {
   if (tag == "cone" && name == "iceCream" && coneCount() <= 4) {
     coneCount() += 1;
     eng::GameObject& copy = copyBack();
-    copy.req<eng::Image>().setColor(room::kFaint);
+    copy.req<eng::Image>().setColor(kFaint);
     auto& effect = other.child(0).req<eng::ParticleSystem>();
     effect.play();
     self.child(0).setActive(true);
@@ -155,6 +172,10 @@ void ApplicatorListener::eat(eng::GameObject& mouth, bool cone) {
   world().destroy(gameObject());
   if (cone) coneCount() -= 1;
   mouth.req<eng::Animation>().play("eating");
+}
+
+void ApplicatorListener::contactSound(void (SoundManager::*play)()) {
+  if (knock_) (SoundManager::instance().*play)();
 }
 
 eng::GameObject& ApplicatorListener::copyBack() {

@@ -18,6 +18,8 @@ class ParticleSystem;
 
 namespace game {
 
+class SoundManager;
+
 class ApplicatorListener : public eng::Component {
   LS_COMPONENT(ApplicatorListener)
  public:
@@ -34,6 +36,15 @@ class ApplicatorListener : public eng::Component {
   // Layers the food rules key on.
   static constexpr int kEdible = 5;
   static constexpr int kDropped = 6;
+  // World units a second along the contact's normal below which a touch makes no sound: the
+  // solver's own line between a bounce and coming to rest.
+  static constexpr float kKnockSpeed = 1.f;
+  // How far above what it was let go on a seed or a can starts to fall: beyond the physics'
+  // touching distance, so landing there is a touch of its own.
+  static constexpr float kDropIn = 0.05f;
+  // How far from the room's middle a finger carries a prop's edges: the walls' inner faces
+  // (9.9) less a hair, and the canvas's top and bottom.
+  static constexpr eng::Vec2 kRoom{9.85f, 5.f};
 
   void fields(eng::Fields& f) override;
   void start() override;
@@ -59,6 +70,11 @@ class ApplicatorListener : public eng::Component {
   void throwAwayOldest();       // the container's child 0, two seconds on
   static bool playing(eng::GameObject& character);
   void handOver(eng::GameObject& character, int figure);
+
+  // A contact's own sound, heard only when the touch is a real knock: a prop settling onto
+  // another, or resting on it while the physics finds the touch again, stays quiet.
+  void contactSound(void (SoundManager::*play)());
+  bool knock_ = false;  // the contact being handled met hard enough to be heard
 
   static eng::Task wait(eng::Ref<eng::ParticleSystem> effect);
   eng::Task wait1();

@@ -47,7 +47,7 @@ void ApplicatorListener::thingRules(eng::GameObject& other) {
   const bool onFloor = other.tag == "floor";
 
   if (tag == "things" && onFloor) self.req<eng::Rigidbody2D>().setConstraints(eng::Constraints::FreezeAll);
-  if (tag == "ball" && onFloor) SoundManager::instance().PlayballSound();
+  if (tag == "ball" && onFloor) contactSound(&SoundManager::PlayballSound);
 
   if (name == "tissuerollImage" && other.name == "trash") self.req<eng::Animation>().playDefault();
   // A used tissue: a fresh one waits in the box and the oldest one there goes two seconds on.
@@ -81,12 +81,12 @@ void ApplicatorListener::thingRules(eng::GameObject& other) {
   }
   for (const Jar& j : kJars)
     if (name == j.name && other.name == "burnerstandImage" && LabState::current().fire) {
-      (SoundManager::instance().*j.onTheFire)();
+      contactSound(j.onTheFire);
       obj->setActive(true);
     }
   for (const Jar& j : kJars)
     if (name == j.name && onFloor) {
-      if (j.clinks) SoundManager::instance().PlayutensilSound();
+      if (j.clinks) contactSound(&SoundManager::PlayutensilSound);
       obj->setActive(false);
     }
   if (name == "seedImage" && other.name == "potImage") {
@@ -107,7 +107,7 @@ void ApplicatorListener::toolRules(eng::GameObject& other) {
   if (self.tag == "ring" && other.name == "stack") self.setParent(&other, true);
   if (name == "hammer" && other.tag == "smash") {
     other.setActive(false);
-    SoundManager::instance().PlaySmashSound();
+    contactSound(&SoundManager::PlaySmashSound);
     startTask(wait1());
   }
   for (const Instrument& i : kInstruments)

@@ -11,6 +11,7 @@ void DrawLine::fields(eng::Fields& f) {
   f.field("currentLine", currentLine);
   f.field("lineRenderer", lineRenderer);
   f.field("parentObj", parentObj);
+  f.op("chooseChalk", [this](const std::string& colour) { chooseChalk(colour); });
 }
 
 eng::Vec2 DrawLine::finger() const { return eng::Camera::main().screenToWorld(world().input().pointer).xy(); }
@@ -30,6 +31,7 @@ void DrawLine::CreateLine() {
   eng::GameObject& stroke = world().instantiate(*lineTemplate, {0, 0, 0});
   currentLine = &stroke;
   lineRenderer = &stroke.req<eng::LineRenderer>();
+  if (chosen_) lineRenderer->color = chalk_;
   fingerPosition.clear();
   eng::Vec2 p = finger();
   fingerPosition.push_back(p);
@@ -37,6 +39,11 @@ void DrawLine::CreateLine() {
   lineRenderer->setPosition(0, {fingerPosition[0].x, fingerPosition[0].y, 0});
   lineRenderer->setPosition(1, {fingerPosition[1].x, fingerPosition[1].y, 0});
   stroke.setParent(&*parentObj, true);
+}
+
+void DrawLine::chooseChalk(const std::string& colour) {
+  chalk_ = eng::Assets::parseColor(colour);
+  chosen_ = true;
 }
 
 void DrawLine::UpdateLine(eng::Vec2 newFingerPos) {

@@ -3,6 +3,9 @@
 // of `lineTemplate`, a line of two points, placed under `parentObj`) and the held finger adds a
 // point whenever it has moved more than 0.1 world units from the last one, at most one point a
 // frame. Strokes are never removed: they stay until the scene goes.
+// A chalk piece on the ledge chooses the chalk (`chooseChalk`, "#rrggbb"): strokes begun after
+// it take that colour; until then they keep the template's own.
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -23,11 +26,14 @@ class DrawLine : public eng::Component {
 
   void fields(eng::Fields& f) override;
   void update() override;
+  void chooseChalk(const std::string& colour);
 
  private:
   void CreateLine();
   void UpdateLine(eng::Vec2 newFingerPos);
   eng::Vec2 finger() const;
+  bool chosen_ = false;
+  eng::Color chalk_;
 };
 
 }  // namespace game

@@ -32,7 +32,7 @@ RoomController::Branches Washroom::branches() {
       {"lightButton", light(Light, lightOn, 2)},
       {"tapButton", childToggle(tap, tapOn, room::kSilent)},
       {"purifierButton", childToggle(purifier, purifierOn, room::kSilent)},
-      {"corridorButton", goTo("SchoolCorridorScene")},
+      {"corridorButton", leave()},
   };
 }
 

@@ -44,7 +44,7 @@ RoomController::Branches classroom::branches() {
              board->setActive(false);
              classroomView().setActive(true);
            }},
-          {"corridorButton", goTo("SchoolUpperCorridorScene")}};
+          {"corridorButton", leave()}};
 }
 
 }  // namespace game

@@ -23,7 +23,7 @@ RoomController::Branches groundScript::branches() {
       {"ballImage (1)", bounceToggle(ball1, bounce1)},
       {"ballImage (2)", bounceToggle(ball2, bounce2)},
       {"characterButton", panel()},
-      {"outdoorButton", goTo("outdoorScene")},
+      {"outdoorButton", leave()},
   };
 }
 

@@ -26,7 +26,7 @@ RoomController::Branches labScript::branches() {
       {"lightButton", light(Light, lightOn, 1)},
       {"tapButton", childToggle(tap, tapOn, room::kSilent)},
       {"burnerButton", childToggle(burner, bubble, room::kSilent)},
-      {"corridorButton", goTo("SchoolUpperCorridorScene")},
+      {"corridorButton", leave()},
   };
 }
 

@@ -5,6 +5,7 @@
 #include "engine/services/ParentalGate.h"
 #include "game/audio/SoundManager.h"
 #include "game/shell/Room.h"
+#include "game/shell/ScenePlay.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ void MainScene::onfuncbtn() {
   using room::clicked;
   if (clicked("playButton")) {
     SoundManager::instance().PlayClickSound();
-    room::loadScene("outdoorScene");
+    room::loadScene(codeExit(kType, "playButton"));
   }
   if (clicked("yesButton")) {
     SoundManager::instance().PlayhomeSound();

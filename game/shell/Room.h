@@ -7,6 +7,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
+#include "game/actors/Tints.h"
 
 namespace eng {
 class GameObject;
@@ -20,9 +21,6 @@ namespace room {
 
 using Obj = eng::Ref<eng::GameObject>;
 using Costumes = std::vector<Obj>;
-
-inline const eng::Color kOpaque{1, 1, 1, 1};
-inline const eng::Color kFaint{1, 1, 1, 5.f / 255.f};
 
 // Start-sequence steps.
 void setResolution();  // 1440 x 720, full screen

@@ -2,6 +2,7 @@
 
 #include "engine/ui/EventSystem.h"
 #include "game/audio/SoundManager.h"
+#include "game/shell/ScenePlay.h"
 
 namespace game {
 
@@ -89,10 +90,10 @@ RoomController::Action RoomController::play(void (SoundManager::*effect)()) {
   return [effect] { (SoundManager::instance().*effect)(); };
 }
 
-RoomController::Action RoomController::goTo(const char* scene) {
-  return [scene] {
+RoomController::Action RoomController::leave() {
+  return [this] {
     SoundManager::instance().PlayhomeSound();
-    room::loadScene(scene);
+    room::loadScene(codeExit(typeName(), room::controlName()));
   };
 }
 

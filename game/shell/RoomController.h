@@ -90,8 +90,9 @@ class RoomController : public eng::Component {
   Action light(Obj& lamp, bool& on, int children);
   Action childToggle(Obj& obj, bool& on, bool withSound);
   Action play(void (SoundManager::*effect)());
-  // The home sound, then `scene` at once (no overlay, no ad).
-  Action goTo(const char* scene);
+  // The home sound, then at once (no overlay, no ad) the scene this room's declaration in
+  // game/Game.cpp names for the control clicked.
+  Action leave();
 
   bool gridOpen = false;
 

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/media/Animation.h"
 #include "game/audio/SoundManager.h"
+#include "game/shell/ScenePlay.h"
 
 namespace game {
 
@@ -12,12 +13,12 @@ void outdoorScene::roomFields(eng::Fields& f) {
 }
 
 void outdoorScene::OnBackKeyPressed() {
-  if (world().input().backPressed) room::loadScene("MainScene");
+  if (world().input().backPressed) room::loadScene(codeExit(kType, ""));
 }
 
 RoomController::Branches outdoorScene::branches() {
   return {
-      {"enterButton", goTo("SchoolCorridorScene")},
+      {"enterButton", leave()},
       {"Button", [this] { toggleDoor(); }},
       {"characterButton", panel()},
   };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Env.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
@@ -174,7 +175,7 @@ TEST_F(CoreTest, AFailingHandlerKeepsEarlierStepsAndOthersRun) {
   EXPECT_EQ(steps, 3);
   EXPECT_EQ(other, 3);
   Ref<GameObject> empty;
-  EXPECT_THROW(empty->name, Missing);
+  EXPECT_THROW(static_cast<void>(empty->name), Missing);
   std::vector<int> v{1};
   EXPECT_THROW(eng::at(v, 1), Missing);
 }
@@ -184,7 +185,7 @@ Task twoWaits(int& n) {
   ++n;
   co_await nextFrame();
   ++n;
-  Ref<GameObject>(world().find("nobody"))->name;  // ends the continuation, silently
+  static_cast<void>(Ref<GameObject>(world().find("nobody"))->name);  // ends the continuation, silently
   ++n;
 }
 
@@ -405,4 +406,27 @@ TEST(WorldSlots, BelongToTheirWorldSoANewWorldStartsClean) {
   EXPECT_FALSE(armed.get());
   EXPECT_TRUE(fresh.get());
   EXPECT_FALSE(lastMade);
+}
+
+// A switch set to 0 is off (it used to count as on merely by being set); a value that is no
+// switch value says so and is off.
+TEST(EnvSwitch, ReadsItsValue) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    bool on;
+    bool complains;
+  };
+  const Case cases[] = {{nullptr, false, false}, {"", false, false},   {"0", false, false}, {"off", false, false},
+                        {"false", false, false}, {"1", true, false},   {"on", true, false}, {"yes", true, false},
+                        {"true", true, false},   {"maybe", false, true}, {"2", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value) setenv("LS_TEST_SWITCH", c.value, 1);
+    else unsetenv("LS_TEST_SWITCH");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(eng::envSwitch("LS_TEST_SWITCH"), c.on);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("LS_TEST_SWITCH") != std::string::npos, c.complains) << said;
+  }
+  unsetenv("LS_TEST_SWITCH");
 }

@@ -413,6 +413,58 @@ TEST_F(PhysicsTest, DeactivatedOrDestroyedObjectsLeaveTheSimulation) {
   }
 }
 
+// A body and its colliders leave one by one, in either order, and come back: the body is whole
+// again and lands as before (a collider never keeps hold of a body that left).
+TEST_F(PhysicsTest, ABodyAndItsCollidersLeaveAndComeBackInAnyOrder) {
+  struct Case {
+    const char* what;
+    bool colliderFirst;  // leaves first
+    bool colliderBackFirst;
+  };
+  const std::vector<Case> cases = {
+      {"collider out first, back first", true, true},
+      {"collider out first, back last", true, false},
+      {"body out first, back first", false, false},
+      {"body out first, back last", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    registerPhysics(w);
+    GameObject& fl = w.create("floor");
+    fl.localPosition = {0, -3, 0};
+    fl.size = {20, 1};
+    fl.add<BoxCollider2D>();
+    auto& floorRec = fl.add<Recorder>();
+    GameObject& fig = w.create("figure");
+    fig.size = {1, 1};
+    auto& rb = fig.add<Rigidbody2D>();
+    GameObject& foot = w.create("foot", &fig);
+    foot.size = {1, 1};
+    auto& col = foot.add<BoxCollider2D>();
+    GameObject& hand = w.create("hand", &fig);
+    hand.localPosition = {0, 0.5f, 0};
+    hand.size = {0.5f, 0.5f};
+    hand.add<BoxCollider2D>();
+    w.runSeconds(0.1);
+    PhysicsSystem& ph = *w.system<PhysicsSystem>();
+    ASSERT_EQ(ph.bodyCount(), 2u);
+    auto leave = [&](bool collider) { (collider ? static_cast<Component&>(col) : rb).setEnabled(false); };
+    auto back = [&](bool collider) { (collider ? static_cast<Component&>(col) : rb).setEnabled(true); };
+    leave(c.colliderFirst);
+    w.step();
+    leave(!c.colliderFirst);
+    w.step();
+    back(c.colliderBackFirst);
+    w.step();
+    back(!c.colliderBackFirst);
+    w.runSeconds(2);
+    EXPECT_EQ(ph.bodyCount(), 2u);
+    EXPECT_EQ(floorRec.collisions(), 1);
+    EXPECT_NEAR(fig.position().y, -2, 0.05f);
+  }
+}
+
 TEST_F(PhysicsTest, ContactNeverReachesAnObjectDeactivatedByTheOtherSide) {
   GameObject& fl = floor();
   GameObject& fig = box("figure", {0, 0}, {1, 1}, BodyType::Dynamic);

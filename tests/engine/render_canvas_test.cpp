@@ -3,10 +3,15 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
+#include "engine/core/Draw.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
@@ -114,6 +119,63 @@ TEST_F(RenderCanvas, PressedButtonIsDarkerWithItsChildren) {
   w.step();
   canvas->draw(w);
   EXPECT_TRUE(near(at(0, 0), rgb(255, 255, 255)));
+}
+
+// A type the engine has never heard of draws once it registers its step: a square of its
+// colour on its object, after the object's picture (a later stage), shaded by a pressed button.
+struct Swatch : Component {
+  LS_COMPONENT(Swatch)
+  Color colour{1, 0, 0, 1};
+};
+const bool kSwatchDraws = registerDrawStep(Swatch::kType, [] {
+  DrawStep d;
+  d.stage = DrawStep::Stage::Lines;
+  d.draw = [](Component& c, Painter& p, Color tint) {
+    auto& s = static_cast<Swatch&>(c);
+    Vec2 centre = Camera::main().worldToScreen(s.gameObject().position());
+    Color k{s.colour.r * tint.r, s.colour.g * tint.g, s.colour.b * tint.b, s.colour.a * tint.a};
+    p.picture(Sprite(), centre, 72, 72, 0, false, false, 1, k, 0);
+  };
+  return d;
+}());
+
+TEST_F(RenderCanvas, ARegisteredDrawStepDrawsItsType) {
+  ASSERT_TRUE(kSwatchDraws);
+  struct Case {
+    const char* what;
+    bool enabled, underPressedButton, withPicture;
+    Color want;
+  };
+  const std::vector<Case> cases = {
+      {"drawn", true, false, false, rgb(255, 0, 0)},
+      {"switched off", false, false, false, Canvas::background()},
+      {"on top of its object's picture", true, false, true, rgb(255, 0, 0)},
+      {"under a pressed button", true, true, false, rgb(204, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    registerUi(world);
+    world.addEmptyScene("Room");
+    GameObject* parent = nullptr;
+    if (c.underPressedButton) {
+      GameObject& b = world.create("button");
+      b.size = {4, 4};
+      b.add<Image>().setSprite(world.assets().sprite("shape:rect:#ffffff00"));
+      b.add<Button>();
+      parent = &b;
+    }
+    GameObject& o = world.create("swatch", parent);
+    if (c.withPicture) {
+      o.size = {2, 2};
+      o.add<Image>().setSprite(world.assets().sprite("shape:rect:#0000ff"));
+    }
+    o.add<Swatch>().setEnabled(c.enabled);
+    if (c.underPressedButton) world.input().press({720, 360});
+    world.step();
+    canvas->draw(world);
+    EXPECT_TRUE(near(canvas->pixel(720, 360), c.want));
+  }
 }
 
 TEST_F(RenderCanvas, EmojiTextOverlaysAndStrokesLeaveInk) {
@@ -247,7 +309,9 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
     fresh->draw(w);
     auto first = frame(*fresh);
     EXPECT_LE(differing(kept, first), 8);
-    if (b->grain == 0) EXPECT_TRUE(near(at(st.shows.x, st.shows.y), st.colour, 0.05f));
+    if (b->grain == 0) {
+      EXPECT_TRUE(near(at(st.shows.x, st.shows.y), st.colour, 0.05f));
+    }
   }
   EXPECT_TRUE(near(at(-1, 1), rgb(0x2f, 0x6b, 0x4f))) << "the hidden stroke is not shown";
   // Each stroke drawn on its own, as a line on an object with more in it.
@@ -259,6 +323,57 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
 
 // A turn is rounded on its outer side, where the two segments' ends leave a wedge open, both
 // ways round; a sharp turn back is capped too.
+// A canvas drawing frame after frame starts from its copy of what stood still; whatever
+// changes, anywhere in the drawing order, each frame is the one a fresh canvas draws.
+TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
+  Image& wall = pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});
+  Image& door = pic("shape:round:#8fb8de:12", {-4, 0}, {2, 4});
+  Image& lamp = pic("shape:ellipse:#f2c14e", {3, 2}, {1, 1});
+  GameObject& label = w.create("label");
+  label.size = {4, 1};
+  label.setPosition({0, -3, 0});
+  Text& text = label.add<Text>();
+  text.setText("Hello");
+  Image& child = pic("shape:round:#c45b4a:8", {5, -2}, {1, 2});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"still", [] {}},
+      {"still again", [] {}},
+      {"the last picture moves", [&] { child.gameObject().setPosition({4, -2, 0}); }},
+      {"a middle one changes colour", [&] { lamp.setColor({0.5f, 0.5f, 1, 1}); }},
+      {"still", [] {}},
+      {"the first one changes", [&] { wall.setColor({0.9f, 0.9f, 0.9f, 1}); }},
+      {"one goes", [&] { door.gameObject().setActive(false); }},
+      {"the text changes", [&] { text.setText("Bye"); }},
+      {"it comes back", [&] { door.gameObject().setActive(true); }},
+      {"still", [] {}},
+      {"still", [] {}},
+  };
+  fs::path dir = fs::temp_directory_path() / ("ls-fresh-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.change();
+    for (int i = 0; i < 3; ++i) {
+      w.step();
+      canvas->draw(w);
+    }
+    auto fresh = Canvas::headless();
+    fresh->draw(w);
+    ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
+    ASSERT_TRUE(fresh->savePng((dir / "fresh.png").string()));
+    EXPECT_TRUE(bytes(dir / "kept.png") == bytes(dir / "fresh.png"));
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};

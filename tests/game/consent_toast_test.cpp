@@ -85,7 +85,9 @@ TEST_F(Services, TheConsentFormCycle) {
       EXPECT_EQ((*update)["debugGeography"], "EEA");
       EXPECT_EQ((*update)["underAgeOfConsent"], !c.untagged);
     }
-    if (c.steps.back() == "loaded") EXPECT_NE(manager.consentForm(), nullptr);
+    if (c.steps.back() == "loaded") {
+      EXPECT_NE(manager.consentForm(), nullptr);
+    }
     world.destroy(obj);
     world.step();
   }

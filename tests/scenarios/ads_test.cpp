@@ -13,6 +13,7 @@
 #include "engine/services/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "game/anim/TapAnswer.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
 #include "game/services/ToastMessage.h"
@@ -212,7 +213,8 @@ TEST(AdsInTheGame, TheQuitPanelBringsTheLargeBannerAndTheSmallOneStepsBack) {
 
 // ---- Where ads sit -------------------------------------------------------------------------
 
-// What a child's finger would work at that point: a control or something to drag.
+// What a child's finger would work at that point: a control, something to drag or a picture
+// that answers a tap.
 eng::GameObject* playTargetAt(eng::Vec2 p) {
   auto* es = eng::EventSystem::current();
   eng::GameObject* hit = es ? es->hitTest(p) : nullptr;
@@ -220,7 +222,7 @@ eng::GameObject* playTargetAt(eng::Vec2 p) {
   if (eng::Button* b = eng::buttonAtOrAbove(hit)) return &b->gameObject();
   for (eng::GameObject* o = hit; o; o = o->parent())
     for (auto& c : o->components())
-      if (c->alive() && c->handlesDrag()) return o;
+      if (c->alive() && (c->handlesDrag() || dynamic_cast<const game::TapAnswer*>(c.get()))) return o;
   return nullptr;
 }
 

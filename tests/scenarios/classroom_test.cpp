@@ -35,7 +35,7 @@ struct Classroom : ::testing::Test {
 };
 
 TEST_F(Classroom, DoorLightLampPanelAndBoardAnswerAsTheyShould) {
-  const eng::Color faint = game::room::kFaint, opaque = game::room::kOpaque;
+  const eng::Color faint = game::kFaint, opaque = game::kOpaque;
   // The door's way out sits in its middle; its top half closes it.
   std::string door = px({g.obj("closedoorButton").position().x, 1.4f});
   play::playRows(g, "classroom", {

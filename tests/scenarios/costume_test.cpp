@@ -18,8 +18,6 @@ void walkIn(play::Game& g) {
   ASSERT_EQ(g.scene(), "SchoolCorridorScene");
 }
 
-constexpr auto px = &play::Game::px;
-
 // Presses on the wardrobe item and moves it through the points, a little at a time.
 void dragItem(play::Game& g, std::vector<eng::Vec2> points) { g.dragVia(g.obj("costumeItem"), points, 20); }
 

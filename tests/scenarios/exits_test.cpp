@@ -1,7 +1,8 @@
 // Every way out of every shipped scene, found by its binding rather than listed by hand: the
 // control is tapped (after the door it sits behind has been opened) and the scene it names
 // must follow through the loading overlay within the overlay's time and three seconds more.
-// The few ways out that the game's code takes at once are listed, as no binding shows them.
+// The ways out that the game's code takes at once come from the scenes' declaration
+// (game::scenePlays()), as no binding shows them.
 #include <functional>
 
 #include "engine/core/SceneData.h"
@@ -54,6 +55,11 @@ std::vector<Exit> boundExits(const std::string& scene) {
   return out;
 }
 
+void walkAll(eng::GameObject& o, const std::function<void(eng::GameObject&)>& fn) {
+  fn(o);
+  for (auto* c : o.children()) walkAll(*c, fn);
+}
+
 void tapAt(play::Game& g, eng::GameObject& o) {
   eng::Vec2 p = eng::worldToScreen(o.position().xy());
   g.run("tap " + std::to_string(p.x) + " " + std::to_string(p.y));
@@ -99,37 +105,56 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
   }
 }
 
-// What the code loads at once, behind the steps that show the control.
-struct CodeExit {
-  std::string scene;
-  std::vector<std::string> before;
-  std::string control, target;
-};
-const std::vector<CodeExit> kCodeExits = {
-    {"MainScene", {"wait 3"}, "playButton", "outdoorScene"},
-    {"outdoorScene", {"tap Button", "wait 1"}, "enterButton", "SchoolCorridorScene"},
-    {"classroomScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
-    {"groundScene", {}, "outdoorButton", "outdoorScene"},
-    {"labScene", {}, "corridorButton", "SchoolUpperCorridorScene"},
-    {"washroomScene", {}, "corridorButton", "SchoolCorridorScene"},
-};
+// The ways out the code takes at once, as the scenes' declaration lists them: the control
+// (once it shows, after tapping what shows it) loads its scene within two frames.
+TEST(Exits, EveryCodeExitLeadsOnAtOnce) {
+  for (const game::ScenePlay& s : game::scenePlays())
+    for (const game::CodeExit& c : s.codeExits) {
+      if (c.control.empty()) continue;  // the back key
+      SCOPED_TRACE(s.scene + ": " + c.control + " -> " + c.scene);
+      play::Game g(s.scene);
+      g.run("frames 2");
+      if (!c.shownBy.empty()) g.run({"tap " + c.shownBy, "wait 1"});
+      // The menu shows its play button after its opening.
+      for (int i = 0; i < 300 && !g.world().find(c.control); ++i) g.run("frames 1");
+      ASSERT_NE(g.world().find(c.control), nullptr) << "the control never shows";
+      g.run({"tap " + c.control, "frames 2"});
+      EXPECT_EQ(g.scene(), c.scene);
+    }
+}
 
-TEST(Exits, TheMenuTheFrontAndTheRoomsWaysBackLeadOnAtOnce) {
-  for (auto& c : kCodeExits) {
-    SCOPED_TRACE(c.scene + ": " + c.control);
-    play::Game g(c.scene);
-    g.run("frames 2");
-    for (auto& line : c.before) g.run(line);
-    g.run({"tap " + c.control, "frames 2"});
-    EXPECT_EQ(g.scene(), c.target);
+// The declaration and the catalogue agree: every catalogued scene is declared, and its file
+// holds the controller declared for it.
+TEST(Exits, EveryCatalogueSceneIsDeclaredWithItsController) {
+  std::vector<std::string> catalogued;
+  {
+    play::Game g;
+    for (auto& e : g.world().catalogue()) catalogued.push_back(e.name);
   }
+  for (const std::string& scene : catalogued) {
+    SCOPED_TRACE(scene);
+    auto s = std::find_if(game::scenePlays().begin(), game::scenePlays().end(),
+                          [&](const game::ScenePlay& p) { return p.scene == scene; });
+    ASSERT_NE(s, game::scenePlays().end()) << "not declared in game/Game.cpp";
+    play::Game g(scene);
+    bool found = false;
+    for (auto& r : g.world().scenes().back()->roots())
+      walkAll(*r, [&](eng::GameObject& o) {
+        for (auto& c : o.components()) found = found || s->controller == c->typeName();
+      });
+    EXPECT_TRUE(found) << "no " << s->controller << " in the scene";
+  }
+  for (const game::ScenePlay& s : game::scenePlays())
+    EXPECT_NE(std::find(catalogued.begin(), catalogued.end(), s.scene), catalogued.end())
+        << s.scene << " is declared but not in the catalogue";
 }
 
 // Every scene can be left: through a binding, or by the code's own way out.
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    bool byCode = std::any_of(kCodeExits.begin(), kCodeExits.end(), [&](const CodeExit& c) { return c.scene == e.name; });
+    bool byCode = std::any_of(game::scenePlays().begin(), game::scenePlays().end(),
+                              [&](const game::ScenePlay& s) { return s.scene == e.name && !s.codeExits.empty(); });
     EXPECT_TRUE(byCode || !boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }

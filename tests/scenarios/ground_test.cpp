@@ -92,6 +92,24 @@ TEST_F(Ground, ABallSoundsEachTimeItLandsOnTheFloor) {
   EXPECT_EQ(sounds.size(), static_cast<size_t>(landings)) << "nothing else sounds";
 }
 
+// Each ball tapped falls to the ground (none stays up on the slide), sounds as it lands and
+// bounces, and then lies still and silent: resting balls used to hop and clatter for ever.
+TEST_F(Ground, TappedBallsLandOnTheGroundAndComeToRestSilently) {
+  const char* balls[] = {"ballImage", "ballImage (1)", "ballImage (2)"};
+  for (const char* b : balls) g.run(std::string("tap \"") + b + "\"");
+  g.run("wait 10");
+  std::vector<std::string> landing = g.sounds();
+  EXPECT_GE(std::count(landing.begin(), landing.end(), "ball"), 3) << "each lands with a sound";
+  const float floorTop = g.obj("indoorfloorCollider").position().y + g.obj("indoorfloorCollider").size.y / 2;
+  for (const char* b : balls) {
+    SCOPED_TRACE(b);
+    EXPECT_LT(g.obj(b).position().y, floorTop + 1.f) << "on the ground";
+    EXPECT_LT(body(b).velocity().length(), 0.05f) << "at rest";
+  }
+  g.run("wait 20");
+  EXPECT_EQ(g.sounds(), Sounds{});
+}
+
 TEST_F(Ground, AFrozenBallIsFreedByADragAndFallsWhereItIsLetGo) {
   g.run({"tap ballImage", "wait 0.2", "tap ballImage"});
   ASSERT_EQ(body("ballImage").constraints(), eng::Constraints::FreezeAll);

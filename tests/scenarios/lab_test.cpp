@@ -1,13 +1,17 @@
 // The laboratory from its real scene file, played through the input path: its toggles, its two
 // experiments (the burner and the flasks, the seed and the watering can), the toys under the
 // bench, the shelf's things and the three stools.
+#include <cmath>
+
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Image.h"
 #include "game/rooms/labScript.h"
 #include "play.h"
 #include "room_table.h"
 #include "seats.h"
 #include "targets.h"
+#include "toybox_check.h"
 
 namespace {
 
@@ -136,9 +140,9 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   eng::GameObject& pot = o("potImage");
   Vec2 canHome = can.position().xy();
   auto toThePot = [&](eng::GameObject& prop) {
-    // Pushed against the pot's side and still held: a tilt lasts until it is let go.
+    // Lowered into the pot's top and still held: a tilt lasts until it is let go.
     Vec2 p = pot.position().xy();
-    g.holdVia(prop, {{prop.position().x, p.y + 0.05f}, {p.x + 0.95f, p.y + 0.05f}});
+    g.holdVia(prop, {{prop.position().x, p.y + 2.0f}, {p.x, p.y + 2.0f}, {p.x, p.y + 0.6f}});
   };
   toThePot(can);
   EXPECT_FLOAT_EQ(can.localEuler.z, 0.f);
@@ -151,6 +155,7 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   g.run("release");
   EXPECT_FLOAT_EQ(seed.localEuler.z, 0.f);  // straight again once let go
   g.run("wait 1");
+  EXPECT_FLOAT_EQ(seed.localEuler.z, 45.f);  // and tilted again as it drops into the pot
 
   toThePot(can);
   EXPECT_FLOAT_EQ(can.localEuler.z, 45.f);
@@ -158,6 +163,8 @@ TEST_F(Lab, TheWateringCanMakesThePlantGrowOnlyOnceASeedIsIn) {
   g.run("release");
   EXPECT_FLOAT_EQ(can.localEuler.z, 0.f);
   EXPECT_TRUE(pot.child(0).activeSelf());
+  g.run("wait 1");
+  EXPECT_FLOAT_EQ(can.localEuler.z, 45.f);
   EXPECT_EQ(g.sounds(), Sounds{});
 
   // Dropped onto the pot from above, the seed tilts where it lands and stays so.
@@ -188,6 +195,89 @@ TEST_F(Lab, TheHammerHidesARockAndAllFourAreBackASecondAndAHalfLater) {
   EXPECT_EQ(rocks.childCount(), 4u);
 }
 
+// Let go over the rocks, the hammer hides only what it touches, and every rock comes back at
+// its full size (a hidden rock lies flat; it used to come back flat and stay so).
+TEST_F(Lab, RocksTheHammerHitsComeBackAtTheirFullSize) {
+  eng::GameObject& rocks = o("rockBox");
+  eng::GameObject& hammer = o("hammer");
+  g.dragVia(hammer, {{-2.0f, 0.0f}, {-2.0f, -0.9f}});
+  g.run("wait 0.5");
+  int hidden = 0;
+  for (int i = 0; i < 4; ++i) hidden += !rocks.child(i).activeSelf();
+  EXPECT_GE(hidden, 1);
+  EXPECT_LE(hidden, 2) << "one rock a touch, and a hammer touches two at most";
+  g.run("wait 2");
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(rocks.child(i).activeSelf());
+    EXPECT_NEAR(rocks.child(i).localScale.x, 1.f, 1e-3);
+    EXPECT_NEAR(rocks.child(i).localScale.y, 1.f, 1e-3);
+  }
+}
+
+// A ring taken off the toy and let go in the room is a toy where it lands, not behind the
+// flasks on the bench.
+TEST_F(Lab, ARingLetGoAnywhereInTheRoomStaysInSight) {
+  for (eng::Vec2 at : {eng::Vec2{0.f, 0.5f}, eng::Vec2{-3.f, 2.5f}, eng::Vec2{7.f, 1.5f}}) {
+    SCOPED_TRACE(std::to_string(at.x) + " " + std::to_string(at.y));
+    eng::GameObject& stack = o("stack");
+    eng::GameObject* top = nullptr;
+    for (eng::GameObject* k : stack.children())
+      if (k->tag == "ring") top = k;
+    ASSERT_NE(top, nullptr);
+    eng::Ref<eng::GameObject> ring = top;
+    g.dragVia(*ring, {at});
+    g.run("wait 3");
+    EXPECT_EQ(ring->parent(), &o("FloorProps"));
+    EXPECT_EQ(toybox::check(g, *ring, true), "");
+  }
+}
+
+// Four flasks let go one after another on the lit stand all rest on it, each reacting: they
+// used to pile up on one another until the top one reached the banner.
+TEST_F(Lab, FlasksLetGoOnTheStandDoNotPileUp) {
+  lightTheBurner();
+  for (const char* jar : {"purplejarImage", "pinkjarImage", "bluejarImage", "yellowjarImage"}) onTheStand(jar);
+  g.run("wait 1");
+  float stand = o("burnerstandImage").position().y;
+  for (const char* jar : {"purplejarImage", "pinkjarImage", "bluejarImage", "yellowjarImage"}) {
+    SCOPED_TRACE(jar);
+    EXPECT_LT(o(jar).position().y, stand + 1.5f) << "on the stand, not on another flask";
+    EXPECT_TRUE(reacting(jar));
+  }
+}
+
+// Seed and can let go on the pot come to rest tilted, and the plant they grow is in sight.
+TEST_F(Lab, TheSeedAndTheCanRestTiltedAndThePlantShows) {
+  eng::GameObject& pot = o("potImage");
+  eng::Vec2 p = pot.position().xy();
+  for (const char* prop : {"seedImage", "showerImage"}) {
+    g.dragVia(o(prop), {{o(prop).position().x, p.y + 2.5f}, {p.x, p.y + 2.5f}, {p.x, p.y + 0.7f}});
+    g.run("wait 2");
+    EXPECT_FLOAT_EQ(o(prop).localEuler.z, 45.f) << prop;
+  }
+  eng::GameObject& plant = pot.child(0);
+  ASSERT_TRUE(plant.activeSelf());
+  g.run("wait 1");  // grown
+  // The share of the plant's picture that the seed and the can leave open.
+  eng::WorldRect r = eng::worldRect(plant);
+  int open = 0;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j) {
+      eng::Vec2 at{r.center.x + r.size.x * ((static_cast<float>(i) + 0.5f) / 10 - 0.5f),
+                   r.center.y + r.size.y * ((static_cast<float>(j) + 0.5f) / 10 - 0.5f)};
+      bool covered = false;
+      for (const char* prop : {"seedImage", "showerImage"}) {
+        eng::WorldRect q = eng::worldRect(o(prop));
+        float half = std::max(q.size.x, q.size.y) * 0.5f;  // tilted: the box around it
+        covered = covered || (std::fabs(at.x - q.center.x) < half && std::fabs(at.y - q.center.y) < half);
+      }
+      open += !covered;
+    }
+  EXPECT_GE(open, 60) << "of 100 points of the plant";
+  EXPECT_GE(plant.localScale.y, 0.99f);
+}
+
 TEST_F(Lab, ARingGoesOntoTheToyAndAThingSettlesOnTheFloor) {
   eng::GameObject& stack = o("stack");
   eng::GameObject& ring = *stack.children().back();  // the top ring
@@ -196,7 +286,8 @@ TEST_F(Lab, ARingGoesOntoTheToyAndAThingSettlesOnTheFloor) {
   g.run("wait 1");
   EXPECT_EQ(ring.parent(), &o("FloorProps"));  // on the floor beside the toy
   // Let go over the toy's base: while it is carried each move takes it back to its container.
-  g.dragVia(ring, {{4.3f, -2.6f}, {3.9f, -2.7f}});
+  // (The finger holds the ring's grip, which stands on its band.)
+  g.dragVia(ring, {{4.3f, -2.25f}, {3.9f, -2.35f}});
   g.run("wait 0.5");
   EXPECT_EQ(ring.parent(), &stack);
 

@@ -1,11 +1,13 @@
-// What a scene file builds, object by object, against the dump kept beside the tests: a file
-// rewritten in another form (templates, reordered keys, rounded numbers) must build the same
-// scene. After a change made on purpose, write the dumps again with
+// What each scene file of the catalogue builds, object by object, against the dump kept beside
+// the tests: a file rewritten in another form (templates, reordered keys, rounded numbers) must
+// build the same scene, and a picture moved off the canvas shows as a difference.
+// After a change made on purpose (or for a new scene), write the dumps again with
 //   LS_UPDATE_DUMPS=1 build/release/tests/scenarios_tests --gtest_filter='SceneDumps.*'
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "engine/core/Env.h"
 #include "engine/core/SceneData.h"
 #include "play.h"
 
@@ -23,22 +25,28 @@ std::string lines(const json& objects) {
   return out + "]\n";
 }
 
+// Every scene of the catalogue has its dump, named after the scene; one missing is made by
+// the update run, one left over from a scene no longer listed fails.
 TEST(SceneDumps, EachSceneBuildsWhatItsDumpRecords) {
   play::Game g;
-  bool update = std::getenv("LS_UPDATE_DUMPS") != nullptr;
-  int compared = 0;
-  for (auto& entry : fs::directory_iterator(kDumps)) {
-    std::string scene = entry.path().stem().string();
-    SCOPED_TRACE(scene);
-    fs::path file = fs::path(LS_SOURCE_DATA_DIR) / "scenes" / (scene + ".json");
-    json now = eng::describeSceneFile(g.world(), file.string(), scene);
+  bool update = eng::envSwitch("LS_UPDATE_DUMPS");
+  std::set<std::string> listed;
+  for (auto& entry : g.world().catalogue()) {
+    SCOPED_TRACE(entry.name);
+    listed.insert(entry.name + ".json");
+    fs::path dump = kDumps / (entry.name + ".json");
+    fs::path file = fs::path(LS_SOURCE_DATA_DIR) / "scenes" / entry.file;
+    json now = eng::describeSceneFile(g.world(), file.string(), entry.name);
     if (update) {
-      std::ofstream(entry.path()) << lines(now);
+      std::ofstream(dump) << lines(now);
       continue;
     }
-    std::ifstream in(entry.path());
+    std::ifstream in(dump);
+    if (!in) {
+      ADD_FAILURE() << "no dump " << dump << "; make it with LS_UPDATE_DUMPS=1";
+      continue;
+    }
     json before = json::parse(in);
-    ++compared;
     size_t n = std::min(before.size(), now.size());
     for (size_t i = 0; i < n; ++i)
       if (before[i] != now[i]) {
@@ -47,9 +55,9 @@ TEST(SceneDumps, EachSceneBuildsWhatItsDumpRecords) {
       }
     EXPECT_EQ(before.size(), now.size()) << "objects in the dump and built";
   }
-  if (!update) {
-    EXPECT_GT(compared, 0) << "no dumps in " << kDumps;
-  }
+  for (auto& entry : fs::directory_iterator(kDumps))
+    EXPECT_TRUE(listed.count(entry.path().filename().string()))
+        << entry.path() << " is the dump of no scene in the catalogue";
 }
 
 }  // namespace

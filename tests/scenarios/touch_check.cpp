@@ -382,6 +382,28 @@ void putAway(play::Game& g) {
 }
 
 
+// Plays the step and tells the first sign of an answer within two frames, "" for none. What
+// moves by itself in two idle frames before it is left out of the comparison.
+std::string answerTo(play::Game& g, const Step& step) {
+  eng::World& w = g.world();
+  g.take();
+  Screen a = screen(w);
+  g.run("frames 2");
+  Screen b = screen(w);
+  g.take();
+  std::set<const GameObject*> restless;
+  difference(a, b, {}, &restless);
+  movingByThemselves(w, restless);
+  Screen c;
+  std::string answer;
+  play(g, step, [&] {
+    if (step.way == Way::Tap) g.run("frames 1");
+    c = screen(w);
+    answer = heard(g.take());
+  });
+  return answer.empty() ? difference(b, c, restless) : answer;
+}
+
 Step stepFor(const GameObject& t, Way way, Vec2 centre, float dragPx) {
   Step s;
   s.way = way;
@@ -397,6 +419,11 @@ Step stepFor(const GameObject& t, Way way, Vec2 centre, float dragPx) {
 }
 
 }  // namespace
+
+Square fingerSquare(play::Game& g, const eng::GameObject& t) {
+  Reach r = reach(g.world(), t);
+  return {r.points > 0 ? r.square : 0.f, r.centre};
+}
 
 std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Options& opt) {
   eng::World& w = g.world();
@@ -509,22 +536,7 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
     }
     Step step = stepFor(*t, item.way, r.centre, opt.dragPx);
     step.key = item.key;
-    // What moves by itself in two idle frames is left out of the comparison.
-    g.take();
-    Screen a = screen(w);
-    g.run("frames 2");
-    Screen b = screen(w);
-    g.take();
-    std::set<const GameObject*> restless;
-    difference(a, b, {}, &restless);
-    movingByThemselves(w, restless);
-    Screen c;
-    play(g, step, [&] {
-      if (item.way == Way::Tap) g.run("frames 1");
-      c = screen(w);
-      f.answer = heard(g.take());
-    });
-    if (f.answer.empty()) f.answer = difference(b, c, restless);
+    f.answer = answerTo(g, step);
     f.answered = !f.answer.empty();
     record(item, f);
     g.run("wait " + std::to_string(opt.afterStep));
@@ -540,6 +552,190 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
       f.way = k.second;
       out.push_back(f);
     }
+  return out;
+}
+
+namespace {
+
+// A picture the child sees: a shown Image that is not faint (a door drawn open, a light off).
+bool visiblePicture(const GameObject& o) {
+  auto* img = o.get<eng::Image>();
+  return img && img->enabled() && img->sprite() && img->color().a >= 0.1f;
+}
+
+// The topmost picture drawn at a world point, in drawing order (hierarchy order across the
+// loaded scenes), whether or not it takes hits.
+const GameObject* topIn(const GameObject& o, Vec2 wp) {
+  if (!o.activeSelf()) return nullptr;
+  const auto& kids = o.children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (const GameObject* h = topIn(**it, wp)) return h;
+  auto* img = o.get<eng::Image>();
+  if (visiblePicture(o) && eng::worldRect(o, &img->sprite()).contains(wp)) return &o;
+  return nullptr;
+}
+
+const GameObject* topPicture(eng::World& w, Vec2 canvasPx) {
+  Vec2 wp = eng::screenToWorld(canvasPx);
+  const auto& scenes = w.scenes();
+  for (auto sc = scenes.rbegin(); sc != scenes.rend(); ++sc) {
+    const auto& roots = (*sc)->roots();
+    for (auto r = roots.rbegin(); r != roots.rend(); ++r)
+      if (const GameObject* h = topIn(**r, wp)) return h;
+  }
+  return nullptr;
+}
+
+// Where each picture shows on top and a press works nothing else, every kSamplePx over the
+// canvas: per picture, the largest square of such points and its middle.
+std::map<const GameObject*, Reach> quietPictures(eng::World& w) {
+  std::map<const GameObject*, Reach> out;
+  if (coveredWhole(w)) return out;
+  auto* es = eng::EventSystem::current();
+  auto banners = eng::ads::network(w).visibleBanners();
+  bool drawing = false;
+  w.forEachObject([&](GameObject& o) {
+    if (drawsOn(o) && o.activeInHierarchy()) drawing = true;
+  });
+  if (drawing) return out;  // every press draws
+  const int nx = static_cast<int>(eng::kCanvasW / kSamplePx), ny = static_cast<int>(eng::kCanvasH / kSamplePx);
+  std::vector<const GameObject*> top(static_cast<size_t>(nx * ny), nullptr);
+  auto point = [&](int i, int j) { return Vec2{(static_cast<float>(i) + 0.5f) * kSamplePx, (static_cast<float>(j) + 0.5f) * kSamplePx}; };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      Vec2 p = point(i, j);
+      // Near an ad a picture keeps still, so a finger is never led onto it.
+      if (std::any_of(banners.begin(), banners.end(), [&](auto& r) {
+            return p.x >= r.x - kAdMarginPx && p.x <= r.x + r.w + kAdMarginPx && p.y >= r.y - kAdMarginPx &&
+                   p.y <= r.y + r.h + kAdMarginPx;
+          }))
+        continue;
+      if (es && owner(es->hitTest(p))) continue;
+      top[static_cast<size_t>(j * nx + i)] = topPicture(w, p);
+    }
+  // Largest square of one picture ending at each point.
+  std::vector<int> run(top.size(), 0);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const GameObject* o = top[static_cast<size_t>(j * nx + i)];
+      if (!o) continue;
+      auto at = [&](int a, int b) {
+        return a < 0 || b < 0 || top[static_cast<size_t>(b * nx + a)] != o ? 0 : run[static_cast<size_t>(b * nx + a)];
+      };
+      int r = std::min({at(i - 1, j), at(i, j - 1), at(i - 1, j - 1)}) + 1;
+      run[static_cast<size_t>(j * nx + i)] = r;
+      Reach& best = out[o];
+      ++best.points;
+      if (static_cast<float>(r) * kSamplePx > best.square) {
+        best.square = static_cast<float>(r) * kSamplePx;
+        float back = static_cast<float>(r - 1) / 2;
+        best.centre = point(i, j) - Vec2{back * kSamplePx, back * kSamplePx};
+      }
+    }
+  return out;
+}
+
+bool scenery(const GameObject& o) { return o.tag == "scenery"; }
+
+}  // namespace
+
+std::string Picture::describe() const {
+  Found f;
+  f.name = name;
+  f.path = path;
+  return f.describe();
+}
+
+std::vector<Picture> checkPictures(play::Game& g, const std::string& scene, const std::vector<Found>& found,
+                                   const Options& opt) {
+  eng::World& w = g.world();
+  const auto baseline = w.prefs().all();
+  Index ix;
+  auto fresh = [&](const std::vector<Step>& path) {
+    for (auto& [k, v] : w.prefs().all()) {
+      auto b = baseline.find(k);
+      int want = b != baseline.end() ? b->second : 0;
+      if (v != want) w.prefs().setInt(k, want);
+    }
+    putAway(g);
+    w.loadSceneNow(scene);
+    ix = index(w);
+    g.run("wait 4");  // what comes up by itself has come up
+    for (auto& s : path) {
+      play(g, s);
+      g.run("wait " + std::to_string(opt.afterStep));
+    }
+  };
+  // The states to look in: as the scene loads, and after each way a target was reached and
+  // worked (a door opened, a close-up shown, a panel out).
+  std::vector<std::vector<Step>> states{{}};
+  std::set<std::string> seenStates{""};
+  for (auto& f : found) {
+    if (!f.reached || f.way != Way::Tap) continue;
+    Found last;
+    last.name = f.name;
+    last.path = f.path;
+    std::string d = last.describe();
+    if (!seenStates.insert(d).second) continue;
+    std::vector<Step> path = f.path;
+    Step tap;
+    tap.target = f.name;
+    path.push_back(tap);  // placeholder, filled below from where the target shows
+    states.push_back(path);
+  }
+  struct Item {
+    std::string key, name;
+    std::vector<Step> path;
+    float square;
+  };
+  std::vector<Item> items;
+  std::set<std::string> known;
+  for (auto& path : states) {
+    std::vector<Step> steps(path.begin(), path.end());
+    if (!steps.empty() && steps.back().at.empty()) {
+      // The last step taps the target by name where it now can be hit.
+      Step last = steps.back();
+      steps.pop_back();
+      fresh(steps);
+      GameObject* t = nullptr;
+      for (auto [c, way] : candidates(w))
+        if (!t && way == Way::Tap && c->name == last.target && c->activeInHierarchy() && reach(w, *c, true).points) t = c;
+      if (!t) continue;
+      Reach r = reach(w, *t);
+      last = stepFor(*t, Way::Tap, r.centre, opt.dragPx);
+      play(g, last);
+      g.run("wait " + std::to_string(opt.afterStep));
+      if (g.scene() != scene) continue;
+      steps.push_back(last);
+    } else {
+      fresh(steps);
+    }
+    for (auto& [o, r] : quietPictures(w)) {
+      if (r.square < kFingerPx || scenery(*o)) continue;
+      std::string k = keyOf(ix, *o);
+      if (!known.insert(k).second) continue;
+      Step tap;
+      tap.way = Way::Tap;
+      tap.target = o->name;
+      tap.key = k;
+      tap.at.push_back(r.centre);
+      auto path2 = steps;
+      path2.push_back(tap);
+      items.push_back({k, o->name, path2, r.square});
+    }
+  }
+  std::vector<Picture> out;
+  for (auto& item : items) {
+    Picture p;
+    p.name = item.name;
+    p.square = item.square;
+    std::vector<Step> before(item.path.begin(), item.path.end() - 1);
+    p.path = before;
+    fresh(before);
+    p.answer = answerTo(g, item.path.back());
+    p.answered = !p.answer.empty();
+    out.push_back(p);
+  }
   return out;
 }
 

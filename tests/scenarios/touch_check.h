@@ -47,6 +47,8 @@ struct Found {
 // Side of the square a small finger needs, and the distance between the points sampled (a
 // square close to the finger's size is measured again to the pixel).
 constexpr float kFingerPx = 80, kSamplePx = 4;
+// How far from a banner a picture that answers must keep (half a small finger).
+constexpr float kAdMarginPx = 40;
 
 struct Options {
   float afterStep = 1.0f;   // seconds a revealing step is given before the look for new targets
@@ -56,8 +58,32 @@ struct Options {
   std::vector<std::vector<std::string>> routes;
 };
 
+// A picture that looks like a thing but is no target: at least a finger wide where it shows
+// on top (a press there works no control, drag or drawing; further than kAdMarginPx from a
+// banner), and not scenery (tagged "scenery": walls, floor, sky, bars). It must answer a tap.
+struct Picture {
+  std::string name;
+  std::vector<Step> path;  // the steps that show it from a freshly loaded scene
+  float square = 0;        // side of the largest square of canvas px where it shows on top
+  bool answered = false;
+  std::string answer;
+  std::string describe() const;
+};
+
 // Plays every target of the scene. `g` has been running from the menu (so the ads are up);
 // the scene is loaded afresh for every target, the preferences put back as they were.
 std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Options& options = {});
+
+// Where a finger can work `t` as the scene stands: the largest square of canvas px whose
+// presses reach it (0 when none does) and where to press in it.
+struct Square {
+  float side = 0;
+  eng::Vec2 centre;
+};
+Square fingerSquare(play::Game& g, const eng::GameObject& t);
+
+// Taps every such picture of the scene as it loads and as the found targets' paths leave it.
+std::vector<Picture> checkPictures(play::Game& g, const std::string& scene, const std::vector<Found>& found,
+                                   const Options& options = {});
 
 }  // namespace touch

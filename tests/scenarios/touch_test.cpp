@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "engine/core/Env.h"
 #include "engine/services/Ads.h"
 #include "game/anim/Beckon.h"
 #include "touch_check.h"
@@ -30,13 +32,11 @@ struct Listed {
 };
 
 // Targets that stay silent and still on a tap, as the room's design wants them.
-const Listed kSilent[] = {
-    {"SchoolCorridorScene", "bonusUnicorn",
-     "locked until its rewarded video has been watched; the badge on it, which plays the video, answers"},
-};
+// (None now: the locked unicorn wiggles and bounces its badge.)
+const std::vector<Listed> kSilent = {};
 
 // Targets no finger reaches (by name: a copy of one that is shown is checked as any other).
-const Listed kNeverShown[] = {
+const std::vector<Listed> kNeverShown = {
     {"SchoolCorridorScene", "food",
      "the counter's dish templates, kept hidden and only copied; a copy is checked once a dish is chosen and ordered"},
 };
@@ -57,9 +57,9 @@ touch::Options optionsFor(const std::string& scene) {
   return o;
 }
 
-const Listed* listed(const Listed* begin, const Listed* end, const std::string& scene, const std::string& name) {
-  for (const Listed* l = begin; l != end; ++l)
-    if (scene == l->scene && name == l->target) return l;
+const Listed* listed(const std::vector<Listed>& table, const std::string& scene, const std::string& name) {
+  for (const Listed& l : table)
+    if (scene == l.scene && name == l.target) return &l;
   return nullptr;
 }
 
@@ -75,17 +75,17 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
     all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
            (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
   SCOPED_TRACE("what the check found:" + all);
-  if (std::getenv("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
+  if (eng::envSwitch("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
   std::set<std::string> used;
   for (auto& f : found) {
     SCOPED_TRACE(f.describe());
     if (!f.reached) {
-      if (listed(std::begin(kNeverShown), std::end(kNeverShown), scene, f.name)) used.insert(f.name);
+      if (listed(kNeverShown, scene, f.name)) used.insert(f.name);
       else if (behindTheCheck(scene, f.name)) continue;
       else ADD_FAILURE() << "no finger reaches it, however the room is played";
       continue;
     }
-    if (listed(std::begin(kSilent), std::end(kSilent), scene, f.name)) {
+    if (listed(kSilent, scene, f.name)) {
       used.insert(f.name);
       EXPECT_FALSE(f.answered) << "listed as silent, but it answers (" << f.answer << ")";
       continue;
@@ -95,7 +95,9 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   }
   for (auto* table : {&kSilent, &kNeverShown})
     for (auto& l : *table)
-      if (scene == l.scene) EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      if (scene == l.scene) {
+        EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer there";
+      }
 }
 
 // The grown-ups' corner, played by a grown-up who turned the check off: every control of it
@@ -125,6 +127,49 @@ TEST(TheGrownUpsCorner, EveryControlCanBeHitAndAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),
+                         [](const auto& info) { return info.param; });
+
+// Pictures a finger's width or more that are no control and not scenery, and still stay
+// silent on a tap, as the room's design wants them.
+const std::vector<Listed> kQuietPictures = {
+    {"MainScene", "sun", "under the banner's corner, where the menu shows it once the ads are up: it keeps still so "
+                         "a finger is never led onto the ad"},
+    {"MainScene", "cloud", "the one drifting beside the banner, for the same reason (the other cloud answers)"},
+};
+
+// What looks like a thing answers too: every picture at least a finger wide where it shows on
+// top, that is not tagged "scenery", answers a tap within two frames.
+class EveryPicture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryPicture, ThatLooksLikeAThingAnswersATap) {
+  const std::string scene = GetParam();
+  play::Game g;
+  g.run("wait 3");
+  auto found = touch::checkScene(g, scene, optionsFor(scene));
+  auto pictures = touch::checkPictures(g, scene, found, optionsFor(scene));
+  std::string all;
+  for (auto& p : pictures)
+    all += "\n  " + p.describe() + ": " + std::to_string(static_cast<int>(p.square)) + " px" +
+           (p.answered ? ", " + p.answer : ", no answer");
+  SCOPED_TRACE("the pictures:" + all);
+  if (std::getenv("LS_TOUCH_REPORT")) std::printf("%s pictures: %s\n", scene.c_str(), all.c_str());
+  std::set<std::string> used;
+  for (auto& p : pictures) {
+    SCOPED_TRACE(p.describe());
+    if (listed(kQuietPictures, scene, p.name)) {
+      used.insert(p.name);
+      continue;
+    }
+    EXPECT_TRUE(p.answered) << "looks like a thing a finger can touch, and nothing answers";
+  }
+  for (auto& l : kQuietPictures) {
+    if (scene == l.scene) {
+      EXPECT_TRUE(used.count(l.target)) << l.target << " is listed but no longer shows";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryPicture, ::testing::ValuesIn(catalogue()),
                          [](const auto& info) { return info.param; });
 
 // One hand rests on the screen, the other taps: whatever the resting finger lies on (the
@@ -207,7 +252,9 @@ TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
   while (beckon.bouncing()) g.run("frames 1");
   g.world().forEachObject([&](eng::GameObject& o) {
     auto it = rest.find(key(o));
-    if (it != rest.end()) EXPECT_EQ(o.localScale, it->second) << o.name;
+    if (it != rest.end()) {
+      EXPECT_EQ(o.localScale, it->second) << o.name;
+    }
   });
 
   // A finger landing mid-bounce puts the thing back at once; held down, nothing bounces.

@@ -4,6 +4,8 @@ number is written as the shortest decimal that reads back as the same single-pre
 (the loader reads numbers as floats), so sums like 0.7 * 1.5 show as 1.05, not 1.0499999999999998.
 
     tools/scenes/format_json.py scenes/*.json scenes/templates/*.json
+    tools/scenes/format_json.py --check FILE...   (changes nothing; lists the files it would
+                                                   change and fails if there are any)
 """
 import json
 import struct
@@ -50,13 +52,30 @@ def fmt(value, indent=0, width=110):
     return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
 
 
-def main(paths):
+def main(args):
+    check = args[:1] == ["--check"]
+    paths = args[1:] if check else args
+    unformatted = []
     for path in paths:
         with open(path, encoding="utf-8") as f:
-            data = json.load(f)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(fmt(rounded(data)) + "\n")
+            text = f.read()
+        try:
+            data = json.loads(text)
+        except json.JSONDecodeError as e:
+            print(f"{path}: line {e.lineno}, column {e.colno}: {e.msg}", file=sys.stderr)
+            return 1
+        laid = fmt(rounded(data)) + "\n"
+        if text == laid:
+            continue
+        if check:
+            unformatted.append(path)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(laid)
+    for path in unformatted:
+        print(f"{path}: not in the scene layout (tools/scenes/format_json.py {path})", file=sys.stderr)
+    return 1 if unformatted else 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

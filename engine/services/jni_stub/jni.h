@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+// NOLINTBEGIN(bugprone-reserved-identifier): the names are JNI's own.
+
 typedef int32_t jint;
 typedef int64_t jlong;
 typedef uint8_t jboolean;
@@ -65,5 +67,7 @@ struct _JavaVM {
   jint AttachCurrentThread(JNIEnv** env, void* args);
 };
 typedef _JavaVM JavaVM;
+
+// NOLINTEND(bugprone-reserved-identifier)
 
 #endif
