@@ -25,6 +25,7 @@
 #include "game/rooms/classroom.h"
 #include "game/rooms/groundScript.h"
 #include "game/rooms/labScript.h"
+#include "game/rooms/library.h"
 #include "game/rooms/officeroom.h"
 #include "game/services/AdCaller.h"
 #include "game/services/AdManager.h"
@@ -60,6 +61,7 @@ const std::vector<ScenePlay>& scenePlays() {
       playedBy<officeroom>("officeScene"),
       playedBy<Washroom>("washroomScene", {{"corridorButton", "SchoolCorridorScene"}}),
       playedBy<groundScript>("groundScene", {{"outdoorButton", "outdoorScene"}}),
+      playedBy<library>("libraryScene"),
   };
   return all;
 }
@@ -80,6 +82,7 @@ void registerGame(eng::World& world) {
   r.add<loadingtext>();
   for (const ScenePlay& s : scenePlays()) s.add(r);
   r.add<GrownUpsCorner>();
+  r.add<PageSwipe>();
   r.add<CostumeController>();
   r.add<CostumeManager>();
   r.add<Character>();

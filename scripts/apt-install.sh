@@ -2,6 +2,7 @@
 # Installs the Debian packages named that are not installed yet (through sudo when not root).
 #   scripts/apt-install.sh PKG...
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 missing=()
@@ -10,6 +11,12 @@ for p in "$@"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
+    echo "apt-install: ${missing[*]} not installed, and installing needs root or sudo (not installed)" >&2
+    exit 1
+  fi
+  $SUDO apt-get update -qq ||
+    { echo "apt-install: 'apt-get update' failed: check the apt sources and the network" >&2; exit 1; }
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null ||
+    { echo "apt-install: could not install ${missing[*]} (apt-get install failed)" >&2; exit 1; }
 fi

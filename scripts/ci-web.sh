@@ -4,7 +4,9 @@
 # desktop program's, the page in headless Chromium, and the page as an installed, offline,
 # well-behaved family app (tests/web/app.test.mjs).
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 cd "$(dirname "$0")/.."
 scripts/web.sh
 scripts/build.sh release  # the desktop program the tests compare with (up to date after scripts/test.sh)
-node --test --test-concurrency=1 tests/web/traces.test.mjs tests/web/browser.test.mjs tests/web/app.test.mjs
+# One file after another (Debian 12's node 18 has no --test-concurrency).
+for t in tests/web/traces.test.mjs tests/web/browser.test.mjs tests/web/app.test.mjs; do node --test "$t"; done

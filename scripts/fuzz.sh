@@ -4,6 +4,7 @@
 # New inputs go to build/fuzz/corpus/; a crash, hang or leak stops with the input saved in
 # build/fuzz/artifacts/ -- keep it under fuzz/regressions/ once it is fixed.
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy

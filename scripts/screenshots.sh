@@ -5,6 +5,7 @@
 # brought out of the panel), without ads, in English. Builds the program first when it is not built.
 #   scripts/screenshots.sh [SCENE...]      (default: every scene of the catalogue)
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 cd "$(dirname "$0")/.."
 bin=build/release/app/little-school
 if [ ! -x "$bin" ]; then

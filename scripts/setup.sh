@@ -3,6 +3,7 @@
 # clang's sanitizer and libFuzzer runtimes are only recommended by it, so they are named here;
 # clang-format and clang-tidy hold the layout and the checks of scripts/format.sh and tidy.sh).
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 PKGS=(build-essential clang lld libclang-rt-14-dev clang-format clang-tidy cmake ninja-build ccache pkg-config
       libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libbox2d-dev nlohmann-json3-dev libsqlite3-dev libpng-dev
       libgtest-dev libgmock-dev libbenchmark-dev gettext
@@ -10,5 +11,3 @@ PKGS=(build-essential clang lld libclang-rt-14-dev clang-format clang-tidy cmake
 # The sound generator's tools (tools/sounds) are only needed to make the clips again:
 #   apt-get install sox espeak-ng
 "$(dirname "$0")/apt-install.sh" "${PKGS[@]}"
-# The game in the desktop's menu, for the user running this.
-"$(dirname "$0")/install-desktop.sh"

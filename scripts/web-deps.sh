@@ -10,6 +10,7 @@
 # run in parallel) instead of through its own build system: SDL2's configure step alone would
 # take minutes under emcc.
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 here="$(cd "$(dirname "$0")" && pwd)"
 PKGS=(libsdl2 zlib libpng1.6 freetype harfbuzz libsdl2-ttf libsdl2-image box2d)
 CFLAGS=(-O2 -DNDEBUG)
@@ -23,9 +24,8 @@ if ! have_sources; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   list=/etc/apt/sources.list.d/little-school-src.sources
-  mirror="$(grep -rhoE 'https?://[^ ]+/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null | head -1 | tr -d ' ')"
-  mirror="${mirror:-http://deb.debian.org/debian}"
   codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  mirror="$("$here/debian-mirror.sh" "$codename")"
   # The security suite lacks some of these sources (zlib, libpng); the release's are enough.
   $SUDO tee "$list" >/dev/null <<EOF
 Types: deb-src

@@ -13,6 +13,7 @@
 #   scripts/web.sh            build
 #   scripts/web.sh serve [PORT]   serve build/web on http://127.0.0.1:PORT/ (default 8030)
 set -euo pipefail
+. "$(dirname "$0")/errors.sh"
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
@@ -21,7 +22,10 @@ if [ "${1:-}" = "serve" ]; then
 fi
 
 PKGS=(emscripten node-acorn dpkg-dev fonttools chromium fonts-noto-color-emoji fonts-dejavu-core
-      nlohmann-json3-dev cmake ninja-build vorbis-tools python3-brotli)
+      nlohmann-json3-dev cmake ninja-build vorbis-tools python3-brotli ca-certificates)
+# npm fetches the tests' puppeteer-core. Debian's npm only when no working one is on PATH: a
+# node installed from elsewhere brings its own, which Debian's package would conflict with.
+npm --version >/dev/null 2>&1 || PKGS+=(npm)
 "$(dirname "$0")/apt-install.sh" "${PKGS[@]}"
 if [ ! -d tests/web/node_modules/puppeteer-core ] ||
    ! cmp -s tests/web/package-lock.json tests/web/node_modules/.package-lock.json; then

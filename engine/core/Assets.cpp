@@ -163,7 +163,7 @@ AudioClip Assets::clip(const std::string& ref) {
   // new game (every test, every fuzz input) would otherwise decode megabytes of sound again.
   std::error_code ec;
   const std::string stamp = c->path + "|" + std::to_string(fs::file_size(c->path, ec)) + "|" +
-                            std::to_string(fs::last_write_time(c->path, ec).time_since_epoch().count());
+                            std::to_string(static_cast<long long>(fs::last_write_time(c->path, ec).time_since_epoch().count()));
   if (AudioClip shared = decodedClips().find(stamp)) {
     std::lock_guard<std::mutex> lock(cache_->mu);
     if (shared->name == c->name) return cache_->clips[ref] = shared;

@@ -24,7 +24,7 @@ struct Door {
 const Door kDoors[] = {
     {"classroomCloseDoor", "classroomdooropen", "classroomButton", "classroomScene"},
     {"labCloseDoor", "labdooropen", "labButton", "labScene"},
-    {"liberaryCloseDoor", "librarydooropen", "liberaryButton", "classroomScene"},
+    {"liberaryCloseDoor", "librarydooropen", "liberaryButton", "libraryScene"},
 };
 
 std::vector<Check> doorIs(const Door& d, bool open) {

@@ -130,6 +130,8 @@ test('a visit with real taps and a touch drag; the posture comes back after a re
   }
   await page.touchscreen.touchEnd();
   await poll(async () => (await game.pref(page, kid)) === 3, 10000, 'posture code 3 (seated)');
+  // Her place is written once she has come to rest on the seat (her seated size with it).
+  await poll(async () => (await game.pref(page, `${kid}.figure`)) > 0, 10000, 'her place on the seat');
   assert.equal(await game.childActive(page, kid, 1), 1, 'the seated figure shows');
 
   await page.reload({ waitUntil: 'load' });

@@ -278,6 +278,22 @@ cat_parts oops_c oops_n1 oops_n2
 fx oops oops_c lowpass 3000
 finish oops oops 0.46 -6
 
+# pageTurn: a paper swish — soft noise swept from low to high and back, with
+# a light flap at the end as the page lands.
+syn pt_n synth 0.32 pinknoise fade q 0.06 0.32 0.14
+fx pt_s pt_n sinc 900-5000 tremolo 9 40 gain -4
+syn pt_f synth 0.04 brownnoise fade q 0.005 0.04 0.03
+mix pageTurn pt_s:1 pt_f:0.6:0.26
+finish pageTurn pageTurn 0.4 -8
+
+# stamp: a rubber stamp pressed down — a soft wooden thump and the little
+# smack of ink on paper just after.
+syn st_t synth 0.18 sine 140:70 fade q 0.003 0.18 0.15
+syn st_s synth 0.05 whitenoise fade q 0.002 0.05 0.045
+fx st_k st_s lowpass 3000 highpass 600
+mix stamp st_t:1 st_k:0.5:0.02
+finish stamp stamp 0.3 -8
+
 # ---------------------------------------------------------------------------
 # Voices
 
