@@ -12,6 +12,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "game/actors/Posture.h"
+#include "game/actors/SaveParent.h"
 
 namespace game {
 
@@ -78,8 +79,14 @@ void Character::passThrough(eng::GameObject& other) {
           if (!c->isTrigger() && c->attachedRigidbody() == body) eng::ignoreCollision(food, *c);
 }
 
+bool Character::inPanel() {
+  auto* home = gameObject().get<SaveParent>();
+  return home && home->parent && gameObject().parent() == &home->parent.deref();
+}
+
 void Character::onBeginDrag(const eng::PointerEvent&) {
-  gameObject().localScale = {1, 1, 1};  // undoes the stage's 0.9
+  fromPanel_ = inPanel();
+  gameObject().localScale = {1, 1, 1};  // undoes the stage's 0.9 and the panel's half size
   showStanding();
   gameObject().req<eng::Rigidbody2D>().setConstraints(eng::Constraints::FreezeRotation);
   store(PickedUp);
@@ -93,7 +100,11 @@ void Character::onDrag(const eng::PointerEvent& e) {
   rectTransform->setPosition({p.x, p.y, 0});
   eng::Vec3 w = rectTransform->position();
   w.x = w.x < -9.f ? -9.f : std::min(w.x, 9.f);
-  w.y = w.y < -2.5f ? -2.5f : std::min(w.y, 2.5f);
+  // Out of the panel (below the room's floor) she follows the finger up from where she stood,
+  // so her mouth meets nothing on the way the finger has not taken her.
+  if (w.y >= kLowestFeet) fromPanel_ = false;
+  float lowest = fromPanel_ ? kPanelFeet : kLowestFeet;
+  w.y = w.y < lowest ? lowest : std::min(w.y, 2.5f);
   rectTransform->setPosition(w);
   gameObject().req<eng::Rigidbody2D>().setBodyType(eng::BodyType::Kinematic);
   gameObject().setAsLastSibling();
@@ -106,6 +117,12 @@ void Character::onDrag(const eng::PointerEvent& e) {
 }
 
 void Character::onEndDrag(const eng::PointerEvent&) {
+  if (fromPanel_) {
+    // Let go still over the panel: she goes onto the floor above it.
+    eng::Vec3 w = rectTransform->position();
+    if (w.y < kLowestFeet) rectTransform->setPosition({w.x, kLowestFeet, w.z});
+    fromPanel_ = false;
+  }
   auto& body = gameObject().req<eng::Rigidbody2D>();
   body.setBodyType(eng::BodyType::Dynamic);
   body.setGravityScale(2);
@@ -146,6 +163,9 @@ void Character::placeOnSeat() {
 }
 
 void Character::update() {
+  // The finger-sized spot takes touches only while she stands small in the panel.
+  if (eng::GameObject* spot = gameObject().childOrNull(5); spot && spot->activeSelf() != inPanel())
+    spot->setActive(!spot->activeSelf());
   if (!settling_) return;
   auto* body = gameObject().get<eng::Rigidbody2D>();
   if (!body) return;

@@ -2,7 +2,7 @@
 // One of the four draggable children. Picked up it stands; dropped it falls, and on a seat or
 // a ride it sits, scaled to the seat, and stores a posture code under its own object name.
 // Children: 0 standing figure, 1 seated figure (each with its costume layer as child 1),
-// 2, 3, 4 the trumpet, guitar and violin figures.
+// 2, 3, 4 the trumpet, guitar and violin figures, 5 the spot that picks her out of the panel.
 // The object's own point is where she meets the ground: her feet standing, the seat of her
 // pants seated. The finger holds her there, so the figure hangs above the finger, and the one
 // collider of the object is a small block just above that point: where she is let go is where
@@ -52,6 +52,12 @@ class Character : public eng::Component {
   eng::Task wait();
   void placeOnSeat();
   void storePlace();
+  bool inPanel();
+
+  // The lowest her feet go while carried in the room, and, picked from the panel below it,
+  // until the finger has brought her up there.
+  static constexpr float kLowestFeet = -2.5f, kPanelFeet = -4.9f;
+  bool fromPanel_ = false;
 
   // Let go and not yet at rest: her place is stored once she is still.
   bool settling_ = false;

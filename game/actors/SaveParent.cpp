@@ -58,6 +58,7 @@ bool SaveParent::restorePlace(int code) {
   // Seated on a seat she hangs from, she goes back into it, to move and be drawn with it.
   eng::GameObject* seat = figure > 0 ? posture::seatAt(world(), at.xy(), 0.3f, true) : nullptr;
   eng::GameObject& room = kid.req<Character>().parentObj.deref();
+  kid.localScale = {1, 1, 1};  // out of the panel she is full size
   kid.setParent(seat ? seat : &room, true);
   kid.setPosition(at);
   if (figure > 0) {

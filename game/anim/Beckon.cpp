@@ -65,7 +65,9 @@ GameObject* face(GameObject& o) {
       if (!k->activeSelf()) continue;
       float area = k->size.x * k->size.y;
       if (!physical(*k)) {
-        if (k->get<eng::Image>() && area >= bestArea) best = k, bestArea = area;
+        auto* image = k->get<eng::Image>();
+        // An unseen picture (a spot that only takes touches) shows no bounce.
+        if (image && image->color().a > 0 && area >= bestArea) best = k, bestArea = area;
       } else {
         self(self, *k);
       }

@@ -52,7 +52,9 @@ TEST(Wardrobe, OneDragDressesTwoChildrenAndTheItemGoesHome) {
   eng::GameObject* home = item.parent();
   eng::Vec2 anchored = item.anchoredPosition();
   g.take();
-  dragItem(g, {head(g, 0) + eng::Vec2{-1.5f, 0}, head(g, 1) + eng::Vec2{1.2f, 0}});
+  // From beside the first to beside the second, no nearer the third than the panel spaces them.
+  eng::Vec2 apart = head(g, 1) - head(g, 0);
+  dragItem(g, {head(g, 0) - apart * 0.3f, head(g, 1) + apart * 0.2f});
   auto voices = g.sounds();
   ASSERT_EQ(voices.size(), 2u);
   for (auto& v : voices) EXPECT_EQ(v.rfind("verbal", 0), 0u) << v;

@@ -63,7 +63,9 @@ std::string check(play::Game& g, const GameObject& prop, bool fingerSized) {
     Vec2 s = o->lossyScale();
     seen = std::max(seen, std::min(std::fabs(o->size.x * s.x), std::fabs(o->size.y * s.y)) * eng::kPixelsPerUnit);
   }
-  if (seen < 24) return "drawn too small to see (" + std::to_string(seen) + " px)";
+  // The empty cone waiting faint at its stand shows itself once a finger takes it.
+  bool waitingCone = prop.tag == "cone" && prop.parent() && prop.parent()->name == "ConeStand";
+  if (seen < 24 && !waitingCone) return "drawn too small to see (" + std::to_string(seen) + " px)";
 
   for (auto& banner : eng::ads::network(g.world()).visibleBanners())
     if (banner.contains(mid)) return "under the banner";
