@@ -38,6 +38,7 @@
 #include "game/shell/LoadingScene.h"
 #include "game/shell/GrownUpsCorner.h"
 #include "game/shell/MainScene.h"
+#include "game/shell/PlainRoom.h"
 #include "game/shell/outdoorScene.h"
 
 namespace game {
@@ -81,6 +82,7 @@ void registerGame(eng::World& world) {
   r.add<Loading>();
   r.add<loadingtext>();
   for (const ScenePlay& s : scenePlays()) s.add(r);
+  r.add<PlainRoom>();  // the rooms of the catalogue with no code of their own
   r.add<GrownUpsCorner>();
   r.add<PageSwipe>();
   r.add<CostumeController>();
@@ -110,7 +112,7 @@ void registerGame(eng::World& world) {
 eng::SceneRules sceneRules() {
   eng::SceneRules r;
   r.sceneOps = {"ReplaceScene"};
-  r.sceneFields = {{"LoadingScene", "sceneToLoad"}};
+  r.sceneFields = {{"LoadingScene", "sceneToLoad"}, {"PlainRoom", "wayBack"}};
   // Each controller that loads a scene by name, and the names it loads.
   for (const ScenePlay& s : scenePlays())
     for (const CodeExit& e : s.codeExits) r.loadedByCode.emplace_back(s.controller, e.scene);

@@ -132,7 +132,6 @@ class World {
   const WorldConfig& config() const { return cfg_; }
   void setTrace(TraceSink* sink) { trace_ = sink; }
   void trace(const std::string& type, const nlohmann::json& fields);
-  bool tracing() const { return trace_ != nullptr; }
   // Systems run in the order added.
   template <class S>
   S& addSystem(std::unique_ptr<S> s) {

@@ -60,7 +60,6 @@ class RecordingOutput : public AudioOutput {
   void consume(const float* samples, int frames) override;
 
   const std::vector<SoundStart>& starts() const { return starts_; }
-  void clearStarts() { starts_.clear(); }
   // Keeps every sample the following frames render (mono), until stopCapture.
   void startCapture();
   void stopCapture() { capturing_ = false; }
@@ -103,7 +102,6 @@ class Mixer : public System {
   bool playing(VoiceId voice) const;  // in game time
   size_t voiceCount() const { return voices_.size(); }
   void setMasterVolume(float v);
-  float masterVolume() const { return master_; }
   // Handles that outlive the mixer can tell it is gone.
   std::weak_ptr<char> lifeToken() const { return life_; }
 

@@ -29,11 +29,9 @@ class Collider2D : public Component {
   bool isTrigger() const { return trigger_; }
   void setTrigger(bool on) { trigger_ = on; }
   Vec2 offset() const { return offset_; }  // in the object's local space
-  void setOffset(Vec2 o) { offset_ = o; }
   float friction() const { return friction_; }
   void setFriction(float f) { friction_ = f; }
   float bounciness() const { return bounciness_; }
-  void setBounciness(float b) { bounciness_ = b; }
   // Collision filtering by bits: two colliders meet only when each one's mask has a bit of
   // the other's category (scene fields "category" and "mask"; by default everything meets).
   // Read when the collider is built.

@@ -194,7 +194,6 @@ class AdNetwork : public std::enable_shared_from_this<AdNetwork> {
   AdNetwork& operator=(const AdNetwork&) = delete;
 
   AdNetworkSettings& settings() { return settings_; }
-  void setSettings(const AdNetworkSettings& s) { settings_ = s; }
 
   bool appPausesOnBackground() const { return pauseOnBackground_; }
   bool raisesEventsOnMainThread() const;

@@ -21,7 +21,6 @@ class ToastOverlay : public Overlay {
   bool pointer(Vec2, bool) override { return false; }  // toasts never take touches
   int order() const override { return 300; }
   bool showing() const { return !current_.empty() || !queue_.empty(); }
-  const std::string& currentText() const { return current_; }
 
  private:
   void showNext();

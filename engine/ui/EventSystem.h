@@ -39,12 +39,10 @@ class EventSystem : public System {
 
   GameObject* selectedObject() const { return selected_.get(); }
   std::string selectedName() const;
-  void setSelected(GameObject* obj) { selected_ = obj; }
 
   // The topmost object taking hits at a canvas point, or nullptr.
   GameObject* hitTest(Vec2 canvasPx) const;
   GameObject* pressedObject() const { return pressed_.get(); }
-  GameObject* dragObject() const { return dragging_ ? dragTarget_.get() : nullptr; }
   bool dragging() const { return dragging_; }
 
   // A click on a control without the pointer: select it, then run its button (if it is

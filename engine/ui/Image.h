@@ -22,7 +22,6 @@ class Image : public Component {
   bool raycastTarget() const { return raycastTarget_; }
   void setRaycastTarget(bool on) { raycastTarget_ = on; }
   bool preserveAspect() const { return preserveAspect_; }
-  void setPreserveAspect(bool on) { preserveAspect_ = on; }
   // Sizes the object's rect to the sprite's own pixels (72 pixels per world unit).
   void setNativeSize();
 

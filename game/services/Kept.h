@@ -31,7 +31,6 @@ class Kept {
     return *core_;
   }
   explicit operator bool() const { return core_ != nullptr; }
-  const std::shared_ptr<Core>& shared() const { return core_; }
   // The registering component's object, while it has not been destroyed.
   eng::GameObject* object() const { return object_.get(); }
   bool objectAlive() const { return static_cast<bool>(object_); }

@@ -3,8 +3,9 @@
 // overlay (`loading`, ReplaceScene), the character panel (`grid`, `gridOpen`), the four costume
 // arrays and UpdateCostume, the room start sequence in the room's order, and the button
 // dispatch `onfuncbtn`, which runs every branch of the room's table whose control name matches
-// (read afresh for each branch, no early exit). A room writes only its own fields, its flags
-// and its table; for example:
+// (read afresh for each branch, no early exit); a click no branch takes on a door the door
+// template placed opens or closes that door. A room writes only its own fields, its flags
+// and its table (a room of templates only writes nothing: it is a PlainRoom); for example:
 //
 //   class officeroom : public RoomController {
 //     LS_COMPONENT(officeroom)

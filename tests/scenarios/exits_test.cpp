@@ -8,6 +8,7 @@
 #include "engine/core/SceneData.h"
 #include "engine/ui/Button.h"
 #include "game/Game.h"
+#include "game/shell/PlainRoom.h"
 #include "game/shell/LoadingScene.h"
 #include "play.h"
 
@@ -65,6 +66,16 @@ void tapAt(play::Game& g, eng::GameObject& o) {
   g.run("tap " + std::to_string(p.x) + " " + std::to_string(p.y));
 }
 
+// The ways out a scene's code takes: its declaration's, or for a room played by PlainRoom
+// (declared by no line of code) its way back, as its scene names it.
+std::vector<game::CodeExit> codeExitsOf(const std::string& scene) {
+  for (const game::ScenePlay& s : game::scenePlays())
+    if (s.scene == scene) return s.codeExits;
+  play::Game g(scene);
+  if (auto* plain = g.world().findComponent<game::PlainRoom>()) return {{"corridorButton", plain->wayBack}};
+  return {};
+}
+
 // Opens what the control sits behind: taps its nearest showing ancestor that takes clicks.
 bool reach(play::Game& g, eng::GameObject& control) {
   for (int tries = 0; tries < 3 && !control.activeInHierarchy(); ++tries) {
@@ -105,14 +116,20 @@ TEST(Exits, EveryBoundExitLeadsThroughTheOverlayToItsScene) {
   }
 }
 
-// The ways out the code takes at once, as the scenes' declaration lists them: the control
+// The ways out the code takes at once, as the scenes' declaration (or a plain room's scene)
+// lists them: the control
 // (once it shows, after tapping what shows it) loads its scene within two frames.
 TEST(Exits, EveryCodeExitLeadsOnAtOnce) {
-  for (const game::ScenePlay& s : game::scenePlays())
-    for (const game::CodeExit& c : s.codeExits) {
+  std::vector<std::string> scenes;
+  {
+    play::Game g;
+    for (auto& e : g.world().catalogue()) scenes.push_back(e.name);
+  }
+  for (const std::string& scene : scenes)
+    for (const game::CodeExit& c : codeExitsOf(scene)) {
       if (c.control.empty()) continue;  // the back key
-      SCOPED_TRACE(s.scene + ": " + c.control + " -> " + c.scene);
-      play::Game g(s.scene);
+      SCOPED_TRACE(scene + ": " + c.control + " -> " + c.scene);
+      play::Game g(scene);
       g.run("frames 2");
       if (!c.shownBy.empty()) g.run({"tap " + c.shownBy, "wait 1"});
       // The menu shows its play button after its opening.
@@ -135,8 +152,12 @@ TEST(Exits, EveryCatalogueSceneIsDeclaredWithItsController) {
     SCOPED_TRACE(scene);
     auto s = std::find_if(game::scenePlays().begin(), game::scenePlays().end(),
                           [&](const game::ScenePlay& p) { return p.scene == scene; });
-    ASSERT_NE(s, game::scenePlays().end()) << "not declared in game/Game.cpp";
     play::Game g(scene);
+    if (s == game::scenePlays().end()) {
+      // A room of templates only is played by PlainRoom without a line of code.
+      EXPECT_NE(g.world().findComponent<game::PlainRoom>(), nullptr) << "not declared in game/Game.cpp, nor a PlainRoom";
+      continue;
+    }
     bool found = false;
     for (auto& r : g.world().scenes().back()->roots())
       walkAll(*r, [&](eng::GameObject& o) {
@@ -153,8 +174,7 @@ TEST(Exits, EveryCatalogueSceneIsDeclaredWithItsController) {
 TEST(Exits, NoSceneIsADeadEnd) {
   play::Game g;
   for (auto& e : g.world().catalogue()) {
-    bool byCode = std::any_of(game::scenePlays().begin(), game::scenePlays().end(),
-                              [&](const game::ScenePlay& s) { return s.scene == e.name && !s.codeExits.empty(); });
+    bool byCode = !codeExitsOf(e.name).empty();
     EXPECT_TRUE(byCode || !boundExits(e.name).empty()) << e.name << " has no way out";
   }
 }

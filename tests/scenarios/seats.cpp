@@ -45,12 +45,13 @@ struct Box {
   float cy() const { return (b + t) / 2; }
 };
 
-Box pictureOf(play::Game& g, const std::string& picture) {
-  eng::GameObject& o = g.obj(picture);
+Box pictureOf(eng::GameObject& o) {
   eng::Vec2 c = o.position().xy(), sc = o.lossyScale();
   float hw = std::fabs(o.size.x * sc.x) / 2, hh = std::fabs(o.size.y * sc.y) / 2;
   return {c.x - hw, c.x + hw, c.y - hh, c.y + hh};
 }
+
+Box pictureOf(play::Game& g, const std::string& picture) { return pictureOf(g.obj(picture)); }
 
 // The seat whose picture spans x, as its place in the list; -1 for none.
 int seatAt(play::Game& g, const std::vector<Seat>& seats, float x) {
@@ -109,6 +110,61 @@ std::vector<const eng::GameObject*> drawingOrder(eng::World& world) {
 constexpr auto px = &play::Game::px;
 
 }  // namespace
+
+std::vector<Seat> seatsOf(play::Game& g) {
+  auto shows = [](eng::GameObject& o) {
+    auto* img = o.get<eng::Image>();
+    return img && img->enabled() && o.activeInHierarchy();
+  };
+  auto unique = [&](const std::string& name) {
+    int n = 0;
+    g.world().forEachObject([&](eng::GameObject& o) { n += o.name == name; });
+    return n == 1;
+  };
+  std::vector<Seat> out;
+  g.world().forEachObject([&](eng::GameObject& o) {
+    auto* trough = o.get<eng::TroughCollider2D>();
+    if (!trough || !o.activeInHierarchy()) return;
+    bool known = std::any_of(std::begin(kRules), std::end(kRules), [&](const Rule& r) { return o.name == r.name; });
+    if (!known) throw std::runtime_error("the seat \"" + o.name + "\" has no seat rule");
+    // Is `p` a picture at the seat's place, as wide as the trough and a landing block more?
+    float width = trough->width * std::fabs(o.lossyScale().x) + 0.12f;
+    eng::Vec2 at = o.position().xy();
+    auto atPlace = [&](eng::GameObject& p) {
+      Box b = pictureOf(p);
+      return std::fabs(b.cx() - at.x) < 0.1f && std::fabs(b.r - b.l - width) < 0.1f;
+    };
+    // How far the seat's point is from the picture, up or down (0 on it).
+    auto off = [&](eng::GameObject& p) {
+      Box b = pictureOf(p);
+      return std::max({b.b - at.y, at.y - b.t, 0.f});
+    };
+    eng::GameObject* picture = nullptr;
+    if (shows(o)) {
+      picture = &o;
+    } else if (!o.children().empty() && atPlace(o.child(0))) {
+      picture = &o.child(0);  // a ride
+    } else {
+      float best = 1e9f;
+      g.world().forEachObject([&](eng::GameObject& p) {
+        // A picture of its own, or one made of pieces (a sofa of seat, back and arms).
+        if (&p == &o || !p.activeInHierarchy() || !(shows(p) || !p.children().empty()) || !atPlace(p)) return;
+        float dy = off(p);
+        if (dy < best) picture = &p, best = dy;
+      });
+    }
+    if (!picture) throw std::runtime_error("the seat \"" + o.name + "\" has no picture at its place");
+    // A picture inside a placed piece (a stool's seat, a cushion's body) goes by the piece's
+    // name: the outermost object around it that still has the seat's place.
+    eng::GameObject* named = picture;
+    for (eng::GameObject* up = picture->parent(); up && atPlace(*up) && off(*up) <= off(*picture); up = up->parent())
+      named = up;
+    if (!unique(named->name))
+      throw std::runtime_error("the seat \"" + o.name + "\"'s picture \"" + named->name + "\" shares its name");
+    out.push_back({o.name, named->name});
+  });
+  return out;
+}
 
 long drawIndex(eng::World& world, const eng::GameObject& obj) {
   auto order = drawingOrder(world);

@@ -46,6 +46,11 @@ void checkDrops(play::Game& g, const std::string& kid, const std::vector<Seat>& 
 // The panel is opened for them and shut again.
 void checkOccupied(play::Game& g, const std::string& kid, const std::vector<Seat>& seats);
 
+// Every seat and ride the room builds, found by its collider (an object the seat rules know by
+// name, with a trough): its picture is the collider's own, a ride's child 0, or else the one
+// picture at its place whose width is the trough's and a child's landing block more.
+std::vector<Seat> seatsOf(play::Game& g);
+
 // Whether the faces the two children show cover one another.
 bool facesOverlap(eng::GameObject& a, eng::GameObject& b);
 
