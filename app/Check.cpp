@@ -40,7 +40,8 @@ int runCheck(const Options& o, std::ostream& out, std::ostream& err) {
     err << "little-school: " << dir.string() << ": no problems\n";
     return 0;
   }
-  err << "little-school: " << dir.string() << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+  err << "little-school: " << dir.string() << ": " << problems.size()
+      << (problems.size() == 1 ? " problem\n" : " problems\n");
   return 1;
 }
 

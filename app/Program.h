@@ -28,17 +28,17 @@ enum class Mode { Window, Script, Monkey, Check };
 
 struct Options {
   Mode mode = Mode::Window;
-  std::string script;        // a file, or "-" for standard input
-  std::string trace = "-";   // a file, or "-" for standard output
-  std::string dataDir;       // holds scenes/ and assets/; empty: defaultDataDir()
-  std::string prefsPath;     // empty: kept in memory (parseArgs fills in the player's own)
+  std::string script;       // a file, or "-" for standard input
+  std::string trace = "-";  // a file, or "-" for standard output
+  std::string dataDir;      // holds scenes/ and assets/; empty: defaultDataDir()
+  std::string prefsPath;    // empty: kept in memory (parseArgs fills in the player's own)
   uint64_t seed = 1;
   bool offline = false;
-  bool perf = false;         // trace "perf" lines with the frame times
+  bool perf = false;  // trace "perf" lines with the frame times
   long monkeyFrames = 0;
-  std::string checkDir;      // scenes folder to check; empty: <dataDir>/scenes
-  int parentalGate = -1;     // --parental-gate: 1 on, 0 off (kept in the preference store), -1 as stored
-  std::string language;      // "de", "fr", …; empty: the system's (LANG, LC_MESSAGES, LC_ALL)
+  std::string checkDir;   // scenes folder to check; empty: <dataDir>/scenes
+  int parentalGate = -1;  // --parental-gate: 1 on, 0 off (kept in the preference store), -1 as stored
+  std::string language;   // "de", "fr", …; empty: the system's (LANG, LC_MESSAGES, LC_ALL)
   bool help = false;
 };
 

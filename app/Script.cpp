@@ -13,8 +13,10 @@ std::vector<Word> splitWords(const std::string& line) {
   bool inWord = false, inQuote = false;
   for (char c : line) {
     if (inQuote) {
-      if (c == '"') inQuote = false;
-      else cur.text += c;
+      if (c == '"')
+        inQuote = false;
+      else
+        cur.text += c;
       continue;
     }
     if (c == '#') break;
@@ -58,7 +60,8 @@ double number(const Word& w, const char* what, double min, double max) {
   double v;
   if (!asNumber(w, v)) throw ScriptError(std::string(what) + ": \"" + w.text + "\" is not a number");
   if (v < min || v > max)
-    throw ScriptError(std::string(what) + ": \"" + w.text + "\" is out of range (" + shown(min) + " to " + shown(max) + ")");
+    throw ScriptError(std::string(what) + ": \"" + w.text + "\" is out of range (" + shown(min) + " to " + shown(max) +
+                      ")");
   return v;
 }
 
@@ -189,9 +192,12 @@ std::optional<Command> parseCommand(const std::string& line) {
   } else if (verb == "online") {
     c.kind = K::Online;
     wantCount(w, 2, "online true|false");
-    if (w[1].text == "true") c.online = true;
-    else if (w[1].text == "false") c.online = false;
-    else throw ScriptError("online: want true or false, not \"" + w[1].text + "\"");
+    if (w[1].text == "true")
+      c.online = true;
+    else if (w[1].text == "false")
+      c.online = false;
+    else
+      throw ScriptError("online: want true or false, not \"" + w[1].text + "\"");
   } else {
     throw ScriptError("unknown command " + (w[0].quoted ? verb : "\"" + verb + "\""));
   }

@@ -17,11 +17,11 @@ struct ScriptError : std::runtime_error {
 
 // What one command may ask for. More is a mistake in the script, not a long run: repeat the
 // command for that.
-constexpr long kMaxFrames = 1'000'000;          // about 4.6 hours of game time
-constexpr double kMaxWaitSeconds = 10'000;      // about 2.8 hours
+constexpr long kMaxFrames = 1'000'000;      // about 4.6 hours of game time
+constexpr double kMaxWaitSeconds = 10'000;  // about 2.8 hours
 constexpr long kMaxDragSteps = 100'000;
-constexpr double kMaxCoordinate = 100'000;      // canvas pixels, far off the 1440 x 720 canvas
-constexpr long kMaxFinger = 1'000;              // `finger N`: numbers 1 to this
+constexpr double kMaxCoordinate = 100'000;  // canvas pixels, far off the 1440 x 720 canvas
+constexpr long kMaxFinger = 1'000;          // `finger N`: numbers 1 to this
 
 struct Word {
   std::string text;
@@ -40,18 +40,34 @@ struct Target {
 
 struct Command {
   enum class Kind {
-    Tap, Drag, Press, Move, Release, FingerDown, FingerMove, FingerUp,
-    Back, Wait, Frames, Dump, Prefs, Pref, Scene, Load, Screenshot, Online
+    Tap,
+    Drag,
+    Press,
+    Move,
+    Release,
+    FingerDown,
+    FingerMove,
+    FingerUp,
+    Back,
+    Wait,
+    Frames,
+    Dump,
+    Prefs,
+    Pref,
+    Scene,
+    Load,
+    Screenshot,
+    Online
   };
   Kind kind = Kind::Frames;
-  Target a, b;          // tap/press/move/finger down|move: a; drag: a to b
-  long finger = 0;      // finger: its number
-  int steps = 10;       // drag
-  double seconds = 0;   // wait
-  long frames = 0;      // frames
-  std::string text;     // dump: the object name; pref: the key; load: the scene; screenshot: the file
-  int value = 0;        // pref
-  bool online = true;   // online
+  Target a, b;         // tap/press/move/finger down|move: a; drag: a to b
+  long finger = 0;     // finger: its number
+  int steps = 10;      // drag
+  double seconds = 0;  // wait
+  long frames = 0;     // frames
+  std::string text;    // dump: the object name; pref: the key; load: the scene; screenshot: the file
+  int value = 0;       // pref
+  bool online = true;  // online
 };
 
 // nullopt for a blank or comment line. Throws ScriptError naming what is wrong.

@@ -65,8 +65,10 @@ eng::GameObject* Session::resolve(const std::string& name, bool anyState) {
   eng::GameObject* any = nullptr;
   world_->forEachObject([&](eng::GameObject& o) {
     if (active || o.destroyPending() || !matches(o)) return;
-    if (o.activeInHierarchy()) active = &o;
-    else if (!any) any = &o;
+    if (o.activeInHierarchy())
+      active = &o;
+    else if (!any)
+      any = &o;
   });
   return active ? active : anyState ? any : nullptr;
 }
@@ -107,7 +109,8 @@ void Session::execute(const Command& c) {
   auto point = [&](const Target& t) -> eng::Vec2 {
     if (t.isPoint) return t.point;
     eng::GameObject* o = resolve(t.name);
-    if (!o) throw ScriptError("no such object: \"" + t.name + "\"" + (resolve(t.name, true) ? " (it is inactive)" : ""));
+    if (!o)
+      throw ScriptError("no such object: \"" + t.name + "\"" + (resolve(t.name, true) ? " (it is inactive)" : ""));
     return pressPoint(*o);
   };
   switch (c.kind) {

@@ -107,7 +107,8 @@ void Session::frame() {
 }
 
 void Session::frames(long n) {
-  if (!perf_) world_->runFrames(n);
+  if (!perf_)
+    world_->runFrames(n);
   else
     for (long i = 0; i < n; ++i) frame();
 }
@@ -138,8 +139,9 @@ int Session::finish(int status) {
   }
   trace_->flush();
   if (trace_->failed()) {
-    eng::log::error("the trace could not be written to " + (options_.trace == "-" ? std::string("standard output") : options_.trace) +
-                    " (" + trace_->failure() + "); it is incomplete");
+    eng::log::error("the trace could not be written to " +
+                    (options_.trace == "-" ? std::string("standard output") : options_.trace) + " (" +
+                    trace_->failure() + "); it is incomplete");
     if (status == 0) status = 1;
   }
   trace_->setOutput(nullptr);

@@ -64,8 +64,11 @@ std::string writeMenuList() {
       eng::Vec2 c = cam.worldToScreen(wr.center);
       float w = std::fabs(wr.size.x) * ppu, h = std::fabs(wr.size.y) * ppu;
       switch (sp->kind) {
-        case eng::SpriteData::Kind::Emoji: out << "emoji " << c.x << ' ' << c.y << ' ' << w << ' ' << h << ' ' << sp->text; break;
-        case eng::SpriteData::Kind::Png: break;
+        case eng::SpriteData::Kind::Emoji:
+          out << "emoji " << c.x << ' ' << c.y << ' ' << w << ' ' << h << ' ' << sp->text;
+          break;
+        case eng::SpriteData::Kind::Png:
+          break;
         default: {
           const char* kind = sp->kind == eng::SpriteData::Kind::Rect      ? "rect"
                              : sp->kind == eng::SpriteData::Kind::Ellipse ? "ellipse"
@@ -91,7 +94,8 @@ std::string writeMenuList() {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", rgba(d.color));
     float cx = d.x + d.w / 2, cy = d.y + d.h / 2;
-    if (d.kind == eng::DrawCmd::Kind::Emoji) out << "emoji " << cx << ' ' << cy << ' ' << d.w << ' ' << d.h << ' ' << d.text << '\n';
+    if (d.kind == eng::DrawCmd::Kind::Emoji)
+      out << "emoji " << cx << ' ' << cy << ' ' << d.w << ' ' << d.h << ' ' << d.text << '\n';
     else if (d.kind == eng::DrawCmd::Kind::Text)
       out << "text " << cx << ' ' << cy << ' ' << std::lround(d.textSize) << " 0 " << hex << ' ' << d.text << '\n';
     else
@@ -127,8 +131,8 @@ std::string script(const std::string& name, const std::string& text) {
 }
 
 std::vector<std::string> game(const std::string& scriptText, const std::string& name) {
-  return {LS_GAME_BINARY, "--headless", "--script", script(name, scriptText), "--trace", "/dev/null",
-          "--prefs", (work() / "prefs.sqlite").string()};
+  return {LS_GAME_BINARY, "--headless", "--script", script(name, scriptText),
+          "--trace",      "/dev/null",  "--prefs",  (work() / "prefs.sqlite").string()};
 }
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {

@@ -25,11 +25,14 @@ class Spinner : public eng::Component {
 std::string writeScene() {
   nlohmann::json objs = nlohmann::json::array();
   for (int g = 0; g < 100; ++g) {
-    nlohmann::json group = {{"name", "Group (" + std::to_string(g) + ")"}, {"id", "g" + std::to_string(g)},
+    nlohmann::json group = {{"name", "Group (" + std::to_string(g) + ")"},
+                            {"id", "g" + std::to_string(g)},
                             {"children", nlohmann::json::array()}};
     for (int i = 0; i < 9; ++i)
-      group["children"].push_back({{"name", "Item/" + std::to_string(i)}, {"position", {i, g * 0.1}},
-                                   {"components", {{{"type", "Spinner"}, {"speed", i}, {"buddy", "g" + std::to_string(g)}}}}});
+      group["children"].push_back(
+          {{"name", "Item/" + std::to_string(i)},
+           {"position", {i, g * 0.1}},
+           {"components", {{{"type", "Spinner"}, {"speed", i}, {"buddy", "g" + std::to_string(g)}}}}});
     group["components"] = {{{"type", "Spinner"}}};
     objs.push_back(group);
   }

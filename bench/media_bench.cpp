@@ -40,12 +40,21 @@ void BM_Frame1000Tweens(benchmark::State& state) {
   eng::GameObject& parent = world.create("Tray");
   for (int i = 0; i < 1000; ++i) {
     eng::GameObject& o = world.create("item", i % 2 ? &parent : nullptr);
-    eng::tween::Args args{{"x", static_cast<float>(i % 7)}, {"y", 2.f}, {"time", 1.f},
-                          {"easetype", static_cast<eng::Ease>(i % 31)}, {"looptype", eng::LoopType::pingPong}};
+    eng::tween::Args args{{"x", static_cast<float>(i % 7)},
+                          {"y", 2.f},
+                          {"time", 1.f},
+                          {"easetype", static_cast<eng::Ease>(i % 31)},
+                          {"looptype", eng::LoopType::pingPong}};
     switch (i % 3) {
-      case 0: eng::tween::moveTo(o, args); break;
-      case 1: eng::tween::scaleTo(o, args); break;
-      default: eng::tween::rotateTo(o, args); break;
+      case 0:
+        eng::tween::moveTo(o, args);
+        break;
+      case 1:
+        eng::tween::scaleTo(o, args);
+        break;
+      default:
+        eng::tween::rotateTo(o, args);
+        break;
     }
   }
   for (auto _ : state) world.step();

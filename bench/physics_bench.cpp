@@ -31,8 +31,10 @@ struct Pile {
       o.size = {0.4f, 0.4f};
       auto& rb = o.add<Rigidbody2D>();
       rb.setGravityScale(2);
-      if (i % 2) o.add<BoxCollider2D>();
-      else o.add<CircleCollider2D>();
+      if (i % 2)
+        o.add<BoxCollider2D>();
+      else
+        o.add<CircleCollider2D>();
       bodies.push_back(&o);
     }
     drop();
@@ -131,8 +133,8 @@ void BM_PhysicsStepBigPilesAsleep(benchmark::State& state) {
     piles.physics->stepOnce();
   }
   state.counters["bodies"] = static_cast<double>(piles.physics->bodyCount());
-  state.counters["asleep"] = static_cast<double>(
-      std::count_if(piles.boxes.begin(), piles.boxes.end(), [](GameObject* o) { return o->req<Rigidbody2D>().sleeping(); }));
+  state.counters["asleep"] = static_cast<double>(std::count_if(
+      piles.boxes.begin(), piles.boxes.end(), [](GameObject* o) { return o->req<Rigidbody2D>().sleeping(); }));
 }
 BENCHMARK(BM_PhysicsStepBigPilesAsleep)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 

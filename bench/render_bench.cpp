@@ -21,10 +21,10 @@
 
 namespace {
 
-const char* kEmoji[] = {"🍔", "🍟", "🍦", "🥤", "🪑", "🚪", "📚", "⚽", "🎺", "🎸", "🎻", "🥁", "🔔", "💡", "🚰", "🌱",
-                        "🧒", "👧", "👦", "🧑‍🏫"};
-const char* kShapes[] = {"shape:rect:#e8d8b0", "shape:round:#8fb8de:18", "shape:ellipse:#f2c14e", "shape:round:#c45b4a:8",
-                         "shape:rect:#6b8e4e80"};
+const char* kEmoji[] = {"🍔", "🍟",    "🍦", "🥤", "🪑", "🚪", "📚",    "⚽", "🎺", "🎸",
+                        "🎻", "🥁", "🔔", "💡",    "🚰",    "🌱", "🧒", "👧", "👦", "🧑‍🏫"};
+const char* kShapes[] = {"shape:rect:#e8d8b0", "shape:round:#8fb8de:18", "shape:ellipse:#f2c14e",
+                         "shape:round:#c45b4a:8", "shape:rect:#6b8e4e80"};
 
 struct Room {
   eng::World world;
@@ -95,7 +95,8 @@ void screenshot(benchmark::State& state, bool sdlImage) {
   Room room(300);
   auto canvas = eng::Canvas::headless();
   canvas->draw(room.world);
-  std::string path = (std::filesystem::temp_directory_path() / ("ls-shot-" + std::to_string(::getpid()) + ".png")).string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("ls-shot-" + std::to_string(::getpid()) + ".png")).string();
   canvas->savePng(path);
   SDL_Surface* frame = IMG_Load(path.c_str());
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -1,7 +1,8 @@
 // Every input kept for a fuzz target, run through it in a normal build: the faults the fuzzers
 // found and the faults known before them (regressions/), and the starting points (seeds/), each
 // kept for the scene targets (scene/), the script targets (script/) or the picture and sound
-// loaders (media/). None may crash, hang or let an exception out; the sanitizer builds also catch undefined behaviour on them.
+// loaders (media/). None may crash, hang or let an exception out; the sanitizer builds also catch undefined behaviour
+// on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

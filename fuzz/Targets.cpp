@@ -58,7 +58,8 @@ struct Place {
   // The input as the scene file and as the template "fuzz"; returns the scene file's path.
   std::string write(const uint8_t* data, size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data);
-    std::ofstream(dir / "scenes" / "templates" / "fuzz.json", std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
+    std::ofstream(dir / "scenes" / "templates" / "fuzz.json", std::ios::binary)
+        .write(bytes, static_cast<std::streamsize>(size));
     std::ofstream(dir / "scenes" / "fuzz.json", std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
     return (dir / "scenes" / "fuzz.json").string();
   }
@@ -172,7 +173,8 @@ int mediaLoaders(const uint8_t* data, size_t size) {
   fs::create_directories(p.dir / "assets" / "sounds");
   const fs::path picture = p.dir / "assets" / "pictures" / "fuzz.png";
   std::ofstream(picture, std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
-  std::ofstream(p.dir / "assets" / "sounds" / "fuzz.wav", std::ios::binary).write(bytes, static_cast<std::streamsize>(size));
+  std::ofstream(p.dir / "assets" / "sounds" / "fuzz.wav", std::ios::binary)
+      .write(bytes, static_cast<std::streamsize>(size));
   eng::Assets assets(p.dir.string());  // a cache of its own: every input is read afresh
   try {
     assets.sprite("png:pictures/fuzz.png");

@@ -162,8 +162,9 @@ AudioClip Assets::clip(const std::string& ref) {
   // Decoded clips are shared by every world of the process while their file is unchanged: a
   // new game (every test, every fuzz input) would otherwise decode megabytes of sound again.
   std::error_code ec;
-  const std::string stamp = c->path + "|" + std::to_string(fs::file_size(c->path, ec)) + "|" +
-                            std::to_string(static_cast<long long>(fs::last_write_time(c->path, ec).time_since_epoch().count()));
+  const std::string stamp =
+      c->path + "|" + std::to_string(fs::file_size(c->path, ec)) + "|" +
+      std::to_string(static_cast<long long>(fs::last_write_time(c->path, ec).time_since_epoch().count()));
   if (AudioClip shared = decodedClips().find(stamp)) {
     std::lock_guard<std::mutex> lock(cache_->mu);
     if (shared->name == c->name) return cache_->clips[ref] = shared;
@@ -199,8 +200,7 @@ AudioClip Assets::clip(const std::string& ref) {
     SDL_FreeWAV(buf);
     cvt.buf = work.data();
     cvt.len = static_cast<int>(len);
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
-      throw DataError("sound \"" + ref + "\": cannot convert " + c->path);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) throw DataError("sound \"" + ref + "\": cannot convert " + c->path);
     int outLen = cvt.needed ? cvt.len_cvt : static_cast<int>(len);
     const float* f = reinterpret_cast<const float*>(work.data());
     c->samples.assign(f, f + outLen / static_cast<int>(sizeof(float)));

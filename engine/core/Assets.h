@@ -11,7 +11,7 @@ namespace eng {
 // A picture: a colour emoji, a PNG under assets/, or a simple shape with a colour.
 struct SpriteData {
   enum class Kind { Emoji, Png, Rect, RoundRect, Ellipse };
-  std::string ref;   // the text scene data used, e.g. "emoji:🍔" or "shape:round:#ffcc00@200x80"
+  std::string ref;  // the text scene data used, e.g. "emoji:🍔" or "shape:round:#ffcc00@200x80"
   Kind kind = Kind::Rect;
   std::string text;  // emoji
   std::string path;  // absolute path of a PNG

@@ -16,8 +16,10 @@ void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (!object_ || !object_->activeInHierarchy() || object_->world().activationSuspended_) return;
-  if (on) goLive();
-  else goDormant(false);  // a switched-off component keeps its continuations
+  if (on)
+    goLive();
+  else
+    goDormant(false);  // a switched-off component keeps its continuations
 }
 
 // Awake once, then onEnable while it is enabled and its object active, then start is due.

@@ -27,7 +27,7 @@ struct PointerEvent {
 };
 
 struct Collision2D {
-  GameObject* other = nullptr;           // the object owning the other party's body (or its collider)
+  GameObject* other = nullptr;  // the object owning the other party's body (or its collider)
   Collider2D* otherCollider = nullptr;
   Collider2D* ownCollider = nullptr;
   // How fast the two met along the contact's normal, world units a second (for a body moved
@@ -36,9 +36,9 @@ struct Collision2D {
   float impactSpeed = 0;
 };
 
-#define LS_COMPONENT(T)                      \
- public:                                     \
-  static constexpr const char* kType = #T;   \
+#define LS_COMPONENT(T)                    \
+ public:                                   \
+  static constexpr const char* kType = #T; \
   const char* typeName() const override { return kType; }
 
 class Component {

@@ -65,8 +65,7 @@ class Fields {
   // Structured data (animation clips, emitter settings) kept as JSON by its component.
   virtual void field(const char* name, nlohmann::json& v) = 0;
   // An enumeration stored as an int, written in scene data by one of its names (or its number).
-  virtual void enumField(const char* name, int& v,
-                         std::initializer_list<std::pair<const char*, int>> names) = 0;
+  virtual void enumField(const char* name, int& v, std::initializer_list<std::pair<const char*, int>> names) = 0;
   template <class E>
   void enumOf(const char* name, E& v, std::initializer_list<std::pair<const char*, int>> names) {
     int i = static_cast<int>(v);

@@ -44,9 +44,7 @@ void GameObject::setPosition(Vec3 world) { localPosition = parent_ ? parent_->to
 
 float GameObject::rotationZ() const { return localEuler.z + (parent_ ? parent_->rotationZ() : 0.f); }
 
-void GameObject::setRotationZ(float worldDeg) {
-  localEuler.z = worldDeg - (parent_ ? parent_->rotationZ() : 0.f);
-}
+void GameObject::setRotationZ(float worldDeg) { localEuler.z = worldDeg - (parent_ ? parent_->rotationZ() : 0.f); }
 
 Vec2 GameObject::lossyScale() const {
   Vec2 s{localScale.x, localScale.y};
@@ -99,8 +97,10 @@ void GameObject::attachChild(std::unique_ptr<GameObject> c, long index) {
     o->scene_ = scene_;
     for (auto* k : o->childPtrs_) stack.push_back(k);
   }
-  if (index < 0 || static_cast<size_t>(index) > children_.size()) children_.push_back(std::move(c));
-  else children_.insert(children_.begin() + index, std::move(c));
+  if (index < 0 || static_cast<size_t>(index) > children_.size())
+    children_.push_back(std::move(c));
+  else
+    children_.insert(children_.begin() + index, std::move(c));
   rebuildChildPtrs();
 }
 
@@ -200,8 +200,10 @@ void GameObject::propagateActive(bool wasActive) {
   for (auto& r : comps) {
     Component* c = r.get();
     if (!c || !self) continue;
-    if (now) c->goLive();
-    else c->goDormant(true);
+    if (now)
+      c->goLive();
+    else
+      c->goDormant(true);
   }
   if (!self) return;
   std::vector<Ref<GameObject>> kids(childPtrs_.begin(), childPtrs_.end());

@@ -12,8 +12,12 @@ namespace {
 // Enough for a PNG's IHDR and a WAV's chunks before its data (tools put metadata there).
 constexpr size_t kHeadBytes = 64 * 1024;
 
-uint32_t be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
-uint32_t le32(const uint8_t* p) { return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]; }
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint32_t le32(const uint8_t* p) {
+  return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 [[noreturn]] void refuse(const std::string& what, const std::string& why) { throw DataError(what + ": " + why); }
@@ -40,12 +44,13 @@ PictureHeader readPngHeader(const uint8_t* b, size_t size, uint64_t fileSize, co
   if (size < 33) refuse(what, "the PNG is cut short before its size");
   if (be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) refuse(what, "the PNG has no header chunk first");
   uint32_t w = be32(b + 16), h = be32(b + 20);
-  if (w == 0 || h == 0) refuse(what, "the PNG claims a size of " + std::to_string(w) + " x " + std::to_string(h) + " px");
+  if (w == 0 || h == 0)
+    refuse(what, "the PNG claims a size of " + std::to_string(w) + " x " + std::to_string(h) + " px");
   if (w > static_cast<uint32_t>(kMaxPictureSide) || h > static_cast<uint32_t>(kMaxPictureSide) ||
       uint64_t{w} * h * 4 > kMaxPictureBytes)
-    refuse(what, "the PNG claims " + std::to_string(w) + " x " + std::to_string(h) + " px, more than a picture may be (" +
-                     std::to_string(kMaxPictureSide) + " px a side, " + std::to_string(kMaxPictureBytes >> 20) +
-                     " MB decoded)");
+    refuse(what, "the PNG claims " + std::to_string(w) + " x " + std::to_string(h) +
+                     " px, more than a picture may be (" + std::to_string(kMaxPictureSide) + " px a side, " +
+                     std::to_string(kMaxPictureBytes >> 20) + " MB decoded)");
   // Something must follow the header: at least its CRC and one more chunk.
   if (fileSize < 33 + 12) refuse(what, "the PNG is cut short after its header");
   return {static_cast<int>(w), static_cast<int>(h)};

@@ -56,7 +56,8 @@ MessageCatalog MessageCatalog::parse(const std::string& bytes, const std::string
     if (word(0, true) != kMagic) throw bad("not a message catalogue (no .mo magic number)");
     swap = true;
   }
-  if ((word(4, swap) >> 16) > 1) throw bad("message catalogue revision " + std::to_string(word(4, swap) >> 16) + " is unknown");
+  if ((word(4, swap) >> 16) > 1)
+    throw bad("message catalogue revision " + std::to_string(word(4, swap) >> 16) + " is unknown");
   const uint32_t count = word(8, swap), originals = word(12, swap), translations = word(16, swap);
   if (count > size / 16) throw bad("claims " + std::to_string(count) + " messages, more than the file holds");
   auto string = [&](uint32_t table, uint32_t i) {

@@ -12,9 +12,9 @@ struct DrawCmd {
   enum class Kind { Rect, RoundRect, Text, Emoji } kind = Kind::Rect;
   float x = 0, y = 0, w = 0, h = 0;  // canvas pixels, origin top-left
   Color color;
-  float radius = 0;      // RoundRect
-  std::string text;      // Text (centred in the rect) and Emoji
-  float textSize = 24;   // pixels
+  float radius = 0;     // RoundRect
+  std::string text;     // Text (centred in the rect) and Emoji
+  float textSize = 24;  // pixels
 };
 
 class Overlay {

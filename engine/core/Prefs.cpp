@@ -99,17 +99,15 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
                     : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return fail(Opened::Failed, db ? sqlite3_errmsg(db) : "cannot open");
   sqlite3_busy_timeout(db, 2000);
-  auto failWith = [&](int rc) {
-    return fail(damagedCode(rc) ? Opened::Damaged : Opened::Failed, sqlite3_errmsg(db));
-  };
+  auto failWith = [&](int rc) { return fail(damagedCode(rc) ? Opened::Damaged : Opened::Failed, sqlite3_errmsg(db)); };
 
   uint32_t appId = 0;
-  rc = query(db, "PRAGMA application_id;", [&](sqlite3_stmt* st) {
-    appId = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
-  });
+  rc = query(db, "PRAGMA application_id;",
+             [&](sqlite3_stmt* st) { appId = static_cast<uint32_t>(sqlite3_column_int64(st, 0)); });
   if (rc != SQLITE_OK) return failWith(rc);
   std::set<std::string> objects;
-  rc = query(db, "SELECT type || ' ' || name FROM sqlite_master;", [&](sqlite3_stmt* st) { objects.insert(text(st, 0)); });
+  rc = query(db, "SELECT type || ' ' || name FROM sqlite_master;",
+             [&](sqlite3_stmt* st) { objects.insert(text(st, 0)); });
   if (rc != SQLITE_OK) return failWith(rc);
   std::string columns;
   if (objects.count("table prefs")) {
@@ -124,7 +122,8 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
   // Stores made before the mark existed have our exact layout and no application id.
   r.ours = appId == kAppId || (appId == 0 && ourLayout);
   if (!r.ours && !(appId == 0 && fresh))
-    return fail(Opened::Foreign, appId != 0 ? "it belongs to another program" : "its tables are not a preference store's");
+    return fail(Opened::Foreign,
+                appId != 0 ? "it belongs to another program" : "its tables are not a preference store's");
   if (r.ours && !fresh && !ourLayout) return fail(Opened::Damaged, "its table is not the one this game made");
 
   // A quick check catches a damaged file.
@@ -143,7 +142,9 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
                         "PRAGMA journal_mode=WAL;"
                         "BEGIN IMMEDIATE;"
                         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-                        "PRAGMA application_id=" + std::to_string(kAppId) + ";"
+                        "PRAGMA application_id=" +
+                        std::to_string(kAppId) +
+                        ";"
                         "COMMIT;"
                         "PRAGMA synchronous=FULL;";
     char* err = nullptr;
@@ -174,7 +175,8 @@ Salvaged salvage(const std::string& path) {
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     db = nullptr;
-    if (sqlite3_open_v2(immutableUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(immutableUri(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
       sqlite3_close(db);
       return out;
     }
@@ -187,7 +189,8 @@ Salvaged salvage(const std::string& path) {
   };
   const bool scanned = query(db, "SELECT rowid, key, value FROM prefs;", keep) == SQLITE_OK;
   sqlite3_int64 last = 0;
-  bool lastKnown = query(db, "SELECT max(rowid) FROM prefs;", [&](sqlite3_stmt* st) { last = sqlite3_column_int64(st, 0); }) == SQLITE_OK;
+  bool lastKnown = query(db, "SELECT max(rowid) FROM prefs;",
+                         [&](sqlite3_stmt* st) { last = sqlite3_column_int64(st, 0); }) == SQLITE_OK;
   if (!rows.empty()) last = std::max(last, rows.rbegin()->first);
   if (!lastKnown) last += 4096;  // the table's last page is gone: look a little past what was read
   last = std::min<sqlite3_int64>(last, 1 << 20);
@@ -198,8 +201,10 @@ Salvaged salvage(const std::string& path) {
       sqlite3_reset(one);
       sqlite3_bind_int64(one, 1, id);
       int rc = sqlite3_step(one);
-      if (rc == SQLITE_ROW) keep(one);
-      else if (rc != SQLITE_DONE && lastKnown) ++out.lost;
+      if (rc == SQLITE_ROW)
+        keep(one);
+      else if (rc != SQLITE_DONE && lastKnown)
+        ++out.lost;
     }
   }
   sqlite3_finalize(one);
@@ -214,7 +219,8 @@ bool restore(sqlite3* db, const std::map<std::string, int>& values) {
   if (values.empty()) return true;
   if (sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   sqlite3_stmt* st = nullptr;
-  bool ok = sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2);", -1, &st, nullptr) == SQLITE_OK;
+  bool ok =
+      sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2);", -1, &st, nullptr) == SQLITE_OK;
   for (auto it = values.begin(); ok && it != values.end(); ++it) {
     sqlite3_reset(st);
     sqlite3_bind_text(st, 1, it->first.c_str(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT);
@@ -233,7 +239,8 @@ bool restore(sqlite3* db, const std::map<std::string, int>& values) {
 std::string asideName(const std::string& path) {
   std::error_code ec;
   std::string aside = path + ".broken";
-  for (int i = 1; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++i) aside = path + ".broken" + std::to_string(i);
+  for (int i = 1; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++i)
+    aside = path + ".broken" + std::to_string(i);
   return aside;
 }
 
@@ -265,7 +272,8 @@ void Prefs::open() {
   switch (r.how) {
     case Opened::Ok:
       if (sqlite3_db_readonly(db_->db, "main")) {
-        problem_ = "preference store " + path_ + " is read-only; its values are read, changes are kept in memory "
+        problem_ = "preference store " + path_ +
+                   " is read-only; its values are read, changes are kept in memory "
                    "and will not be saved";
         log::error(problem_);
       }
@@ -294,7 +302,8 @@ void Prefs::open() {
   db_ = std::make_unique<Db>();
   std::string aside = asideName(path);
   fs::rename(p, aside, ec);
-  if (ec) return giveUp("it is damaged (" + r.why + ") and could not be moved aside (" + ec.message() + "), left as it was");
+  if (ec)
+    return giveUp("it is damaged (" + r.why + ") and could not be moved aside (" + ec.message() + "), left as it was");
   for (const char* suffix : {"-wal", "-shm"}) {
     if (!fs::exists(path + suffix, ec)) continue;
     fs::rename(path + suffix, aside + suffix, ec);
@@ -314,9 +323,10 @@ void Prefs::open() {
     lost_ += static_cast<long>(saved.values.size());
     kept += " read but not saved";
   }
-  problem_ = "preference store " + path + " was damaged (" + damage + "); moved it to " + aside +
-             " and started a new one with the " + kept + " that could still be read (" +
-             (saved.lost < 0 ? std::string("how many were lost cannot be told") : std::to_string(saved.lost) + " lost") + ")";
+  problem_ =
+      "preference store " + path + " was damaged (" + damage + "); moved it to " + aside +
+      " and started a new one with the " + kept + " that could still be read (" +
+      (saved.lost < 0 ? std::string("how many were lost cannot be told") : std::to_string(saved.lost) + " lost") + ")";
   log::error(problem_);
 }
 
@@ -358,8 +368,9 @@ void Prefs::setInt(const std::string& key, int value) {
   std::string why = "the store could not be opened";
   if (db_) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_->db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
-                                         "ON CONFLICT(key) DO UPDATE SET value=excluded.value;",
+    int rc = sqlite3_prepare_v2(db_->db,
+                                "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value=excluded.value;",
                                 -1, &st, nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_bind_text(st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -424,9 +435,12 @@ std::map<std::string, int> Prefs::all() const {
 std::string Prefs::defaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   fs::path base;
-  if (xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME")) base = fs::path(home) / ".local" / "share";
-  else base = ".";
+  if (xdg && *xdg)
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"))
+    base = fs::path(home) / ".local" / "share";
+  else
+    base = ".";
   return (base / "little-school" / "prefs.sqlite").string();
 }
 

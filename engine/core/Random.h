@@ -17,7 +17,8 @@ class Random {
     const uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     const uint64_t limit = UINT64_MAX - UINT64_MAX % n;  // the tail is rejected, so every value is as likely
     uint64_t x;
-    do x = gen_(); while (x >= limit);
+    do x = gen_();
+    while (x >= limit);
     return static_cast<int>(minInclusive + static_cast<int64_t>(x % n));
   }
   float range(float lo, float hi) {

@@ -15,7 +15,10 @@ class RefBase {
   virtual ~RefBase() = default;
   bool empty() const { return !ptr_ || token_.expired(); }
   explicit operator bool() const { return !empty(); }
-  void reset() { ptr_ = nullptr; token_.reset(); }
+  void reset() {
+    ptr_ = nullptr;
+    token_.reset();
+  }
   void* raw() const { return empty() ? nullptr : ptr_; }
 
  protected:
@@ -31,7 +34,7 @@ template <class T>
 class Ref : public RefBase {
  public:
   Ref() = default;
-  Ref(T* p) { assign(p); }  // NOLINT: implicit by design, fields read like plain pointers
+  Ref(T* p) { assign(p); }   // NOLINT: implicit by design, fields read like plain pointers
   Ref(T& p) { assign(&p); }  // NOLINT
   Ref& operator=(T* p) {
     assign(p);
@@ -49,7 +52,10 @@ class Ref : public RefBase {
 
  private:
   void assign(T* p) {
-    if (p) setRaw(p, p->lifeToken()); else reset();
+    if (p)
+      setRaw(p, p->lifeToken());
+    else
+      reset();
   }
 };
 

@@ -28,7 +28,6 @@ struct Builder {
 
   void problem(const std::string& place, const std::string& what) { problems.push_back(place + ": " + what); }
 
-
   // A list of objects (a scene's, or an object's children): each built in turn, a row
   // template placed in it giving several.
   template <class Add>
@@ -62,7 +61,8 @@ struct Builder {
   bool reportedTooMany = false;
   bool tooMany(const std::string& place) {
     if (objectCount < kMaxSceneObjects) return false;
-    if (!reportedTooMany) problem(place, "the scene has more than " + std::to_string(kMaxSceneObjects) + " objects (the limit)");
+    if (!reportedTooMany)
+      problem(place, "the scene has more than " + std::to_string(kMaxSceneObjects) + " objects (the limit)");
     reportedTooMany = true;
     return true;
   }
@@ -110,7 +110,8 @@ struct Builder {
     // "at" moves the whole row: every object's position is relative to it.
     if (placement.contains("at")) {
       const json& a = placement["at"];
-      if (!numbers(a, 2, 2)) problem(here + " > at", "expected [x, y]");
+      if (!numbers(a, 2, 2))
+        problem(here + " > at", "expected [x, y]");
       else
         for (auto& o : objs) {
           if (!o.is_object()) continue;
@@ -123,8 +124,10 @@ struct Builder {
     }
     std::string inner = scope;
     if (placement.contains("id")) {
-      if (!placement["id"].is_string()) problem(here + " > id", "expected a text");
-      else inner = scope.empty() ? placement["id"].get<std::string>() : scope + "." + placement["id"].get<std::string>();
+      if (!placement["id"].is_string())
+        problem(here + " > id", "expected a text");
+      else
+        inner = scope.empty() ? placement["id"].get<std::string>() : scope + "." + placement["id"].get<std::string>();
     }
     buildList(objs, here + " > objects", inner, add);
   }
@@ -137,7 +140,8 @@ struct Builder {
     return json::array({0, 0});
   }
   static Vec3 vec(const json& j, Vec3 dflt, bool scale = false) {
-    if (j.is_number()) return scale ? Vec3{j.get<float>(), j.get<float>(), j.get<float>()} : Vec3{dflt.x, dflt.y, j.get<float>()};
+    if (j.is_number())
+      return scale ? Vec3{j.get<float>(), j.get<float>(), j.get<float>()} : Vec3{dflt.x, dflt.y, j.get<float>()};
     Vec3 v = dflt;
     if (j.is_array()) {
       if (j.size() > 0) v.x = j[0].get<float>();
@@ -176,15 +180,17 @@ struct Builder {
       // Ids inside the placement are local to it.
       if (!instanceId.empty()) scope = scope.empty() ? instanceId : scope + "." + instanceId;
     }
-    static const std::set<std::string> keys = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale",
-                                               "size", "anchor", "anchored", "components", "children", "comment"};
+    static const std::set<std::string> keys = {"name",     "id",         "tag",      "layer",  "active",
+                                               "position", "rotation",   "scale",    "size",   "anchor",
+                                               "anchored", "components", "children", "comment"};
     for (auto& [k, v] : obj.items())
       if (!keys.count(k)) problem(here, "unknown key \"" + k + "\"");
     std::string name = textOf(obj, "name");
     if (!obj.contains("name") || !obj["name"].is_string()) problem(here, "an object needs a \"name\" string");
     here = where.find("\"" + name + "\"") != std::string::npos ? where : where + " \"" + name + "\"";
     // Left over from a template parameter nobody gave; the name is also a preference key.
-    if (std::string left = unreplaced(name); !left.empty()) problem(here, "the name holds an unreplaced \"" + left + "\"");
+    if (std::string left = unreplaced(name); !left.empty())
+      problem(here, "the name holds an unreplaced \"" + left + "\"");
     auto o = std::make_unique<GameObject>(world, name);
     ++objectCount;
     try {
@@ -195,34 +201,47 @@ struct Builder {
       }
       if (obj.contains("tag")) o->tag = obj["tag"].get<std::string>();
       if (obj.contains("layer") && !wholeInt(obj["layer"], o->layer))
-        problem(here + " > layer", "expected a whole number from -2147483648 to 2147483647, found " + describe(obj["layer"]));
+        problem(here + " > layer",
+                "expected a whole number from -2147483648 to 2147483647, found " + describe(obj["layer"]));
       if (obj.contains("active")) SceneBuildAccess::setActiveFlag(*o, obj["active"].get<bool>());
       if (obj.contains("position")) {
-        if (!numbers(obj["position"], 2, 3)) problem(here + " > position", "expected [x, y] or [x, y, z]");
-        else o->localPosition = vec(obj["position"], {});
+        if (!numbers(obj["position"], 2, 3))
+          problem(here + " > position", "expected [x, y] or [x, y, z]");
+        else
+          o->localPosition = vec(obj["position"], {});
       }
       if (obj.contains("rotation")) {
         const json& r = obj["rotation"];
-        if (r.is_number()) o->localEuler = {0, 0, r.get<float>()};
-        else if (numbers(r, 3, 3)) o->localEuler = vec(r, {});
-        else problem(here + " > rotation", "expected degrees or [x, y, z]");
+        if (r.is_number())
+          o->localEuler = {0, 0, r.get<float>()};
+        else if (numbers(r, 3, 3))
+          o->localEuler = vec(r, {});
+        else
+          problem(here + " > rotation", "expected degrees or [x, y, z]");
       }
       if (obj.contains("scale")) {
         const json& s = obj["scale"];
-        if (s.is_number() || numbers(s, 2, 3)) o->localScale = vec(s, {1, 1, 1}, true);
-        else problem(here + " > scale", "expected a number, [sx, sy] or [sx, sy, sz]");
+        if (s.is_number() || numbers(s, 2, 3))
+          o->localScale = vec(s, {1, 1, 1}, true);
+        else
+          problem(here + " > scale", "expected a number, [sx, sy] or [sx, sy, sz]");
         // A picture scaled to nothing or turned inside out cannot be seen or touched as drawn.
         if (!(o->localScale.x > 0 && o->localScale.y > 0))
           problem(here + " > scale", "must be positive, found " + describe(s));
       }
       if (obj.contains("size")) {
-        if (!numbers(obj["size"], 2, 2)) problem(here + " > size", "expected [w, h]");
-        else o->size = {obj["size"][0].get<float>(), obj["size"][1].get<float>()};
-        if (!(o->size.x >= 0 && o->size.y >= 0)) problem(here + " > size", "must not be negative, found " + describe(obj["size"]));
+        if (!numbers(obj["size"], 2, 2))
+          problem(here + " > size", "expected [w, h]");
+        else
+          o->size = {obj["size"][0].get<float>(), obj["size"][1].get<float>()};
+        if (!(o->size.x >= 0 && o->size.y >= 0))
+          problem(here + " > size", "must not be negative, found " + describe(obj["size"]));
       }
       if (obj.contains("anchor")) {
-        if (!numbers(obj["anchor"], 2, 2)) problem(here + " > anchor", "expected [ax, ay]");
-        else o->anchor = {obj["anchor"][0].get<float>(), obj["anchor"][1].get<float>()};
+        if (!numbers(obj["anchor"], 2, 2))
+          problem(here + " > anchor", "expected [ax, ay]");
+        else
+          o->anchor = {obj["anchor"][0].get<float>(), obj["anchor"][1].get<float>()};
       }
     } catch (const json::exception& e) {
       problem(here, std::string("bad value: ") + e.what());
@@ -232,13 +251,16 @@ struct Builder {
     if (placed && !rootLocalId.empty() && scope != outerScope) ids.emplace(scope + "." + rootLocalId, o.get());
     if (obj.contains("components")) {
       const json& comps = obj["components"];
-      if (!comps.is_array()) problem(here + " > components", "expected a list");
+      if (!comps.is_array())
+        problem(here + " > components", "expected a list");
       else
-        for (size_t i = 0; i < comps.size(); ++i) buildComponent(*o, comps[i], here + " > components[" + std::to_string(i) + "]", scope);
+        for (size_t i = 0; i < comps.size(); ++i)
+          buildComponent(*o, comps[i], here + " > components[" + std::to_string(i) + "]", scope);
     }
     if (obj.contains("children")) {
       const json& kids = obj["children"];
-      if (!kids.is_array()) problem(here + " > children", "expected a list");
+      if (!kids.is_array())
+        problem(here + " > children", "expected a list");
       else
         buildList(kids, here + " > children", scope,
                   [&](std::unique_ptr<GameObject> c) { SceneBuildAccess::addChild(*o, std::move(c)); });
@@ -265,8 +287,10 @@ struct Builder {
     for (auto& [k, v] : cj.items()) {
       if (k == "type" || k == "comment") continue;
       if (k == "enabled") {
-        if (v.is_boolean()) SceneBuildAccess::setEnabledFlag(*c, v.get<bool>());
-        else problem(here + " > enabled", "expected a boolean");
+        if (v.is_boolean())
+          SceneBuildAccess::setEnabledFlag(*c, v.get<bool>());
+        else
+          problem(here + " > enabled", "expected a boolean");
         continue;
       }
       if (!seen.count(k)) problem(here, "unknown field \"" + k + "\" for " + type);
@@ -286,7 +310,8 @@ struct Builder {
           continue;
         const std::string op = b["op"].get<std::string>();
         if (std::find(rules->sceneOps.begin(), rules->sceneOps.end(), op) != rules->sceneOps.end())
-          sceneUses->push_back({b["arg"].get<std::string>(), here + " > onClick[" + std::to_string(i) + "]", op + " leads to"});
+          sceneUses->push_back(
+              {b["arg"].get<std::string>(), here + " > onClick[" + std::to_string(i) + "]", op + " leads to"});
       }
     for (auto& [t, f] : rules->sceneFields)
       if (t == type && cj.contains(f) && cj[f].is_string() && !cj[f].get<std::string>().empty())
@@ -311,7 +336,8 @@ struct Builder {
     for (auto it = ids.begin(); it != ids.end(); it = ids.upper_bound(it->first))
       if (size_t n = ids.count(it->first); n > 1) {
         std::string who;
-        for (auto [a, b] = ids.equal_range(it->first); a != b; ++a) who += (who.empty() ? "\"" : ", \"") + a->second->name + "\"";
+        for (auto [a, b] = ids.equal_range(it->first); a != b; ++a)
+          who += (who.empty() ? "\"" : ", \"") + a->second->name + "\"";
         problem(file, "id \"" + it->first + "\" is used by " + std::to_string(n) + " objects: " + who);
       }
     for (auto& r : refs) {
@@ -321,8 +347,12 @@ struct Builder {
         continue;
       }
       switch (r.kind) {
-        case PendingRef::Object: *r.objRef = target; break;
-        case PendingRef::ObjectInList: (*r.list)[r.index] = target; break;
+        case PendingRef::Object:
+          *r.objRef = target;
+          break;
+        case PendingRef::ObjectInList:
+          (*r.list)[r.index] = target;
+          break;
         case PendingRef::Comp: {
           Component* found = nullptr;
           for (auto& c : target->components())
@@ -330,21 +360,27 @@ struct Builder {
               found = c.get();
               break;
             }
-          if (!found) problem(r.place, "object \"" + r.id + "\" has no " + r.compRef->wantedType());
-          else r.compRef->set(found);
+          if (!found)
+            problem(r.place, "object \"" + r.id + "\" has no " + r.compRef->wantedType());
+          else
+            r.compRef->set(found);
           break;
         }
       }
     }
     for (auto& [o, a] : anchored) {
-      if (!numbers(a, 2, 2)) problem(file + ": \"" + o->name + "\" > anchored", "expected [x, y]");
-      else o->setAnchoredPosition({a[0].get<float>(), a[1].get<float>()});
+      if (!numbers(a, 2, 2))
+        problem(file + ": \"" + o->name + "\" > anchored", "expected [x, y]");
+      else
+        o->setAnchoredPosition({a[0].get<float>(), a[1].get<float>()});
     }
     for (auto& [c, scope] : components)
       if (auto* lb = dynamic_cast<LateBinding*>(c)) {
         std::string sc = scope;
         lb->bind([&](const std::string& id) { return lookup(id, sc); },
-                 [&, c = c](const std::string& what) { problem(file + ": \"" + c->gameObject().name + "\" (" + c->typeName() + ")", what); });
+                 [&, c = c](const std::string& what) {
+                   problem(file + ": \"" + c->gameObject().name + "\" (" + c->typeName() + ")", what);
+                 });
       }
   }
 };
@@ -359,8 +395,8 @@ std::string joinProblems(const std::vector<std::string>& p) {
 }
 
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
-                                 std::vector<std::string>& problems, bool catalogued,
-                                 const SceneRules* rules, std::vector<SceneUse>* uses) {
+                                 std::vector<std::string>& problems, bool catalogued, const SceneRules* rules,
+                                 std::vector<SceneUse>* uses) {
   Builder b(world, path, fs::path(path).parent_path().string(), rules, uses);
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
@@ -376,7 +412,8 @@ std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const st
   }
   for (auto& [k, v] : doc.items())
     if (k != "scene" && k != "objects" && k != "comment")
-      problems.push_back(path + ": unknown key \"" + k + "\" (a scene file holds \"scene\", \"objects\" and \"comment\")");
+      problems.push_back(path + ": unknown key \"" + k +
+                         "\" (a scene file holds \"scene\", \"objects\" and \"comment\")");
   // A file loaded under its catalogue name says that name (files built for tests go by theirs).
   if (catalogued) {
     if (!doc.contains("scene") || !doc["scene"].is_string())

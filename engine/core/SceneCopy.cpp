@@ -12,9 +12,9 @@ using json = nlohmann::json;
 // ---- Copies -------------------------------------------------------------------------------
 namespace {
 
-using Value = std::variant<bool, int, float, std::string, Vec2, Vec3, Color, Ref<GameObject>, std::vector<Ref<GameObject>>,
-                           Ref<Component>, Sprite, std::vector<Sprite>, AudioClip, std::vector<AudioClip>,
-                           std::vector<float>, std::shared_ptr<json>>;
+using Value = std::variant<bool, int, float, std::string, Vec2, Vec3, Color, Ref<GameObject>,
+                           std::vector<Ref<GameObject>>, Ref<Component>, Sprite, std::vector<Sprite>, AudioClip,
+                           std::vector<AudioClip>, std::vector<float>, std::shared_ptr<json>>;
 
 class Collect : public Fields {
  public:
@@ -35,7 +35,9 @@ class Collect : public Fields {
   void field(const char*, std::vector<AudioClip>& v) override { values.emplace_back(v); }
   void field(const char*, std::vector<float>& v) override { values.emplace_back(v); }
   void field(const char*, json& v) override { values.emplace_back(std::make_shared<json>(v)); }
-  void enumField(const char*, int& v, std::initializer_list<std::pair<const char*, int>>) override { values.emplace_back(v); }
+  void enumField(const char*, int& v, std::initializer_list<std::pair<const char*, int>>) override {
+    values.emplace_back(v);
+  }
 };
 
 class Apply : public Fields {
@@ -110,7 +112,9 @@ std::unique_ptr<GameObject> copyTree(World& world, const GameObject& src, std::m
   om[&src] = o.get();
   for (auto& c : src.components()) {
     auto copy = world.registry().create(c->typeName());
-    if (!copy) throw DataError(std::string("cannot copy \"") + src.name + "\": component " + c->typeName() + " is not registered");
+    if (!copy)
+      throw DataError(std::string("cannot copy \"") + src.name + "\": component " + c->typeName() +
+                      " is not registered");
     SceneBuildAccess::setEnabledFlag(*copy, c->enabled());
     cm[c.get()] = copy.get();
     pairs.emplace_back(c.get(), copy.get());
@@ -134,9 +138,12 @@ GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, S
     to->fields(ap);
   }
   GameObject& ref = *copy;
-  if (parent) SceneBuildAccess::addChild(*parent, std::move(copy));
-  else if (scene) SceneBuildAccess::addRoot(*scene, std::move(copy));
-  else throw DataError("cannot copy \"" + src.name + "\": no scene to put it in");
+  if (parent)
+    SceneBuildAccess::addChild(*parent, std::move(copy));
+  else if (scene)
+    SceneBuildAccess::addRoot(*scene, std::move(copy));
+  else
+    throw DataError("cannot copy \"" + src.name + "\": no scene to put it in");
   for (auto& [from, to] : pairs)
     if (auto* lb = dynamic_cast<LateBinding*>(to)) {
       Scene* sc = src.scene();

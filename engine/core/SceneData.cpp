@@ -34,7 +34,8 @@ std::vector<SceneEntry> readCatalogue(const std::string& path) {
     throw DataError(path + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}");
   for (size_t i = 0; i < doc["scenes"].size(); ++i) {
     const json& e = doc["scenes"][i];
-    if (!e.is_object() || !e.contains("name") || !e.contains("file") || !e["name"].is_string() || !e["file"].is_string())
+    if (!e.is_object() || !e.contains("name") || !e.contains("file") || !e["name"].is_string() ||
+        !e["file"].is_string())
       throw DataError(path + ": scenes[" + std::to_string(i) + "]: needs \"name\" and \"file\" strings");
     // Scene files sit in the catalogue's own folder, beside their templates/, where the check finds them.
     fs::path file(e["file"].get<std::string>());
@@ -58,7 +59,8 @@ std::vector<std::string> checkScenes(World& world, const std::string& scenesDir,
     for (auto& e : readCatalogue(cat)) {
       if (!names.insert(e.name).second) problems.push_back(cat + ": scene \"" + e.name + "\" is listed twice");
       nameOfFile[fs::path(e.file).lexically_normal().string()] = e.name;
-      if (!fs::exists(fs::path(scenesDir) / e.file)) problems.push_back(cat + ": scene \"" + e.name + "\": no file " + e.file);
+      if (!fs::exists(fs::path(scenesDir) / e.file))
+        problems.push_back(cat + ": scene \"" + e.name + "\": no file " + e.file);
     }
     haveCatalogue = true;
   } catch (const DataError& e) {
@@ -67,7 +69,8 @@ std::vector<std::string> checkScenes(World& world, const std::string& scenesDir,
   std::vector<fs::path> files;
   std::error_code ec;
   for (auto& entry : fs::directory_iterator(scenesDir, ec))
-    if (entry.path().extension() == ".json" && entry.path().filename() != "catalogue.json") files.push_back(entry.path());
+    if (entry.path().extension() == ".json" && entry.path().filename() != "catalogue.json")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
     // A listed file is built under its catalogue name, which its "scene" must repeat.

@@ -36,8 +36,8 @@ inline constexpr size_t kMaxSceneFileBytes = 16 << 20;  // one file
 // names a scene, the fields that hold one, and the names components load in code. Each must
 // be in the catalogue.
 struct SceneRules {
-  std::vector<std::string> sceneOps;                             // "ReplaceScene"
-  std::vector<std::pair<std::string, std::string>> sceneFields;  // {type, field}
+  std::vector<std::string> sceneOps;                              // "ReplaceScene"
+  std::vector<std::pair<std::string, std::string>> sceneFields;   // {type, field}
   std::vector<std::pair<std::string, std::string>> loadedByCode;  // {type, scene name}
 };
 

@@ -76,9 +76,15 @@ json describeScene(const Scene& scene) {
   auto v2 = [](Vec2 v) { return json{num(v.x), num(v.y)}; };
   json out = json::array();
   for (const GameObject* o : order) {
-    json d = {{"path", paths[o]},          {"name", o->name},          {"active", o->activeSelf()},
-              {"tag", o->tag},             {"layer", o->layer},        {"position", v3(o->localPosition)},
-              {"rotation", v3(o->localEuler)}, {"scale", v3(o->localScale)}, {"size", v2(o->size)},
+    json d = {{"path", paths[o]},
+              {"name", o->name},
+              {"active", o->activeSelf()},
+              {"tag", o->tag},
+              {"layer", o->layer},
+              {"position", v3(o->localPosition)},
+              {"rotation", v3(o->localEuler)},
+              {"scale", v3(o->localScale)},
+              {"size", v2(o->size)},
               {"anchor", v2(o->anchor)}};
     json comps = json::array();
     for (auto& c : o->components()) {

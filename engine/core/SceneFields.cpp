@@ -17,8 +17,10 @@ class JsonFields : public Fields {
 
   void field(const char* n, bool& v) override {
     if (auto* x = get(n)) {
-      if (x->is_boolean()) v = x->get<bool>();
-      else bad(n, "a boolean", *x);
+      if (x->is_boolean())
+        v = x->get<bool>();
+      else
+        bad(n, "a boolean", *x);
     }
   }
   void field(const char* n, int& v) override {
@@ -28,21 +30,26 @@ class JsonFields : public Fields {
   }
   void field(const char* n, float& v) override {
     if (auto* x = get(n)) {
-      if (x->is_number()) v = x->get<float>();
-      else bad(n, "a number", *x);
+      if (x->is_number())
+        v = x->get<float>();
+      else
+        bad(n, "a number", *x);
     }
   }
   void field(const char* n, std::string& v) override {
     if (auto* x = get(n)) {
-      if (x->is_string()) v = x->get<std::string>();
-      else bad(n, "a string", *x);
+      if (x->is_string())
+        v = x->get<std::string>();
+      else
+        bad(n, "a string", *x);
     }
   }
   void field(const char* n, Vec2& v) override {
     if (auto* x = get(n)) {
       if (x->is_array() && x->size() == 2 && (*x)[0].is_number() && (*x)[1].is_number())
         v = {(*x)[0].get<float>(), (*x)[1].get<float>()};
-      else bad(n, "[x, y]", *x);
+      else
+        bad(n, "[x, y]", *x);
     }
   }
   void field(const char* n, Vec3& v) override {
@@ -50,20 +57,26 @@ class JsonFields : public Fields {
       if (x->is_array() && (x->size() == 2 || x->size() == 3) && (*x)[0].is_number() && (*x)[1].is_number() &&
           (x->size() == 2 || (*x)[2].is_number()))
         v = {(*x)[0].get<float>(), (*x)[1].get<float>(), x->size() == 3 ? (*x)[2].get<float>() : 0.f};
-      else bad(n, "[x, y] or [x, y, z]", *x);
+      else
+        bad(n, "[x, y] or [x, y, z]", *x);
     }
   }
   void field(const char* n, Color& v) override {
     if (auto* x = get(n)) {
-      if (auto c = color(*x)) v = *c;
-      else bad(n, "a colour \"#rrggbb[aa]\" or [r, g, b, a]", *x);
+      if (auto c = color(*x))
+        v = *c;
+      else
+        bad(n, "a colour \"#rrggbb[aa]\" or [r, g, b, a]", *x);
     }
   }
   void field(const char* n, Ref<GameObject>& v) override {
     if (auto* x = get(n)) {
-      if (x->is_null()) v.reset();
-      else if (x->is_string()) refs_.push_back({PendingRef::Object, &v, nullptr, 0, nullptr, x->get<std::string>(), scope_, at(n)});
-      else bad(n, "an object id", *x);
+      if (x->is_null())
+        v.reset();
+      else if (x->is_string())
+        refs_.push_back({PendingRef::Object, &v, nullptr, 0, nullptr, x->get<std::string>(), scope_, at(n)});
+      else
+        bad(n, "an object id", *x);
     }
   }
   void field(const char* n, std::vector<Ref<GameObject>>& v) override {
@@ -84,16 +97,22 @@ class JsonFields : public Fields {
   }
   void field(const char* n, CompRefBase& v) override {
     if (auto* x = get(n)) {
-      if (x->is_null()) v.set(nullptr);
-      else if (x->is_string()) refs_.push_back({PendingRef::Comp, nullptr, nullptr, 0, &v, x->get<std::string>(), scope_, at(n)});
-      else bad(n, "an object id", *x);
+      if (x->is_null())
+        v.set(nullptr);
+      else if (x->is_string())
+        refs_.push_back({PendingRef::Comp, nullptr, nullptr, 0, &v, x->get<std::string>(), scope_, at(n)});
+      else
+        bad(n, "an object id", *x);
     }
   }
   void field(const char* n, Sprite& v) override {
     if (auto* x = get(n)) {
-      if (x->is_null()) v.reset();
-      else if (x->is_string()) v = sprite(n, x->get<std::string>());
-      else bad(n, "a sprite reference", *x);
+      if (x->is_null())
+        v.reset();
+      else if (x->is_string())
+        v = sprite(n, x->get<std::string>());
+      else
+        bad(n, "a sprite reference", *x);
     }
   }
   void field(const char* n, std::vector<Sprite>& v) override {
@@ -102,16 +121,21 @@ class JsonFields : public Fields {
       v.clear();
       for (size_t i = 0; i < x->size(); ++i) {
         const json& e = (*x)[i];
-        if (e.is_string()) v.push_back(sprite(n, e.get<std::string>()));
-        else bad((std::string(n) + "[" + std::to_string(i) + "]").c_str(), "a sprite reference", e);
+        if (e.is_string())
+          v.push_back(sprite(n, e.get<std::string>()));
+        else
+          bad((std::string(n) + "[" + std::to_string(i) + "]").c_str(), "a sprite reference", e);
       }
     }
   }
   void field(const char* n, AudioClip& v) override {
     if (auto* x = get(n)) {
-      if (x->is_null()) v.reset();
-      else if (x->is_string()) v = clip(n, x->get<std::string>());
-      else bad(n, "a sound file under assets/", *x);
+      if (x->is_null())
+        v.reset();
+      else if (x->is_string())
+        v = clip(n, x->get<std::string>());
+      else
+        bad(n, "a sound file under assets/", *x);
     }
   }
   void field(const char* n, std::vector<AudioClip>& v) override {
@@ -120,8 +144,10 @@ class JsonFields : public Fields {
       v.clear();
       for (size_t i = 0; i < x->size(); ++i) {
         const json& e = (*x)[i];
-        if (e.is_string()) v.push_back(clip(n, e.get<std::string>()));
-        else bad((std::string(n) + "[" + std::to_string(i) + "]").c_str(), "a sound file", e);
+        if (e.is_string())
+          v.push_back(clip(n, e.get<std::string>()));
+        else
+          bad((std::string(n) + "[" + std::to_string(i) + "]").c_str(), "a sound file", e);
       }
     }
   }
@@ -165,7 +191,8 @@ class JsonFields : public Fields {
   }
   void limit(const char* n, double value, double min, double max) override {
     if (!(value >= min && value <= max))
-      problems_.push_back(at(n) + ": " + shown(value) + " is beyond the limit (" + shown(min) + " to " + shown(max) + ")");
+      problems_.push_back(at(n) + ": " + shown(value) + " is beyond the limit (" + shown(min) + " to " + shown(max) +
+                          ")");
   }
 
   static std::optional<Color> color(const json& x) {

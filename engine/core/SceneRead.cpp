@@ -19,7 +19,6 @@ std::string describe(const json& j) {
 // way gives one problem naming the file and the place, and nothing after this reads a value
 // that the loader's own recursion or a float cannot hold.
 
-
 namespace {
 
 // "line 3, column 14" of a byte offset.
@@ -38,9 +37,12 @@ size_t tooDeepAt(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -67,7 +69,8 @@ struct PlacedParser : nlohmann::detail::json_sax_dom_parser<json> {
 };
 
 // Numbers beyond a float (scene values are read as floats), each with its place in the file.
-void checkNumbers(const json& j, const std::string& path, const std::string& place, std::vector<std::string>& problems) {
+void checkNumbers(const json& j, const std::string& path, const std::string& place,
+                  std::vector<std::string>& problems) {
   if (j.is_number_float() && !(std::fabs(j.get<double>()) <= std::numeric_limits<float>::max())) {
     if (problems.size() < 20)
       problems.push_back(path + ": " + (place.empty() ? "" : place + ": ") + describe(j) +

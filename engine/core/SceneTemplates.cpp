@@ -37,7 +37,8 @@ void uses(const std::string& s, std::set<std::string>& out) {
   }
 }
 void uses(const json& j, std::set<std::string>& out) {
-  if (j.is_string()) uses(j.get<std::string>(), out);
+  if (j.is_string())
+    uses(j.get<std::string>(), out);
   else if (j.is_object())
     for (auto& [k, v] : j.items()) uses(v, out);
   else if (j.is_array())
@@ -68,8 +69,10 @@ class Substitution {
       json merged;
       if (j.contains("...")) {
         const json* v = whole(j["..."]);
-        if (v && v->is_object()) merged = *v;
-        else problems_.push_back(place_ + ": \"...\" takes \"$name\" of a parameter whose value is an object");
+        if (v && v->is_object())
+          merged = *v;
+        else
+          problems_.push_back(place_ + ": \"...\" takes \"$name\" of a parameter whose value is an object");
         j.erase("...");
       }
       for (auto& [k, v] : j.items()) run(v);
@@ -179,7 +182,8 @@ const Template* TemplateLibrary::load(const std::string& name, const std::string
   t.row = doc.contains("objects");
   if (t.row) {
     for (auto& [k, v] : doc.items())
-      if (k != "objects" && k != "comment") problem(path, "a row template holds only \"comment\", \"params\" and \"objects\"; found \"" + k + "\"");
+      if (k != "objects" && k != "comment")
+        problem(path, "a row template holds only \"comment\", \"params\" and \"objects\"; found \"" + k + "\"");
     if (!doc["objects"].is_array()) problem(path + ": objects", "expected a list");
     t.body = doc["objects"];
   } else {
@@ -197,25 +201,29 @@ const Template* TemplateLibrary::load(const std::string& name, const std::string
   return &*slot;
 }
 
-bool TemplateLibrary::paramValues(const Template& t, const std::string& name, const json& placement, const std::string& place,
-                                  json& values) {
+bool TemplateLibrary::paramValues(const Template& t, const std::string& name, const json& placement,
+                                  const std::string& place, json& values) {
   size_t before = problems_.size();
   values = json::object();
   if (placement.contains("params")) {
-    if (!placement["params"].is_object()) problem(place + " > params", "expected {\"name\": value}");
-    else values = placement["params"];
+    if (!placement["params"].is_object())
+      problem(place + " > params", "expected {\"name\": value}");
+    else
+      values = placement["params"];
   }
   std::string takes;
   for (auto& [k, d] : t.params.items()) takes += (takes.empty() ? "" : ", ") + k;
   for (auto& [k, v] : values.items())
     if (!t.params.contains(k))
-      problem(place, "template \"" + name + "\" has no parameter \"" + k + "\" (it takes: " +
-                         (takes.empty() ? "none" : takes) + ")");
+      problem(place, "template \"" + name + "\" has no parameter \"" + k +
+                         "\" (it takes: " + (takes.empty() ? "none" : takes) + ")");
   json defaults = json::object();
   for (auto& [k, d] : t.params.items()) {
     if (values.contains(k)) continue;
-    if (d.contains("default")) defaults[k] = d["default"];
-    else problem(place, "template \"" + name + "\" needs parameter \"" + k + "\": " + d["description"].get<std::string>());
+    if (d.contains("default"))
+      defaults[k] = d["default"];
+    else
+      problem(place, "template \"" + name + "\" needs parameter \"" + k + "\": " + d["description"].get<std::string>());
   }
   // Defaults may be written in terms of other parameters.
   for (int pass = 0; pass < 4 && !defaults.empty(); ++pass) {
@@ -278,7 +286,8 @@ bool TemplateLibrary::expand(json& obj, const std::string& place, std::string& r
     if (k == "template" || k == "params" || k == "set") continue;
     if ((k == "children" || k == "components") && t.contains(k)) {
       // Added to the template's own; a list that is not one is reported where the object is built.
-      if (!v.is_array() || !t[k].is_array()) t[k] = v.is_array() ? t[k] : v;
+      if (!v.is_array() || !t[k].is_array())
+        t[k] = v.is_array() ? t[k] : v;
       else
         for (auto& e : v) t[k].push_back(e);
     } else {

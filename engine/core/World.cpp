@@ -81,7 +81,9 @@ void World::addOverlay(Overlay* o) {
   if (std::find(overlays_.begin(), overlays_.end(), o) == overlays_.end()) overlays_.push_back(o);
   std::stable_sort(overlays_.begin(), overlays_.end(), [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
 }
-void World::removeOverlay(Overlay* o) { overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end()); }
+void World::removeOverlay(Overlay* o) {
+  overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end());
+}
 
 void World::post(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(posted_->mu);
@@ -175,9 +177,9 @@ void World::unloadForSceneChange() {
   }
   scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() != persistent_; }),
                 scenes_.end());
-  pendingDestroy_.erase(std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(),
-                                       [](auto& p) { return p.first.empty(); }),
-                        pendingDestroy_.end());
+  pendingDestroy_.erase(
+      std::remove_if(pendingDestroy_.begin(), pendingDestroy_.end(), [](auto& p) { return p.first.empty(); }),
+      pendingDestroy_.end());
 }
 
 std::vector<std::string> World::sceneNames() const {
@@ -348,8 +350,10 @@ void World::stopTasks(const Component& owner) {
     if (t.ownerPtr != &owner) continue;
     // A continuation that switches off its own object is still running: it ends when it
     // next suspends, not under its own feet.
-    if (t.task.handle() && t.task.handle() == running_) cancelRunning_ = true;
-    else t.task.reset();
+    if (t.task.handle() && t.task.handle() == running_)
+      cancelRunning_ = true;
+    else
+      t.task.reset();
   }
 }
 
@@ -478,8 +482,6 @@ void World::runFrames(long n) {
 
 long World::framesFor(double s) const { return static_cast<long>(std::ceil(s / cfg_.frameTime - 1e-6)); }
 
-void World::runSeconds(double s) {
-  runFrames(framesFor(s));
-}
+void World::runSeconds(double s) { runFrames(framesFor(s)); }
 
 }  // namespace eng

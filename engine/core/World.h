@@ -41,17 +41,17 @@ class Scene {
 class System {
  public:
   virtual ~System() = default;
-  virtual void beforeUpdate() {}   // after input is in, before physics and update()
+  virtual void beforeUpdate() {}  // after input is in, before physics and update()
   // Once a frame after beforeUpdate, with the frame's time; physics runs its own fixed steps.
   virtual void fixedStep(float frameDt) {}
-  virtual void afterUpdate() {}    // after continuations and lateUpdate
+  virtual void afterUpdate() {}  // after continuations and lateUpdate
   virtual void onObjectDestroyed(GameObject&) {}
   virtual void onSceneUnloading() {}
 };
 
 struct WorldConfig {
-  std::string dataDir;      // holds scenes/ and assets/
-  std::string prefsPath;    // empty: in memory
+  std::string dataDir;    // holds scenes/ and assets/
+  std::string prefsPath;  // empty: in memory
   uint64_t seed = 1;
   float frameTime = 1.f / 60.f;
   float fixedTime = 1.f / 50.f;  // physics rate, independent of the frame rate
@@ -96,7 +96,7 @@ class World {
   GameObject& instantiate(const GameObject& tmpl, Vec3 worldPos, GameObject* parent);
   void destroy(GameObject& obj, float delay = 0);
   void dontDestroyOnLoad(GameObject& obj);
-  GameObject* find(const std::string& name) const;  // first active, hierarchy order
+  GameObject* find(const std::string& name) const;                     // first active, hierarchy order
   std::vector<GameObject*> findWithTag(const std::string& tag) const;  // active ones
   template <class T>
   T* findComponent() const {  // first live one on an active object, hierarchy order
@@ -110,9 +110,9 @@ class World {
   void forEachObject(const std::function<void(GameObject&)>& fn) const;  // hierarchy order
 
   // Frames.
-  void step();                 // one frame of frameTime
+  void step();  // one frame of frameTime
   void runFrames(long n);
-  void runSeconds(double s);   // whole frames covering s
+  void runSeconds(double s);       // whole frames covering s
   long framesFor(double s) const;  // how many runSeconds runs
   double time() const { return time_; }
   float deltaTime() const { return cfg_.frameTime; }

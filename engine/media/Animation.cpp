@@ -133,17 +133,19 @@ bool parseTrack(const json& tj, AnimTrack& tr, World& world, const std::string& 
     bool good = p.is_array();
     if (good)
       for (auto& e : p) {
-        if (!e.is_number_integer() || e.get<int>() < 0) good = false;
-        else tr.path.push_back(e.get<int>());
+        if (!e.is_number_integer() || e.get<int>() < 0)
+          good = false;
+        else
+          tr.path.push_back(e.get<int>());
       }
     if (!good) {
       fail(here + " > path: expected a list of child indices ([] is the object itself)");
       ok = false;
     }
   }
-  static const std::pair<const char*, AnimProp> kProps[] = {{"position", AnimProp::Position}, {"scale", AnimProp::Scale},
-                                                       {"rotation", AnimProp::Rotation}, {"active", AnimProp::Active},
-                                                       {"sprite", AnimProp::Sprite},     {"color", AnimProp::Color}};
+  static const std::pair<const char*, AnimProp> kProps[] = {
+      {"position", AnimProp::Position}, {"scale", AnimProp::Scale},   {"rotation", AnimProp::Rotation},
+      {"active", AnimProp::Active},     {"sprite", AnimProp::Sprite}, {"color", AnimProp::Color}};
   std::string prop = tj.contains("property") && tj["property"].is_string() ? tj["property"].get<std::string>() : "";
   bool known = false;
   for (auto& [n, p] : kProps)
@@ -194,8 +196,10 @@ bool parseClip(const std::string& name, const json& j, AnimClip& c, World& world
       ok = false;
     }
   if (j.contains("loop")) {
-    if (j["loop"].is_boolean()) c.loop = j["loop"].get<bool>();
-    else ok = false, fail(at + " > loop: expected a boolean");
+    if (j["loop"].is_boolean())
+      c.loop = j["loop"].get<bool>();
+    else
+      ok = false, fail(at + " > loop: expected a boolean");
   }
   double lastKey = 0;
   if (j.contains("tracks")) {
@@ -216,8 +220,10 @@ bool parseClip(const std::string& name, const json& j, AnimClip& c, World& world
   }
   c.length = lastKey;
   if (j.contains("length")) {
-    if (j["length"].is_number() && j["length"].get<double>() >= 0) c.length = j["length"].get<double>();
-    else ok = false, fail(at + " > length: expected seconds (a number >= 0)");
+    if (j["length"].is_number() && j["length"].get<double>() >= 0)
+      c.length = j["length"].get<double>();
+    else
+      ok = false, fail(at + " > length: expected seconds (a number >= 0)");
   }
   return ok;
 }
@@ -233,8 +239,10 @@ bool parseStates(const json& states, AnimData& d, World& world, const Fail& fail
   bool ok = true;
   for (auto& [name, j] : states.items()) {
     AnimClip c;
-    if (parseClip(name, j, c, world, fail)) d.clips.push_back(std::move(c));
-    else ok = false;
+    if (parseClip(name, j, c, world, fail))
+      d.clips.push_back(std::move(c));
+    else
+      ok = false;
   }
   return ok;
 }
@@ -395,8 +403,12 @@ void Animation::apply(const AnimClip& c, double t) {
         target->localScale.x = v[0];
         target->localScale.y = v[1];
         break;
-      case AnimProp::Rotation: target->localEuler.z = v[0]; break;
-      case AnimProp::Active: target->setActive(stepKey->on); break;
+      case AnimProp::Rotation:
+        target->localEuler.z = v[0];
+        break;
+      case AnimProp::Active:
+        target->setActive(stepKey->on);
+        break;
       case AnimProp::Sprite:
         if (auto* img = target->get<Image>()) img->setSprite(stepKey->sprite);
         break;

@@ -39,7 +39,7 @@ class AudioSource : public Component {
 
   void setVolume(float v);  // clamped to [0, 1]
   float volume() const;
-  void setPitch(float p);   // clamped to [0, 16]; the playback rate
+  void setPitch(float p);  // clamped to [0, 16]; the playback rate
   float pitch() const;
   // True while the main clip or any one-shot of this source is sounding (in game time).
   bool isPlaying() const;

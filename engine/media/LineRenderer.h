@@ -19,7 +19,7 @@ namespace eng {
 class LineRenderer : public Component, public StrokeSource {
   LS_COMPONENT(LineRenderer)
  public:
-  float width = 0.1f;         // world units
+  float width = 0.1f;  // world units
   Color color{0, 0, 0, 1};
   bool useWorldSpace = true;  // false: points are in the object's local space
   float grain = 0;

@@ -63,7 +63,9 @@ struct Mixer::Audio {
         voices.erase(std::remove_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.id == c.voice; }),
                      voices.end());
         break;
-      case Cmd::Master: master = c.a; break;
+      case Cmd::Master:
+        master = c.a;
+        break;
     }
   }
 
@@ -172,8 +174,7 @@ void Mixer::removeBus(BusId bus) {
 
 Mixer::VoiceId Mixer::play(BusId bus, const AudioClip& clip, float gain, bool loop, bool oneShot,
                            const std::string& source) {
-  if (!clip || bus < 0 || static_cast<size_t>(bus) >= buses_.size() || !buses_[static_cast<size_t>(bus)].used)
-    return 0;
+  if (!clip || bus < 0 || static_cast<size_t>(bus) >= buses_.size() || !buses_[static_cast<size_t>(bus)].used) return 0;
   const GameBus& b = buses_[static_cast<size_t>(bus)];
   VoiceId id = nextVoice_++;
   if (nextVoice_ == 0) nextVoice_ = 1;

@@ -43,34 +43,55 @@ float tween::ease(Ease e, float t) {
   const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
   const float c4 = 2 * kPi / 3, c5 = 2 * kPi / 4.5f;
   switch (e) {
-    case Ease::linear: return t;
-    case Ease::easeInQuad: return powIn(t, 2);
-    case Ease::easeOutQuad: return powOut(t, 2);
-    case Ease::easeInOutQuad: return powInOut(t, 2);
-    case Ease::easeInCubic: return powIn(t, 3);
-    case Ease::easeOutCubic: return powOut(t, 3);
-    case Ease::easeInOutCubic: return powInOut(t, 3);
-    case Ease::easeInQuart: return powIn(t, 4);
-    case Ease::easeOutQuart: return powOut(t, 4);
-    case Ease::easeInOutQuart: return powInOut(t, 4);
-    case Ease::easeInQuint: return powIn(t, 5);
-    case Ease::easeOutQuint: return powOut(t, 5);
-    case Ease::easeInOutQuint: return powInOut(t, 5);
-    case Ease::easeInSine: return 1 - std::cos(t * kPi / 2);
-    case Ease::easeOutSine: return std::sin(t * kPi / 2);
-    case Ease::easeInOutSine: return -(std::cos(kPi * t) - 1) / 2;
-    case Ease::easeInExpo: return t == 0 ? 0 : std::pow(2.f, 10 * t - 10);
-    case Ease::easeOutExpo: return t == 1 ? 1 : 1 - std::pow(2.f, -10 * t);
+    case Ease::linear:
+      return t;
+    case Ease::easeInQuad:
+      return powIn(t, 2);
+    case Ease::easeOutQuad:
+      return powOut(t, 2);
+    case Ease::easeInOutQuad:
+      return powInOut(t, 2);
+    case Ease::easeInCubic:
+      return powIn(t, 3);
+    case Ease::easeOutCubic:
+      return powOut(t, 3);
+    case Ease::easeInOutCubic:
+      return powInOut(t, 3);
+    case Ease::easeInQuart:
+      return powIn(t, 4);
+    case Ease::easeOutQuart:
+      return powOut(t, 4);
+    case Ease::easeInOutQuart:
+      return powInOut(t, 4);
+    case Ease::easeInQuint:
+      return powIn(t, 5);
+    case Ease::easeOutQuint:
+      return powOut(t, 5);
+    case Ease::easeInOutQuint:
+      return powInOut(t, 5);
+    case Ease::easeInSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::easeOutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::easeInOutSine:
+      return -(std::cos(kPi * t) - 1) / 2;
+    case Ease::easeInExpo:
+      return t == 0 ? 0 : std::pow(2.f, 10 * t - 10);
+    case Ease::easeOutExpo:
+      return t == 1 ? 1 : 1 - std::pow(2.f, -10 * t);
     case Ease::easeInOutExpo:
       if (t == 0 || t == 1) return t;
       return t < 0.5f ? std::pow(2.f, 20 * t - 10) / 2 : (2 - std::pow(2.f, -20 * t + 10)) / 2;
-    case Ease::easeInCirc: return 1 - std::sqrt(1 - t * t);
-    case Ease::easeOutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+    case Ease::easeInCirc:
+      return 1 - std::sqrt(1 - t * t);
+    case Ease::easeOutCirc:
+      return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::easeInOutCirc:
-      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
-                      : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
-    case Ease::easeInBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::easeOutBack: return 1 + c3 * std::pow(t - 1, 3.f) + c1 * (t - 1) * (t - 1);
+      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - (-2 * t + 2) * (-2 * t + 2)) + 1) / 2;
+    case Ease::easeInBack:
+      return c3 * t * t * t - c1 * t * t;
+    case Ease::easeOutBack:
+      return 1 + c3 * std::pow(t - 1, 3.f) + c1 * (t - 1) * (t - 1);
     case Ease::easeInOutBack:
       return t < 0.5f ? (4 * t * t * ((c2 + 1) * 2 * t - c2)) / 2
                       : ((2 * t - 2) * (2 * t - 2) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
@@ -84,9 +105,12 @@ float tween::ease(Ease e, float t) {
       if (t == 0 || t == 1) return t;
       return t < 0.5f ? -(std::pow(2.f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c5)) / 2
                       : (std::pow(2.f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c5)) / 2 + 1;
-    case Ease::easeInBounce: return 1 - bounceOut(1 - t);
-    case Ease::easeOutBounce: return bounceOut(t);
-    case Ease::easeInOutBounce: return t < 0.5f ? (1 - bounceOut(1 - 2 * t)) / 2 : (1 + bounceOut(2 * t - 1)) / 2;
+    case Ease::easeInBounce:
+      return 1 - bounceOut(1 - t);
+    case Ease::easeOutBounce:
+      return bounceOut(t);
+    case Ease::easeInOutBounce:
+      return t < 0.5f ? (1 - bounceOut(1 - 2 * t)) / 2 : (1 + bounceOut(2 * t - 1)) / 2;
   }
   return t;
 }
@@ -117,17 +141,22 @@ using Tw = TweenSystem;
 
 const char* kindName(Tw::Kind k) {
   switch (k) {
-    case Tw::Kind::Move: return "move";
-    case Tw::Kind::Scale: return "scale";
-    case Tw::Kind::Rotate: return "rotate";
+    case Tw::Kind::Move:
+      return "move";
+    case Tw::Kind::Scale:
+      return "scale";
+    case Tw::Kind::Rotate:
+      return "rotate";
   }
   return "";
 }
 
 Vec3 read(const GameObject& o, Tw::Kind kind, bool local) {
   switch (kind) {
-    case Tw::Kind::Move: return local ? o.localPosition : o.position();
-    case Tw::Kind::Scale: return o.localScale;
+    case Tw::Kind::Move:
+      return local ? o.localPosition : o.position();
+    case Tw::Kind::Scale:
+      return o.localScale;
     case Tw::Kind::Rotate: {
       Vec3 e = o.localEuler;
       if (!local) e.z = o.rotationZ();
@@ -145,15 +174,21 @@ void write(GameObject& o, Tw::Kind kind, bool local, const bool axis[3], Vec3 v)
   if (axis[2]) cur.z = v.z;
   switch (kind) {
     case Tw::Kind::Move:
-      if (local) o.localPosition = cur;
-      else o.setPosition(cur);
+      if (local)
+        o.localPosition = cur;
+      else
+        o.setPosition(cur);
       break;
-    case Tw::Kind::Scale: o.localScale = cur; break;
+    case Tw::Kind::Scale:
+      o.localScale = cur;
+      break;
     case Tw::Kind::Rotate:
       o.localEuler.x = cur.x;
       o.localEuler.y = cur.y;
-      if (local) o.localEuler.z = cur.z;
-      else if (axis[2]) o.setRotationZ(cur.z);
+      if (local)
+        o.localEuler.z = cur.z;
+      else if (axis[2])
+        o.setRotationZ(cur.z);
       break;
   }
 }
@@ -312,12 +347,24 @@ TweenSystem& tweens(const GameObject& obj) {
 }
 }  // namespace
 
-void tween::moveTo(GameObject& obj, const Args& args) { tweens(obj).request(obj, TweenSystem::Kind::Move, false, args); }
-void tween::moveFrom(GameObject& obj, const Args& args) { tweens(obj).request(obj, TweenSystem::Kind::Move, true, args); }
-void tween::scaleTo(GameObject& obj, const Args& args) { tweens(obj).request(obj, TweenSystem::Kind::Scale, false, args); }
-void tween::scaleFrom(GameObject& obj, const Args& args) { tweens(obj).request(obj, TweenSystem::Kind::Scale, true, args); }
-void tween::rotateTo(GameObject& obj, const Args& args) { tweens(obj).request(obj, TweenSystem::Kind::Rotate, false, args); }
-void tween::rotateFrom(GameObject& obj, const Args& args) { tweens(obj).request(obj, TweenSystem::Kind::Rotate, true, args); }
+void tween::moveTo(GameObject& obj, const Args& args) {
+  tweens(obj).request(obj, TweenSystem::Kind::Move, false, args);
+}
+void tween::moveFrom(GameObject& obj, const Args& args) {
+  tweens(obj).request(obj, TweenSystem::Kind::Move, true, args);
+}
+void tween::scaleTo(GameObject& obj, const Args& args) {
+  tweens(obj).request(obj, TweenSystem::Kind::Scale, false, args);
+}
+void tween::scaleFrom(GameObject& obj, const Args& args) {
+  tweens(obj).request(obj, TweenSystem::Kind::Scale, true, args);
+}
+void tween::rotateTo(GameObject& obj, const Args& args) {
+  tweens(obj).request(obj, TweenSystem::Kind::Rotate, false, args);
+}
+void tween::rotateFrom(GameObject& obj, const Args& args) {
+  tweens(obj).request(obj, TweenSystem::Kind::Rotate, true, args);
+}
 void tween::stop(GameObject& obj) { tweens(obj).stop(obj); }
 int tween::count(const GameObject& obj) {
   auto* s = obj.world().system<TweenSystem>();

@@ -37,23 +37,42 @@
 #include <variant>
 #include <vector>
 
-
 namespace eng {
 
 class GameObject;
 
 enum class Ease {
   linear,
-  easeInQuad, easeOutQuad, easeInOutQuad,
-  easeInCubic, easeOutCubic, easeInOutCubic,
-  easeInQuart, easeOutQuart, easeInOutQuart,
-  easeInQuint, easeOutQuint, easeInOutQuint,
-  easeInSine, easeOutSine, easeInOutSine,
-  easeInExpo, easeOutExpo, easeInOutExpo,
-  easeInCirc, easeOutCirc, easeInOutCirc,
-  easeInBack, easeOutBack, easeInOutBack,
-  easeInElastic, easeOutElastic, easeInOutElastic,
-  easeInBounce, easeOutBounce, easeInOutBounce,
+  easeInQuad,
+  easeOutQuad,
+  easeInOutQuad,
+  easeInCubic,
+  easeOutCubic,
+  easeInOutCubic,
+  easeInQuart,
+  easeOutQuart,
+  easeInOutQuart,
+  easeInQuint,
+  easeOutQuint,
+  easeInOutQuint,
+  easeInSine,
+  easeOutSine,
+  easeInOutSine,
+  easeInExpo,
+  easeOutExpo,
+  easeInOutExpo,
+  easeInCirc,
+  easeOutCirc,
+  easeInOutCirc,
+  easeInBack,
+  easeOutBack,
+  easeInOutBack,
+  easeInElastic,
+  easeOutElastic,
+  easeInOutElastic,
+  easeInBounce,
+  easeOutBounce,
+  easeInOutBounce,
 };
 
 enum class LoopType { none, loop, pingPong };
@@ -81,17 +100,14 @@ float ease(Ease e, float t);
 
 // Scene-data names, for Fields::enumOf.
 inline constexpr std::initializer_list<std::pair<const char*, int>> kEaseNames = {
-    {"linear", 0},
-    {"easeInQuad", 1}, {"easeOutQuad", 2}, {"easeInOutQuad", 3},
-    {"easeInCubic", 4}, {"easeOutCubic", 5}, {"easeInOutCubic", 6},
-    {"easeInQuart", 7}, {"easeOutQuart", 8}, {"easeInOutQuart", 9},
-    {"easeInQuint", 10}, {"easeOutQuint", 11}, {"easeInOutQuint", 12},
-    {"easeInSine", 13}, {"easeOutSine", 14}, {"easeInOutSine", 15},
-    {"easeInExpo", 16}, {"easeOutExpo", 17}, {"easeInOutExpo", 18},
-    {"easeInCirc", 19}, {"easeOutCirc", 20}, {"easeInOutCirc", 21},
-    {"easeInBack", 22}, {"easeOutBack", 23}, {"easeInOutBack", 24},
-    {"easeInElastic", 25}, {"easeOutElastic", 26}, {"easeInOutElastic", 27},
-    {"easeInBounce", 28}, {"easeOutBounce", 29}, {"easeInOutBounce", 30},
+    {"linear", 0},          {"easeInQuad", 1},     {"easeOutQuad", 2},      {"easeInOutQuad", 3},
+    {"easeInCubic", 4},     {"easeOutCubic", 5},   {"easeInOutCubic", 6},   {"easeInQuart", 7},
+    {"easeOutQuart", 8},    {"easeInOutQuart", 9}, {"easeInQuint", 10},     {"easeOutQuint", 11},
+    {"easeInOutQuint", 12}, {"easeInSine", 13},    {"easeOutSine", 14},     {"easeInOutSine", 15},
+    {"easeInExpo", 16},     {"easeOutExpo", 17},   {"easeInOutExpo", 18},   {"easeInCirc", 19},
+    {"easeOutCirc", 20},    {"easeInOutCirc", 21}, {"easeInBack", 22},      {"easeOutBack", 23},
+    {"easeInOutBack", 24},  {"easeInElastic", 25}, {"easeOutElastic", 26},  {"easeInOutElastic", 27},
+    {"easeInBounce", 28},   {"easeOutBounce", 29}, {"easeInOutBounce", 30},
 };
 inline constexpr std::initializer_list<std::pair<const char*, int>> kLoopNames = {
     {"none", 0}, {"loop", 1}, {"pingPong", 2}};

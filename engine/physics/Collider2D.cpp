@@ -143,8 +143,6 @@ Collider2D& firstCollider(GameObject& obj) {
   missing("no 2D collider on \"" + obj.name + "\"");
 }
 
-void ignoreCollision(Collider2D& a, Collider2D& b, bool ignore) {
-  physicsOf(a.world()).setIgnored(a, b, ignore);
-}
+void ignoreCollision(Collider2D& a, Collider2D& b, bool ignore) { physicsOf(a.world()).setIgnored(a, b, ignore); }
 
 }  // namespace eng

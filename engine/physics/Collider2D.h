@@ -69,7 +69,7 @@ class Collider2D : public Component {
 
  private:
   friend class PhysicsSystem;
-  uint64_t physId_;  // names the collider in ignored pairs and contact bookkeeping
+  uint64_t physId_;               // names the collider in ignored pairs and contact bookkeeping
   PhysicsSystem* sys_ = nullptr;  // set while registered
   ColliderRecord* rec_ = nullptr;
 };

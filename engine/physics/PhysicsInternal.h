@@ -26,14 +26,14 @@ using ColliderList = std::list<std::unique_ptr<ColliderRecord>>;
 struct BodyRecord {
   Rigidbody2D* rb = nullptr;
   b2Body* body = nullptr;
-  b2Joint* joint = nullptr;   // holds frozen position axes against the ground
-  unsigned constraints = 0;   // as applied to the body
-  b2Vec2 anchor{0, 0};        // where the frozen axes hold the body
-  Vec2 objPos;                // the object's world pose as physics last saw or wrote it
+  b2Joint* joint = nullptr;  // holds frozen position axes against the ground
+  unsigned constraints = 0;  // as applied to the body
+  b2Vec2 anchor{0, 0};       // where the frozen axes hold the body
+  Vec2 objPos;               // the object's world pose as physics last saw or wrote it
   float objDeg = 0;
-  b2Vec2 bodyPos{0, 0};       // the body's pose when physics last synced the object
+  b2Vec2 bodyPos{0, 0};  // the body's pose when physics last synced the object
   float bodyAngle = 0;
-  float massApplied = -1;      // the mass setting last applied
+  float massApplied = -1;  // the mass setting last applied
   bool fixturesChanged = false;
   // The body's shape as continuous collision sees it: its thinnest side, and how far its
   // shapes reach from its centre of mass (from the fixtures, when they change).
@@ -45,7 +45,7 @@ struct BodyRecord {
   float movedFromAngle = 0;
   BodyList::iterator place;
   std::vector<ColliderRecord*> owned;  // the colliders whose owner this is
-  float handSpeed = 0;  // the speed of that move, until the step after it
+  float handSpeed = 0;                 // the speed of that move, until the step after it
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

@@ -45,8 +45,8 @@ float radians(float deg) { return std::isfinite(deg) ? std::remainder(deg, 360.f
 float held(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.f; }
 constexpr float kMaxGravityScale = 1e4f;
 constexpr float kRestitutionThreshold = 2.5f;  // world units a second
-constexpr float kMaxSpeed = 1e4f;      // units a second (Box2D moves at most 2 a step anyway)
-constexpr float kMaxTurning = 1e6f;    // degrees a second
+constexpr float kMaxSpeed = 1e4f;              // units a second (Box2D moves at most 2 a step anyway)
+constexpr float kMaxTurning = 1e6f;            // degrees a second
 constexpr float kMinMass = 1e-4f, kMaxMass = 1e6f;
 
 // A rotation by degrees, with the trigonometry done once.
@@ -60,9 +60,12 @@ struct Turn {
 
 b2BodyType toB2(BodyType t) {
   switch (t) {
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
-    default: return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
+    default:
+      return b2_dynamicBody;
   }
 }
 
@@ -222,7 +225,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     bool trigger = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
     Touch& t = touching[pairKey(ra->id, rb->id)];
     // A fixture rebuilt under a touching pair continues the touch rather than starting one.
-    if (t.count == 0 && !(t.stale && t.trigger == trigger)) events.push_back({ra->col, rb->col, trigger, meetingSpeed(c)});
+    if (t.count == 0 && !(t.stale && t.trigger == trigger))
+      events.push_back({ra->col, rb->col, trigger, meetingSpeed(c)});
     ++t.count;
     t.stale = false;
     t.trigger = trigger;
@@ -496,11 +500,11 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       cr.outside = true;
     };
     float reach = std::max(std::fabs(s.x), std::fabs(s.y));
-    bool sized = within(reach) && (outline.circle ? within(outline.radius * reach) && within(outline.center.x * reach) &&
-                                                        within(outline.center.y * reach)
-                                                  : std::all_of(outline.points.begin(), outline.points.end(), [&](Vec2 q) {
-                                                      return within(q.x * reach) && within(q.y * reach);
-                                                    }));
+    bool sized = within(reach) &&
+                 (outline.circle ? within(outline.radius * reach) && within(outline.center.x * reach) &&
+                                       within(outline.center.y * reach)
+                                 : std::all_of(outline.points.begin(), outline.points.end(),
+                                               [&](Vec2 q) { return within(q.x * reach) && within(q.y * reach); }));
     if (!sized) return leaveOut();
     // A body on the collider's own object is the nearest one for as long as it is simulated
     // (leaving the simulation clears the owner): no need to look up the hierarchy again.
@@ -601,8 +605,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
         b2AABB one;
         f->GetShape()->ComputeAABB(&one, id, child);
-        if (any) box.Combine(one);
-        else box = one, any = true;
+        if (any)
+          box.Combine(one);
+        else
+          box = one, any = true;
       }
     if (!any) {
       br.thinnest = br.reach = 0;
@@ -682,8 +688,10 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void sync() {
     ++syncRound;
     for (auto& br : bodies) {
-      if (!br->body) createBody(*br);
-      else followObject(*br);
+      if (!br->body)
+        createBody(*br);
+      else
+        followObject(*br);
     }
     for (auto& cr : colliders) syncCollider(*cr);
     for (auto& br : bodies)
@@ -916,8 +924,10 @@ void PhysicsSystem::setIgnored(Collider2D& a, Collider2D& b, bool ignore) {
   PairKey k = pairKey(a.physId_, b.physId_);
   bool had = impl_->ignoredPairs.count(k) != 0;
   if (had == ignore) return;
-  if (ignore) impl_->ignoredPairs.insert(k);
-  else impl_->ignoredPairs.erase(k);
+  if (ignore)
+    impl_->ignoredPairs.insert(k);
+  else
+    impl_->ignoredPairs.erase(k);
   // Refiltering ends a contact the pair has now (or lets a new one be found).
   for (Collider2D* c : {&a, &b})
     if (c->rec_ && c->rec_->body) {
@@ -951,7 +961,8 @@ void PhysicsSystem::remove(Rigidbody2D& rb) {
       rb.pull();  // re-enabling carries on with this motion
       // In the order the colliders were enabled, as they would be met walking them all.
       std::vector<ColliderRecord*> owned = br.owned;
-      std::sort(owned.begin(), owned.end(), [](ColliderRecord* a, ColliderRecord* b) { return a->enabledAs < b->enabledAs; });
+      std::sort(owned.begin(), owned.end(),
+                [](ColliderRecord* a, ColliderRecord* b) { return a->enabledAs < b->enabledAs; });
       for (ColliderRecord* cr : owned) {
         impl_->destroyFixtures(*cr, false);
         Impl::setOwner(*cr, nullptr);

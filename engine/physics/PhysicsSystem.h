@@ -46,8 +46,8 @@ class PhysicsSystem : public System {
   void remove(Rigidbody2D& rb);
   void add(Collider2D& c);
   void remove(Collider2D& c);
-  void applySettings(Rigidbody2D& rb);  // type, gravity, constraints, mass changed
-  void applyVelocity(Rigidbody2D& rb);  // velocity or angular velocity set
+  void applySettings(Rigidbody2D& rb);              // type, gravity, constraints, mass changed
+  void applyVelocity(Rigidbody2D& rb);              // velocity or angular velocity set
   float liftClear(Rigidbody2D& rb, float maxRise);  // see Rigidbody2D::liftClear
   void sweepPendingMove(Rigidbody2D& rb);           // see Rigidbody2D::setSweptMoves
 

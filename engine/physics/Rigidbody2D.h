@@ -27,9 +27,7 @@ constexpr Constraints operator|(Constraints a, Constraints b) {
 constexpr Constraints operator&(Constraints a, Constraints b) {
   return static_cast<Constraints>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
 }
-constexpr Constraints operator~(Constraints a) {
-  return static_cast<Constraints>(~static_cast<unsigned>(a) & 7u);
-}
+constexpr Constraints operator~(Constraints a) { return static_cast<Constraints>(~static_cast<unsigned>(a) & 7u); }
 // True when every flag of `flag` is set in `set`.
 constexpr bool hasAll(Constraints set, Constraints flag) { return (set & flag) == flag; }
 

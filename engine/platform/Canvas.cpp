@@ -45,7 +45,7 @@ struct Canvas::Impl final : Painter {
   std::vector<SDL_Vertex> verts;
   std::vector<int> idx;
   std::vector<Vec2> linePts;
-  std::vector<const Scene*> scenesSeen;  // the scenes the last frame showed
+  std::vector<const Scene*> scenesSeen;                // the scenes the last frame showed
   std::vector<std::pair<int, SDL_Texture*>> grainTex;  // by grain level, made on first use
 
   // Strokes kept drawn. Each run of sibling objects that hold nothing but one line each (the
@@ -87,16 +87,15 @@ struct Canvas::Impl final : Painter {
     uint64_t drawn = 0;
     bool operator==(const Cmd& o) const {
       return kind == o.kind && sprite == o.sprite && std::equal(std::begin(f), std::end(f), std::begin(o.f)) &&
-             std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] &&
-             flip[1] == o.flip[1] && color == o.color && tex == o.tex && area.x == o.area.x &&
-             area.y == o.area.y && area.w == o.area.w && area.h == o.area.h && drawn == o.drawn &&
-             text == o.text && pts == o.pts;
+             std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] && flip[1] == o.flip[1] &&
+             color == o.color && tex == o.tex && area.x == o.area.x && area.y == o.area.y && area.w == o.area.w &&
+             area.h == o.area.h && drawn == o.drawn && text == o.text && pts == o.pts;
     }
   };
   bool recording = false;
   std::vector<Cmd> frameNow, frameLast;
-  size_t used = 0;          // commands of frameNow written this frame (the rest are kept for reuse)
-  size_t lastCommon = 0;    // how many commands the last two frames shared at their start
+  size_t used = 0;               // commands of frameNow written this frame (the rest are kept for reuse)
+  size_t lastCommon = 0;         // how many commands the last two frames shared at their start
   SDL_Surface* still = nullptr;  // the frame after its first stillAt commands
   size_t stillAt = 0;
   bool stillValid = false;
@@ -160,7 +159,8 @@ struct Canvas::Impl final : Painter {
     SDL_Surface* ws = SDL_GetWindowSurface(window);  // made again by SDL after a resize
     if (!ws) return;
     float scale = std::min(ws->w / static_cast<float>(kW), ws->h / static_cast<float>(kH));
-    int w = std::max(1, static_cast<int>(std::lround(kW * scale))), h = std::max(1, static_cast<int>(std::lround(kH * scale)));
+    int w = std::max(1, static_cast<int>(std::lround(kW * scale))),
+        h = std::max(1, static_cast<int>(std::lround(kH * scale)));
     SDL_Rect dst{(ws->w - w) / 2, (ws->h - h) / 2, w, h};
     Uint32 black = SDL_MapRGB(ws->format, 0, 0, 0);
     SDL_Rect bars[2] = {dst.x > 0 ? SDL_Rect{0, 0, dst.x, ws->h} : SDL_Rect{0, 0, ws->w, dst.y},
@@ -168,9 +168,12 @@ struct Canvas::Impl final : Painter {
                                   : SDL_Rect{0, dst.y + h, ws->w, ws->h - dst.y - h}};
     for (SDL_Rect& b : bars)
       if (b.w > 0 && b.h > 0) SDL_FillRect(ws, &b, black);
-    if (w == kW && h == kH) SDL_BlitSurface(surface, nullptr, ws, &dst);
-    else if (ws->format->format == surface->format->format) SDL_SoftStretchLinear(surface, nullptr, ws, &dst);
-    else SDL_BlitScaled(surface, nullptr, ws, &dst);
+    if (w == kW && h == kH)
+      SDL_BlitSurface(surface, nullptr, ws, &dst);
+    else if (ws->format->format == surface->format->format)
+      SDL_SoftStretchLinear(surface, nullptr, ws, &dst);
+    else
+      SDL_BlitScaled(surface, nullptr, ws, &dst);
     SDL_UpdateWindowSurface(window);
   }
 
@@ -224,8 +227,7 @@ struct Canvas::Impl final : Painter {
       float angle = turned(deg) ? deg : 0.f;
       if (SurfaceView sv = cache->surface(sp, std::max(iw, 1), std::max(ih, 1), radiusPx, angle)) {
         SDL_Rect src{0, 0, fill >= 1 ? sv.w : px(sv.w * fill), sv.h};
-        SDL_Rect dst{px(c.x - (angle == 0 ? w : sv.w) / 2.f),
-                     px(c.y - (angle == 0 ? h : sv.h) / 2.f), src.w, src.h};
+        SDL_Rect dst{px(c.x - (angle == 0 ? w : sv.w) / 2.f), px(c.y - (angle == 0 ? h : sv.h) / 2.f), src.w, src.h};
         if (src.w <= 0) return;
         SDL_RenderFlush(r);  // keep the renderer's queued drawing underneath
         SDL_BlitSurface(sv.surface, &src, surface, &dst);
@@ -234,8 +236,10 @@ struct Canvas::Impl final : Painter {
     }
     if (isRect) {
       Color col = sp ? mul(tint, sp->color) : tint;
-      if (!turn) fillRect(c.x - w / 2, c.y - h / 2, w * fill, h, col);
-      else quad(nullptr, c, -w / 2, -w / 2 + w * fill, -h / 2, h / 2, 0, 0, 0, 0, deg, col);
+      if (!turn)
+        fillRect(c.x - w / 2, c.y - h / 2, w * fill, h, col);
+      else
+        quad(nullptr, c, -w / 2, -w / 2 + w * fill, -h / 2, h / 2, 0, 0, 0, 0, deg, col);
       return;
     }
     int iw = px(w), ih = px(h);
@@ -246,8 +250,7 @@ struct Canvas::Impl final : Painter {
       SDL_SetTextureColorMod(tv.tex, s.r, s.g, s.b);
       SDL_SetTextureAlphaMod(tv.tex, s.a);
       SDL_Rect src{0, 0, px(tv.w * fill), tv.h};
-      SDL_Rect dst{px(c.x - w / 2), px(c.y - h / 2),
-                   px(iw * fill), ih};
+      SDL_Rect dst{px(c.x - w / 2), px(c.y - h / 2), px(iw * fill), ih};
       if (src.w <= 0 || dst.w <= 0) return;
       SDL_RenderCopy(r, tv.tex, &src, &dst);
     } else {
@@ -258,8 +261,8 @@ struct Canvas::Impl final : Painter {
   }
 
   // Painter: what the components' draw steps draw with.
-  void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill,
-               Color tint, float radiusPx) override {
+  void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
+               float radiusPx) override {
     if (!recording) return drawPicture(sp, c, w, h, deg, flipX, flipY, fill, tint, radiusPx);
     Cmd& k = record(Cmd::Kind::Picture);
     k.sprite = sp;
@@ -278,8 +281,7 @@ struct Canvas::Impl final : Painter {
     k.f[1] = grain;
     k.color = c;
   }
-  void text(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg,
-            Color c) override {
+  void text(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg, Color c) override {
     if (!recording) return drawText(s, centre, rw, size, bold, align, deg, c);
     Cmd& k = record(Cmd::Kind::Text);
     k.text = s;
@@ -294,8 +296,7 @@ struct Canvas::Impl final : Painter {
   void replay(const Cmd& k) {
     switch (k.kind) {
       case Cmd::Kind::Picture:
-        drawPicture(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color,
-                    k.f[6]);
+        drawPicture(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color, k.f[6]);
         break;
       case Cmd::Kind::Text:
         drawText(k.text, {k.f[0], k.f[1]}, k.f[2], k.n[0], k.n[1] != 0, k.n[2], k.f[3], k.color);
@@ -326,8 +327,7 @@ struct Canvas::Impl final : Painter {
     if (!turned(deg)) {
       SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
       SDL_SetTextureAlphaMod(tv.tex, byte(c.a));
-      SDL_Rect dst{px(centre.x + lx - tv.w / 2.f),
-                   px(centre.y - tv.h / 2.f), tv.w, tv.h};
+      SDL_Rect dst{px(centre.x + lx - tv.w / 2.f), px(centre.y - tv.h / 2.f), tv.w, tv.h};
       SDL_RenderCopy(r, tv.tex, nullptr, &dst);
     } else {
       quad(tv.tex, centre, lx - tv.w / 2.f, lx + tv.w / 2.f, -tv.h / 2.f, tv.h / 2.f, 0, 1, 0, 1, deg,
@@ -517,8 +517,10 @@ struct Canvas::Impl final : Painter {
       linePts.clear();
       for (int i = from; i < l.strokeCount(); ++i) linePts.push_back(l.strokePoint(i) - origin);
       drawStroke(linePts, l.strokeWidthPx(), l.strokeColor(), l.strokeGrain(), origin, k < L.lines.size() && from > 0);
-      if (k < L.lines.size()) L.lines[k] = keep(runLines[k]);
-      else L.lines.push_back(keep(runLines[k]));
+      if (k < L.lines.size())
+        L.lines[k] = keep(runLines[k]);
+      else
+        L.lines.push_back(keep(runLines[k]));
     }
     if (onLayer) {
       SDL_SetRenderTarget(r, target);
@@ -591,7 +593,7 @@ struct Canvas::Impl final : Painter {
   // pattern of grainTexture(). Without `firstJoin` the first point gets no round cap: it
   // continues a stroke already drawn. Long strokes go to the renderer in pieces.
   void drawStroke(const std::vector<Vec2>& pts, float widthPx, Color c, float grain = 0, Vec2 origin = {0, 0},
-              bool continues = false) {
+                  bool continues = false) {
     if (pts.empty() || !(widthPx > 0) || c.a <= 0) return;
     // Points a broken scene put at infinity, or widths far wider than the canvas, draw nothing.
     if (!std::all_of(pts.begin(), pts.end(), [](Vec2 p) { return finite(p); })) return;
@@ -623,7 +625,8 @@ struct Canvas::Impl final : Painter {
         float a = 2 * 3.14159265f * k / segs;
         Vec2 dir{std::cos(a), std::sin(a)};
         int ic = add(p + dir * core, solid), io = add(p + dir * outer, clear);
-        if (k == 0) firstCore = ic, firstOuter = io;
+        if (k == 0)
+          firstCore = ic, firstOuter = io;
         else {
           tri(centre, prevCore, ic);
           tri(prevCore, prevOuter, io);
@@ -639,7 +642,8 @@ struct Canvas::Impl final : Painter {
     auto flush = [&] {
       if (idx.empty()) return;
       SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-      SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+      SDL_RenderGeometry(r, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                         static_cast<int>(idx.size()));
       verts.clear();
       idx.clear();
     };
@@ -708,13 +712,11 @@ struct Canvas::Impl final : Painter {
         drawPicture(cache->roundRectSprite(d.color), c, d.w, d.h, 0, false, false, 1, Color::white(), d.radius);
         break;
       case DrawCmd::Kind::Text: {
-        TextureView tv = cache->text(d.text, px(d.textSize), false, d.color,
-                                     px(d.w), 1);
+        TextureView tv = cache->text(d.text, px(d.textSize), false, d.color, px(d.w), 1);
         if (!tv) break;
         SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tv.tex, byte(d.color.a));
-        SDL_Rect dst{px(c.x - tv.w / 2.f), px(c.y - tv.h / 2.f),
-                     tv.w, tv.h};
+        SDL_Rect dst{px(c.x - tv.w / 2.f), px(c.y - tv.h / 2.f), tv.w, tv.h};
         SDL_RenderCopy(r, tv.tex, nullptr, &dst);
         break;
       }
@@ -722,8 +724,10 @@ struct Canvas::Impl final : Painter {
         Sprite sp = cache->emojiSprite(d.text);
         Vec2 rs = cache->rasterSize(sp);
         float w = d.w, h = d.h, aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
-        if (w / std::max(h, 1e-3f) > aspect) w = h * aspect;
-        else h = w / aspect;
+        if (w / std::max(h, 1e-3f) > aspect)
+          w = h * aspect;
+        else
+          h = w / aspect;
         Color tint = d.color;
         drawPicture(sp, c, w, h, 0, false, false, 1, tint, 0);
         break;
@@ -741,7 +745,8 @@ struct Canvas::Impl final : Painter {
     world.forEachObject([&](GameObject& o) {
       if (!o.activeInHierarchy()) return;
       for (auto& c : o.components())
-        if (const DrawStep* st = stepOf(*c); st && st->pictures && c->alive() && firstOfType(o, *c, *st) && c->enabled())
+        if (const DrawStep* st = stepOf(*c);
+            st && st->pictures && c->alive() && firstOfType(o, *c, *st) && c->enabled())
           st->pictures(*c, want);
     });
     cache->preload(want);
@@ -859,7 +864,8 @@ void Canvas::draw(World& world) {
       for (auto& root : scene->roots()) m.object(*root, Color::white());
   }
   m.overlays = world.overlays();
-  std::stable_sort(m.overlays.begin(), m.overlays.end(), [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
+  std::stable_sort(m.overlays.begin(), m.overlays.end(),
+                   [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
   for (Overlay* o : m.overlays) {
     m.cmds.clear();
     World::guard("overlay draw", [&] { o->draw(m.cmds); });
@@ -897,8 +903,7 @@ bool Canvas::savePng(const std::string& path) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return false;
   if (m.target) SDL_SetRenderTarget(m.r, m.target);
-  bool ok = SDL_RenderReadPixels(m.r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-            writePng(s, path);
+  bool ok = SDL_RenderReadPixels(m.r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 && writePng(s, path);
   SDL_FreeSurface(s);
   return ok;
 }

@@ -21,10 +21,10 @@ namespace {
 
 constexpr int kEmojiPointSize = 109;  // the colour emoji font's one bitmap strike
 constexpr int kMaxSide = 4096;
-constexpr long kForgetAfter = 300;     // frames unused before a texture is released
-constexpr int kChurnWindow = 60;       // frames
-constexpr int kChurnLimit = 4;         // new sizes of one sprite per window before scaling
-constexpr int kCreateBudget = 48;      // new exact textures per frame
+constexpr long kForgetAfter = 300;  // frames unused before a texture is released
+constexpr int kChurnWindow = 60;    // frames
+constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before scaling
+constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
 
 // Rounds half up like lround for these non-negative values, without the library call (this
@@ -169,8 +169,10 @@ SDL_Surface* rasterShape(SpriteData::Kind kind, Color c, int w, int h, float rad
       int hi = half;
       while (lo < hi) {
         int mid = (lo + hi) / 2;
-        if (pred(at(mid))) hi = mid;
-        else lo = mid + 1;
+        if (pred(at(mid)))
+          hi = mid;
+        else
+          lo = mid + 1;
       }
       return lo;
     };
@@ -234,7 +236,8 @@ uint64_t sizeKey(int w, int h, int r, int angle = 0) {
 
 const char* SpriteCache::emojiFontPath() { return "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"; }
 const char* SpriteCache::fontPath(bool bold) {
-  return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  return bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+              : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
 struct SpriteCache::Impl {
@@ -253,7 +256,7 @@ struct SpriteCache::Impl {
     long lastAsked = -10;
   };
   struct Entry {
-    Sprite keep;  // holds the SpriteData alive, so its address stays a safe key
+    Sprite keep;                    // holds the SpriteData alive, so its address stays a safe key
     SDL_Surface* raster = nullptr;  // emoji and PNG source pixels
     SDL_Texture* rasterTex = nullptr;
     std::unordered_map<uint64_t, Variant> variants;
@@ -328,7 +331,8 @@ struct SpriteCache::Impl {
   // The source pixels of an emoji (with that font) or a PNG; nullptr when they cannot be made.
   // Safe on any thread as long as the font is used by that thread alone.
   static SDL_Surface* decode(const SpriteData& s, TTF_Font* font) {
-    if (s.kind == SpriteData::Kind::Emoji) return argb(TTF_RenderUTF8_Blended(font, s.text.c_str(), SDL_Color{255, 255, 255, 255}));
+    if (s.kind == SpriteData::Kind::Emoji)
+      return argb(TTF_RenderUTF8_Blended(font, s.text.c_str(), SDL_Color{255, 255, 255, 255}));
     return argb(IMG_Load(s.path.c_str()));
   }
 
@@ -368,8 +372,8 @@ struct SpriteCache::Impl {
         todo.emplace_back(&e, sp.get());
     }
     if (todo.size() < 4) return;  // not worth the threads
-    int threads = static_cast<int>(std::min<size_t>({todo.size() / 2, kPreloadThreads,
-                                                     std::max(1u, std::thread::hardware_concurrency())}));
+    int threads = static_cast<int>(
+        std::min<size_t>({todo.size() / 2, kPreloadThreads, std::max(1u, std::thread::hardware_concurrency())}));
     if (!emojiFont) emojiFont = openEmojiFont();
     while (static_cast<int>(extraFonts.size()) < threads - 1) extraFonts.push_back(openEmojiFont());
     std::vector<SDL_Surface*> out(todo.size(), nullptr);
@@ -533,7 +537,7 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   if (tooLarge) {
     surf = nullptr;
   } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {
-    TTF_SetFontWrappedAlign(f, align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                             : TTF_WRAPPED_ALIGN_CENTER);
     surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), col, static_cast<Uint32>(std::max(wrapPx, 0)));

@@ -79,7 +79,8 @@ Prefs::Prefs(const std::string& path) : path_(path) {
   int state = ls_storage_state();
   if (state == 3) return;
   if (state == 0) {
-    problem_ = "preference store " + path + ": the browser blocks this page's storage, so nothing is kept after this visit";
+    problem_ =
+        "preference store " + path + ": the browser blocks this page's storage, so nothing is kept after this visit";
     log::error(problem_);
     return;
   }
@@ -99,8 +100,8 @@ Prefs::Prefs(const std::string& path) : path_(path) {
   for (int i = 1; ls_storage_has(aside.c_str()); ++i) aside = path + ".broken" + std::to_string(i);
   if (!ls_storage_set(aside.c_str(), text.c_str())) aside = "(nowhere: the storage refused it)";
   setAside_ = aside;
-  log::error("preference store " + path + " could not be read (not an object of whole numbers); moved it to " +
-             aside + " and started a new one");
+  log::error("preference store " + path + " could not be read (not an object of whole numbers); moved it to " + aside +
+             " and started a new one");
   ls_storage_set(path.c_str(), "{}");
 }
 

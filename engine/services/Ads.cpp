@@ -22,7 +22,8 @@ using services::PxRect;
 
 namespace {
 json toJson(const ResponseInfo& r) {
-  return {{"responseId", r.responseId}, {"adapter", r.adapter}, {"latencyMillis", r.latencyMillis}, {"extras", r.extras}};
+  return {
+      {"responseId", r.responseId}, {"adapter", r.adapter}, {"latencyMillis", r.latencyMillis}, {"extras", r.extras}};
 }
 json toJson(const AdError& e) { return {{"code", e.code}, {"message", e.message}, {"domain", e.domain}}; }
 json tri(const std::optional<bool>& b) { return b ? json(*b) : json(nullptr); }
@@ -30,13 +31,20 @@ const char* triText(const std::optional<bool>& b) { return b ? (*b ? "true" : "f
 
 const char* positionName(AdPosition p) {
   switch (p) {
-    case AdPosition::Top: return "top";
-    case AdPosition::Bottom: return "bottom";
-    case AdPosition::TopLeft: return "topLeft";
-    case AdPosition::TopRight: return "topRight";
-    case AdPosition::BottomLeft: return "bottomLeft";
-    case AdPosition::BottomRight: return "bottomRight";
-    case AdPosition::Center: return "center";
+    case AdPosition::Top:
+      return "top";
+    case AdPosition::Bottom:
+      return "bottom";
+    case AdPosition::TopLeft:
+      return "topLeft";
+    case AdPosition::TopRight:
+      return "topRight";
+    case AdPosition::BottomLeft:
+      return "bottomLeft";
+    case AdPosition::BottomRight:
+      return "bottomRight";
+    case AdPosition::Center:
+      return "center";
   }
   return "?";
 }
@@ -57,9 +65,12 @@ AdSize AdSize::landscapeAnchoredAdaptive(int width) {
 
 const char* formatName(AdFormat f) {
   switch (f) {
-    case AdFormat::Banner: return "banner";
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::Rewarded: return "rewarded";
+    case AdFormat::Banner:
+      return "banner";
+    case AdFormat::Interstitial:
+      return "interstitial";
+    case AdFormat::Rewarded:
+      return "rewarded";
   }
   return "?";
 }
@@ -95,7 +106,10 @@ bool AdNetworkSettings::set(const std::string& key, const std::string& value) {
   size_t dot = key.find('.');
   if (dot == std::string::npos) return false;
   std::string fmt = key.substr(0, dot), field = key.substr(dot + 1);
-  AdFormatSettings* f = fmt == "banner" ? &banner : fmt == "interstitial" ? &interstitial : fmt == "rewarded" ? &rewarded : nullptr;
+  AdFormatSettings* f = fmt == "banner"         ? &banner
+                        : fmt == "interstitial" ? &interstitial
+                        : fmt == "rewarded"     ? &rewarded
+                                                : nullptr;
   if (!f) return false;
   if (field == "fill") return asBool(f->fill);
   if (field == "failToLoad") return asBool(f->failToLoad);
@@ -115,9 +129,7 @@ thread_local AdNetwork* tlNetwork = nullptr;  // set on the network thread while
 
 const Reward kReward{"stars", 10};
 
-int64_t paidMicros(AdFormat f) {
-  return f == AdFormat::Banner ? 1200 : f == AdFormat::Interstitial ? 15000 : 25000;
-}
+int64_t paidMicros(AdFormat f) { return f == AdFormat::Banner ? 1200 : f == AdFormat::Interstitial ? 15000 : 25000; }
 
 }  // namespace
 
@@ -146,7 +158,9 @@ struct AdNetwork::Impl {
     for (auto& [k, v] : extra.items()) j[k] = v;
     world().trace("ad", j);
   }
-  void trace(const char* what, const AdState& s, json extra = json::object()) { trace(what, s.format, s.unit, std::move(extra)); }
+  void trace(const char* what, const AdState& s, json extra = json::object()) {
+    trace(what, s.format, s.unit, std::move(extra));
+  }
 
   void schedule(float delay, std::function<void()> fn) {
     ops.add(world().time() + std::max(0.f, delay), std::move(fn));
@@ -183,7 +197,8 @@ struct AdNetwork::Impl {
     };
     const AdFormatSettings& fs = settings().format(f);
     if (unit.empty()) return err(1, "Invalid request: empty ad unit id.");
-    if (settings().needsInternet && !device(world()).internetReachable()) return err(2, "Network error: no internet connection.");
+    if (settings().needsInternet && !device(world()).internetReachable())
+      return err(2, "Network error: no internet connection.");
     if (fs.failToLoad) return err(0, "Internal error.");
     if (!fs.fill || fs.fillPercent <= 0) return err(3, "No fill.");
     if (fs.fillPercent < 100 && world().random().range(0, 100) >= fs.fillPercent) return err(3, "No fill.");
@@ -305,7 +320,6 @@ struct AdNetwork::Impl {
 
 using Impl = AdNetwork::Impl;
 
-
 class BannerOverlay : public Overlay {
  public:
   explicit BannerOverlay(AdNetwork::Impl& im) : im_(im) {}
@@ -354,8 +368,10 @@ class CardOverlay : public Overlay {
     if (!im_.showing && !tap_.pressing()) return false;
     int hit = 0;  // the card itself
     if (im_.showing) {
-      if (im_.closeAllowed(*im_.showing) && kClose.contains(p)) hit = 1;
-      else if (kLearnMore.contains(p)) hit = 2;
+      if (im_.closeAllowed(*im_.showing) && kClose.contains(p))
+        hit = 1;
+      else if (kLearnMore.contains(p))
+        hit = 2;
     }
     if (down) {
       tap_.press(hit);
@@ -363,8 +379,10 @@ class CardOverlay : public Overlay {
     }
     int tapped = tap_.release(hit);
     if (im_.showing) {
-      if (tapped == 1) im_.closeCard();
-      else if (tapped == 2) im_.click(im_.showing);
+      if (tapped == 1)
+        im_.closeCard();
+      else if (tapped == 2)
+        im_.click(im_.showing);
     }
     return true;
   }
@@ -376,7 +394,9 @@ class CardOverlay : public Overlay {
 };
 
 AdNetwork::Impl::Impl(AdNetwork& n)
-    : net(n), bannerOverlay(std::make_unique<BannerOverlay>(*this)), cardOverlay(std::make_unique<CardOverlay>(*this)) {}
+    : net(n),
+      bannerOverlay(std::make_unique<BannerOverlay>(*this)),
+      cardOverlay(std::make_unique<CardOverlay>(*this)) {}
 
 // ---- The network --------------------------------------------------------------------------
 
@@ -415,13 +435,20 @@ AdNetwork::Rect AdNetwork::bannerRect(AdSize size, AdPosition position) {
   float w = size.width() * kPxPerDp, h = size.height() * kPxPerDp;
   float cx = (W - w) / 2, cy = (H - h) / 2, right = W - w, bottom = H - h;
   switch (position) {
-    case AdPosition::Top: return {cx, 0, w, h};
-    case AdPosition::Bottom: return {cx, bottom, w, h};
-    case AdPosition::TopLeft: return {0, 0, w, h};
-    case AdPosition::TopRight: return {right, 0, w, h};
-    case AdPosition::BottomLeft: return {0, bottom, w, h};
-    case AdPosition::BottomRight: return {right, bottom, w, h};
-    case AdPosition::Center: return {cx, cy, w, h};
+    case AdPosition::Top:
+      return {cx, 0, w, h};
+    case AdPosition::Bottom:
+      return {cx, bottom, w, h};
+    case AdPosition::TopLeft:
+      return {0, 0, w, h};
+    case AdPosition::TopRight:
+      return {right, 0, w, h};
+    case AdPosition::BottomLeft:
+      return {0, bottom, w, h};
+    case AdPosition::BottomRight:
+      return {right, bottom, w, h};
+    case AdPosition::Center:
+      return {cx, cy, w, h};
   }
   return {cx, bottom, w, h};
 }
@@ -472,9 +499,9 @@ void SimAds::initialize(std::function<void(const InitializationStatus*)> done) {
     }
     net.initialized_ = true;
     im.world().trace("ad", {{"what", "initialized"}});
-    InitializationStatus status({{"SimAdsNetwork",
-                                  {AdapterStatus::State::Ready, "Ready",
-                                   static_cast<int>(std::lround(net.settings_.initDelay * 1000))}}});
+    InitializationStatus status(
+        {{"SimAdsNetwork",
+          {AdapterStatus::State::Ready, "Ready", static_cast<int>(std::lround(net.settings_.initDelay * 1000))}}});
     if (done) im.raise([done, status] { done(&status); });
   });
 }
@@ -598,7 +625,8 @@ std::shared_ptr<const ResponseInfo> FullScreenAd::responseInfo() const { return 
 namespace {
 
 template <class Ad>
-void loadFullScreen(AdFormat format, const std::string& unit, std::function<void(std::shared_ptr<Ad>, const LoadAdError*)> done) {
+void loadFullScreen(AdFormat format, const std::string& unit,
+                    std::function<void(std::shared_ptr<Ad>, const LoadAdError*)> done) {
   AdNetwork& net = current();
   Impl& im = net.impl();
   auto weak = std::weak_ptr<AdNetwork>(net.shared_from_this());
@@ -628,10 +656,14 @@ void showFullScreen(const std::shared_ptr<AdState>& s, std::function<void(Reward
   Impl& im = n->impl();
   im.trace("show", *s);
   AdError err;
-  if (s->phase == Phase::Destroyed) err = {1, "The ad has been destroyed."};
-  else if (s->phase != Phase::Loaded) err = {2, "The ad has already been shown."};
-  else if (im.showing) err = {3, "Another full-screen ad is showing."};
-  else if (n->settings().format(s->format).failToOpen) err = {0, "The ad could not be opened."};
+  if (s->phase == Phase::Destroyed)
+    err = {1, "The ad has been destroyed."};
+  else if (s->phase != Phase::Loaded)
+    err = {2, "The ad has already been shown."};
+  else if (im.showing)
+    err = {3, "Another full-screen ad is showing."};
+  else if (n->settings().format(s->format).failToOpen)
+    err = {0, "The ad could not be opened."};
   if (!err.message.empty()) {
     im.trace("failedToOpen", *s, {{"code", err.code}, {"message", err.message}});
     im.raise([s, err] {

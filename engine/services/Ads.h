@@ -75,10 +75,10 @@ class AdEvent {
 // Who answered a filled load.
 struct ResponseInfo {
   std::string responseId;
-  std::string adapter;        // the network's component that served it
+  std::string adapter;  // the network's component that served it
   int64_t latencyMillis = 0;
   std::map<std::string, std::string> extras;  // format, unit, childDirected
-  std::string toString() const;  // JSON text
+  std::string toString() const;               // JSON text
 };
 
 struct AdError {
@@ -166,11 +166,11 @@ struct AdFormatSettings {
 };
 
 struct AdNetworkSettings {
-  float initDelay = 0.5f;     // game seconds from initialize() to its callback
-  float loadDelay = 1.0f;     // game seconds from a load to its answer
-  bool initFails = false;     // the initialisation callback gets no status
-  bool needsInternet = true;  // loads fail with a network error while the device is offline
-  float rewardSeconds = 5.f;  // a rewarded card counts this long before the reward
+  float initDelay = 0.5f;          // game seconds from initialize() to its callback
+  float loadDelay = 1.0f;          // game seconds from a load to its answer
+  bool initFails = false;          // the initialisation callback gets no status
+  bool needsInternet = true;       // loads fail with a network error while the device is offline
+  float rewardSeconds = 5.f;       // a rewarded card counts this long before the reward
   bool closeBeforeReward = false;  // a rewarded card can be closed during its countdown
   // The sample advertiser's page a click opens once a grown-up passes the gate (a domain kept
   // for examples, which no advertiser owns).

@@ -56,13 +56,15 @@ struct FakeAndroidRuntime::Impl {
   }
   Obj get(JRef r, const std::string& what) const {  // mu held
     auto it = objects.find(r.id);
-    if (it == objects.end()) throw JavaError("java.lang.NullPointerException: " + what + " on a null or released handle");
+    if (it == objects.end())
+      throw JavaError("java.lang.NullPointerException: " + what + " on a null or released handle");
     return it->second;
   }
   std::string describe(const JValue& v) const {  // mu held
     if (auto* r = std::get_if<JRef>(&v)) {
       auto it = objects.find(r->id);
-      return "<" + (it == objects.end() ? std::string("null") : it->second.className) + "#" + std::to_string(r->id) + ">";
+      return "<" + (it == objects.end() ? std::string("null") : it->second.className) + "#" + std::to_string(r->id) +
+             ">";
     }
     if (auto* s = std::get_if<std::string>(&v)) return "\"" + *s + "\"";
     if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);

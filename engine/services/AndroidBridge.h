@@ -63,10 +63,10 @@ AndroidRuntime& androidRuntime(World& world);
 class FakeAndroidRuntime : public AndroidRuntime {
  public:
   struct Call {
-    std::string op;         // findClass getStaticObjectField getStaticIntField callMethod
-                            // callStaticMethod newObject release
-    std::string className;  // the class named or the target's class
-    std::string member;     // field or method; empty for findClass and newObject
+    std::string op;                 // findClass getStaticObjectField getStaticIntField callMethod
+                                    // callStaticMethod newObject release
+    std::string className;          // the class named or the target's class
+    std::string member;             // field or method; empty for findClass and newObject
     std::vector<std::string> args;  // "\"text\"", "7", "<android.widget.Toast#5>", "<runnable>"
     std::thread::id thread;
   };

@@ -213,7 +213,8 @@ class JniRuntime : public AndroidRuntime {
     jmethodID getName = e->GetMethodID(methodClass, "getName", "()Ljava/lang/String;");
     jmethodID getParams = e->GetMethodID(methodClass, "getParameterTypes", "()[Ljava/lang/Class;");
     jmethodID getReturn = e->GetMethodID(methodClass, "getReturnType", "()Ljava/lang/Class;");
-    jmethodID invokeId = e->GetMethodID(methodClass, "invoke", "(Ljava/lang/Object;[Ljava/lang/Object;)Ljava/lang/Object;");
+    jmethodID invokeId =
+        e->GetMethodID(methodClass, "invoke", "(Ljava/lang/Object;[Ljava/lang/Object;)Ljava/lang/Object;");
     jmethodID isInstance = e->GetMethodID(classClass, "isInstance", "(Ljava/lang/Object;)Z");
     jmethodID classGetName = e->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
 
@@ -237,15 +238,20 @@ class JniRuntime : public AndroidRuntime {
           auto pname = static_cast<jstring>(e->CallObjectMethod(p, classGetName));
           std::string type = str(e, pname);
           e->DeleteLocalRef(pname);
-          if (std::holds_alternative<int>(args[k])) match = type == "int";
-          else if (type == "int") match = false;
-          else if (boxed[k]) match = e->CallBooleanMethod(p, isInstance, boxed[k]);
+          if (std::holds_alternative<int>(args[k]))
+            match = type == "int";
+          else if (type == "int")
+            match = false;
+          else if (boxed[k])
+            match = e->CallBooleanMethod(p, isInstance, boxed[k]);
           e->DeleteLocalRef(p);
         }
         e->DeleteLocalRef(params);
       }
-      if (match) chosen = m;
-      else e->DeleteLocalRef(m);
+      if (match)
+        chosen = m;
+      else
+        e->DeleteLocalRef(m);
     }
     e->DeleteLocalRef(methods);
     if (!chosen) {

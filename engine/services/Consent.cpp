@@ -15,10 +15,14 @@ using services::PxRect;
 
 const char* statusName(ConsentStatus s) {
   switch (s) {
-    case ConsentStatus::Unknown: return "unknown";
-    case ConsentStatus::NotRequired: return "notRequired";
-    case ConsentStatus::Required: return "required";
-    case ConsentStatus::Obtained: return "obtained";
+    case ConsentStatus::Unknown:
+      return "unknown";
+    case ConsentStatus::NotRequired:
+      return "notRequired";
+    case ConsentStatus::Required:
+      return "required";
+    case ConsentStatus::Obtained:
+      return "obtained";
   }
   return "?";
 }
@@ -136,7 +140,11 @@ void ConsentService::update(const ConsentRequestParameters& params, std::functio
                            {"debugGeography", geographyName(params.debugSettings.debugGeography)},
                            {"underAgeOfConsent", params.tagForUnderAgeOfConsent}});
   schedule(settings_.delay, [this, params, done] {
-    auto deliver = [done](FormError e) { return [done, e] { if (done) done(&e); }; };
+    auto deliver = [done](FormError e) {
+      return [done, e] {
+        if (done) done(&e);
+      };
+    };
     if (settings_.updateFails) return fail("update", {1, "Internal error."}, deliver({1, "Internal error."}));
     if (settings_.needsInternet && !device(world_).internetReachable()) {
       FormError e{2, "Network error: no internet connection."};
@@ -144,10 +152,10 @@ void ConsentService::update(const ConsentRequestParameters& params, std::functio
     }
     const auto& dbg = params.debugSettings;
     const auto& ids = dbg.testDeviceHashedIds;
-    bool testDevice = settings_.simulatorIsTestDevice ||
-                      std::find(ids.begin(), ids.end(), settings_.deviceHashedId) != ids.end();
+    bool testDevice =
+        settings_.simulatorIsTestDevice || std::find(ids.begin(), ids.end(), settings_.deviceHashedId) != ids.end();
     eea_ = testDevice && dbg.debugGeography != DebugGeography::Disabled ? dbg.debugGeography == DebugGeography::EEA
-                                                                         : settings_.inEEA;
+                                                                        : settings_.inEEA;
     // A request for a child under the age of consent asks nothing: nothing personal is used.
     status_ = params.tagForUnderAgeOfConsent || !eea_ ? ConsentStatus::NotRequired
               : storedAnswer()                        ? ConsentStatus::Obtained
@@ -163,11 +171,16 @@ void ConsentService::loadForm(std::function<void(std::shared_ptr<ConsentForm>, c
   world_.trace("consent", {{"what", "load"}});
   schedule(settings_.delay, [this, done] {
     FormError e;
-    if (settings_.loadFails) e = {1, "Internal error."};
-    else if (!updated_) e = {4, "Consent information has not been updated yet."};
-    else if (!available_) e = {3, "No consent form is available."};
+    if (settings_.loadFails)
+      e = {1, "Internal error."};
+    else if (!updated_)
+      e = {4, "Consent information has not been updated yet."};
+    else if (!available_)
+      e = {3, "No consent form is available."};
     if (!e.message.empty())
-      return fail("load", e, [done, e] { if (done) done(nullptr, &e); });
+      return fail("load", e, [done, e] {
+        if (done) done(nullptr, &e);
+      });
     auto form = std::make_shared<ConsentForm>(ConsentForm::Made{}, weak_from_this(), ++impl_->serial);
     world_.trace("consent", {{"what", "loaded"}, {"form", form->serial()}});
     if (done) done(form, nullptr);
@@ -177,11 +190,18 @@ void ConsentService::loadForm(std::function<void(std::shared_ptr<ConsentForm>, c
 void ConsentService::showForm(ConsentForm& form, std::function<void(const FormError*)> done) {
   world_.trace("consent", {{"what", "show"}, {"form", form.serial()}});
   FormError e;
-  if (form.used_) e = {4, "This consent form has already been shown."};
-  else if (impl_->dialog->showing) e = {4, "Another consent form is showing."};
-  else if (settings_.showFails) e = {1, "Internal error."};
+  if (form.used_)
+    e = {4, "This consent form has already been shown."};
+  else if (impl_->dialog->showing)
+    e = {4, "Another consent form is showing."};
+  else if (settings_.showFails)
+    e = {1, "Internal error."};
   if (!e.message.empty()) {
-    schedule(0, [this, e, done] { fail("show", e, [done, e] { if (done) done(&e); }); });
+    schedule(0, [this, e, done] {
+      fail("show", e, [done, e] {
+        if (done) done(&e);
+      });
+    });
     return;
   }
   form.used_ = true;
@@ -214,7 +234,9 @@ void ConsentService::answer(bool yes, const char* by) {
   world_.trace("consent", fields);
   auto done = std::move(impl_->dismissed);
   impl_->dismissed = nullptr;
-  schedule(0, [done] { if (done) done(nullptr); });
+  schedule(0, [done] {
+    if (done) done(nullptr);
+  });
 }
 
 ConsentService& consentService(World& world) { return *services::host(world).consent; }

@@ -51,7 +51,8 @@ struct ParentalGate::Impl : Overlay {
     addText(out, {kCard.x, 146, kCard.w, 52}, tr("For grown-ups"), 42, hexColor("#3d405b"));
     // Two lines where a language needs them.
     addText(out, {kCard.x + 30, 198, kCard.w - 60, 44},
-            prompt.empty() ? tr("To leave the game, type this number in digits:") : tr(prompt), 24, hexColor("#3d405b"));
+            prompt.empty() ? tr("To leave the game, type this number in digits:") : tr(prompt), 24,
+            hexColor("#3d405b"));
     addText(out, {kCard.x, 244, kCard.w, 64}, gate.numberInWords(), 50, hexColor("#3a86ff"));
     std::string slots;
     for (int i = 0; i < kDigits; ++i) {
@@ -81,8 +82,10 @@ struct ParentalGate::Impl : Overlay {
     }
     int tapped = tap.release(hit);
     if (!showing) return true;
-    if (tapped == 11) gate.refuse("closed");
-    else if (tapped > 0) gate.answer(tapped - 1);
+    if (tapped == 11)
+      gate.refuse("closed");
+    else if (tapped > 0)
+      gate.answer(tapped - 1);
     return true;
   }
   int order() const override { return 300; }

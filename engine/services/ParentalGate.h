@@ -44,7 +44,7 @@ class ParentalGate {
 
   // What the card shows (tests and scripts tap these).
   bool showing() const;
-  std::string number() const;  // the digits to type, "" when not showing
+  std::string number() const;         // the digits to type, "" when not showing
   std::string numberInWords() const;  // in the world's language
   std::optional<Rect> key(int digit) const;
   std::optional<Rect> closeControl() const;

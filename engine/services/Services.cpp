@@ -25,9 +25,8 @@ ServicesHost::ServicesHost(World& w, bool headless)
   // The fake shows toasts from its UI thread; the bubble itself is main-thread work.
   ToastOverlay* t = toasts.get();
   World* wp = &w;
-  android = std::make_unique<android::FakeAndroidRuntime>([wp, t](const std::string& text, float seconds) {
-    wp->post([t, text, seconds] { t->enqueue(text, seconds); });
-  });
+  android = std::make_unique<android::FakeAndroidRuntime>(
+      [wp, t](const std::string& text, float seconds) { wp->post([t, text, seconds] { t->enqueue(text, seconds); }); });
 #endif
   w.addOverlay(toasts.get());
 }

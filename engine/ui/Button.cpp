@@ -136,16 +136,22 @@ void Button::bind(const std::function<GameObject*(const std::string&)>& lookup,
     std::string what = std::string(owner->typeName()) + "." + op;
     std::function<void()> call;
     if (!arg) {
-      if (op0) call = op0;
-      else fail(at + ": operation \"" + op + "\" of object \"" + target->name + "\" needs an \"arg\"");
+      if (op0)
+        call = op0;
+      else
+        fail(at + ": operation \"" + op + "\" of object \"" + target->name + "\" needs an \"arg\"");
     } else if (arg->is_string()) {
-      if (opS) call = [fn = opS, s = arg->get<std::string>()] { fn(s); };
-      else fail(at + ": operation \"" + op + "\" of object \"" + target->name + "\" takes " +
-                (opF ? "a number" : "no argument"));
+      if (opS)
+        call = [fn = opS, s = arg->get<std::string>()] { fn(s); };
+      else
+        fail(at + ": operation \"" + op + "\" of object \"" + target->name + "\" takes " +
+             (opF ? "a number" : "no argument"));
     } else {
-      if (opF) call = [fn = opF, v = arg->get<float>()] { fn(v); };
-      else fail(at + ": operation \"" + op + "\" of object \"" + target->name + "\" takes " +
-                (opS ? "a text" : "no argument"));
+      if (opF)
+        call = [fn = opF, v = arg->get<float>()] { fn(v); };
+      else
+        fail(at + ": operation \"" + op + "\" of object \"" + target->name + "\" takes " +
+             (opS ? "a text" : "no argument"));
     }
     if (call) bindings_.push_back({Ref<Component>(owner), std::move(call), what});
   }

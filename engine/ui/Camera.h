@@ -10,7 +10,7 @@ class Camera {
  public:
   static const Camera& main();
 
-  float width() const { return 1440.f; }   // canvas pixels
+  float width() const { return 1440.f; }  // canvas pixels
   float height() const { return 720.f; }
   float pixelsPerUnit() const { return 72.f; }
   // Half the view's height in world units (5).

@@ -61,8 +61,10 @@ void drawImage(Component& c, Painter& p, Color tint) {
   if (img.preserveAspect() && sp && w > 0 && h > 0) {
     Vec2 rs = p.rasterSize(sp);
     float aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
-    if (w / h > aspect) w = h * aspect;
-    else h = w / aspect;
+    if (w / h > aspect)
+      w = h * aspect;
+    else
+      h = w / aspect;
   }
   float radius = 0;
   if (sp && sp->kind == SpriteData::Kind::RoundRect) {
@@ -87,14 +89,16 @@ bool objectFrame(const GameObject& o, Vec2& centre, float& halfSide) {
   return true;
 }
 
-const bool kRegistered = registerDrawStep(Image::kType, [] {
-  DrawStep d;
-  d.stage = DrawStep::Stage::Pictures;
-  d.firstOnly = true;
-  d.draw = drawImage;
-  d.pictures = imagePictures;
-  return d;
-}()) && registerStrokeFrame(objectFrame);
+const bool kRegistered = registerDrawStep(Image::kType,
+                                          [] {
+                                            DrawStep d;
+                                            d.stage = DrawStep::Stage::Pictures;
+                                            d.firstOnly = true;
+                                            d.draw = drawImage;
+                                            d.pictures = imagePictures;
+                                            return d;
+                                          }()) &&
+                         registerStrokeFrame(objectFrame);
 
 }  // namespace
 

@@ -21,7 +21,6 @@ void Text::fields(Fields& f) {
   f.op("SetText", OpS([this](const std::string& t) { text_ = t; }));
 }
 
-
 namespace {
 
 // Centred on the object's world rect, sized by its world scale, aligned within the rect's width.
@@ -38,8 +37,8 @@ void drawText(Component& c, Painter& p, Color tint) {
   float rw = std::fabs(wr.size.x) * cam.pixelsPerUnit();
   Color col = t.color(), k{col.r * tint.r, col.g * tint.g, col.b * tint.b, col.a * tint.a};
   if (k.a <= 0) return;
-  p.text(t.text(), cam.worldToScreen(wr.center), rw, size, t.bold(), static_cast<int>(t.alignment()),
-         wr.rotationDeg, k);
+  p.text(t.text(), cam.worldToScreen(wr.center), rw, size, t.bold(), static_cast<int>(t.alignment()), wr.rotationDeg,
+         k);
 }
 
 const bool kRegistered = registerDrawStep(Text::kType, [] {

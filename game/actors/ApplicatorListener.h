@@ -57,9 +57,9 @@ class ApplicatorListener : public eng::Component {
  private:
   // The contact rules in their fixed order. Each group tests its rules one after another with
   // no early exit; a rule sees the tag changes of the rules before it.
-  void thingRules(eng::GameObject& other);        // 1-21: floor, balls, tissues, brush, books, lab
-  void foodAndDrinkRules(eng::GameObject& other); // 22-33: glasses, cones, fast food, plates
-  void toolRules(eng::GameObject& other);         // 34-38: rings, hammer, instruments
+  void thingRules(eng::GameObject& other);         // 1-21: floor, balls, tissues, brush, books, lab
+  void foodAndDrinkRules(eng::GameObject& other);  // 22-33: glasses, cones, fast food, plates
+  void toolRules(eng::GameObject& other);          // 34-38: rings, hammer, instruments
 
   void fill(eng::GameObject& machine, int drink, const char* tag);
   void eat(eng::GameObject& mouth, bool cone);  // destroyed at the end of the frame

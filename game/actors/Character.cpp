@@ -149,7 +149,8 @@ void Character::placeOnSeat() {
     eng::GameObject* stage = posture::stageAt(world(), p.xy(), kAboveSeat);
     if (!stage) return;
     eng::Vec2 place;
-    if (!posture::freeOnStage(world(), *stage, me, p.xy(), place)) place = posture::besideSeat(world(), *stage, me, p.xy());
+    if (!posture::freeOnStage(world(), *stage, me, p.xy(), place))
+      place = posture::besideSeat(world(), *stage, me, p.xy());
     me.setPosition({place.x, std::max(place.y, p.y), p.z});
     return;
   }

@@ -8,20 +8,28 @@ eng::WorldSlot<std::shared_ptr<CostumeController::State>> CostumeController::ins
 
 bool& CostumeController::State::wears(int k) {
   switch (k) {
-    case 1: return character1_costume;
-    case 2: return character2_costume;
-    case 3: return character3_costume;
-    case 4: return character4_costume;
+    case 1:
+      return character1_costume;
+    case 2:
+      return character2_costume;
+    case 3:
+      return character3_costume;
+    case 4:
+      return character4_costume;
   }
   eng::missing("no character " + std::to_string(k));
 }
 
 int& CostumeController::State::costumeOf(int k) {
   switch (k) {
-    case 1: return costume_char1;
-    case 2: return costume_char2;
-    case 3: return costume_char3;
-    case 4: return costume_char4;
+    case 1:
+      return costume_char1;
+    case 2:
+      return costume_char2;
+    case 3:
+      return costume_char3;
+    case 4:
+      return costume_char4;
   }
   eng::missing("no character " + std::to_string(k));
 }

@@ -14,11 +14,10 @@ class CostumeController : public eng::Component {
   LS_COMPONENT(CostumeController)
  public:
   struct State {
-    bool character1_costume = false, character2_costume = false, character3_costume = false,
-         character4_costume = false;
+    bool character1_costume = false, character2_costume = false, character3_costume = false, character4_costume = false;
     int costume_char1 = 0, costume_char2 = 0, costume_char3 = 0, costume_char4 = 0;
     std::vector<eng::Sprite> costumeSprite;
-    bool& wears(int k);      // character k = 1..4
+    bool& wears(int k);  // character k = 1..4
     int& costumeOf(int k);
   };
   // Empty until the holder's first frame; then the last holder's state.

@@ -13,9 +13,14 @@ void Playground::fields(eng::Fields& f) {
 
 void Playground::start() {
   switch (world().prefs().getInt(gameObject().name)) {
-    case Character::OnPlane: ride(copter); break;
-    case Character::OnHorse: ride(horse); break;
-    default: break;
+    case Character::OnPlane:
+      ride(copter);
+      break;
+    case Character::OnHorse:
+      ride(horse);
+      break;
+    default:
+      break;
   }
 }
 

@@ -146,7 +146,8 @@ eng::Vec2 besideSeat(eng::World& world, const eng::GameObject& seat, const eng::
   // maybe behind whoever is there.
   auto clear = [&](float x) {
     return x >= -9.f && x <= 9.f &&
-           std::none_of(seats.begin(), seats.end(), [&](const Rect& q) { return x >= q.l - 0.1f && x <= q.r + 0.1f; }) &&
+           std::none_of(seats.begin(), seats.end(),
+                        [&](const Rect& q) { return x >= q.l - 0.1f && x <= q.r + 0.1f; }) &&
            std::all_of(taken.begin(), taken.end(), [&](float q) { return std::fabs(x - q) >= kApartStanding - 1e-3f; });
   };
   // Nowhere free: where she was let go.
@@ -184,7 +185,8 @@ eng::GameObject* stageAt(eng::World& world, eng::Vec2 at, float above) {
   return found;
 }
 
-bool freeOnStage(eng::World& world, eng::GameObject& stage, const eng::GameObject& kid, eng::Vec2 at, eng::Vec2& place) {
+bool freeOnStage(eng::World& world, eng::GameObject& stage, const eng::GameObject& kid, eng::Vec2 at,
+                 eng::Vec2& place) {
   constexpr float kApartStanding = 1.35f, kFromEdge = 0.3f;
   Rect r = rectOf(stage);
   std::vector<float> taken;

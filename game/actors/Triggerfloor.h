@@ -12,7 +12,7 @@ class Triggerfloor : public eng::Component {
   void onTriggerEnter2D(eng::Collider2D& other) override;
 
  private:
-  eng::GameObject& character() const;  // the grandparent; throws Missing when there is none
+  eng::GameObject& character() const;         // the grandparent; throws Missing when there is none
   static constexpr float kSunkAtMost = 0.3f;  // world units
 };
 

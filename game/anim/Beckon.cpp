@@ -117,7 +117,6 @@ void Beckon::update() {
 }
 
 void Beckon::bounceNext() {
-
   since_ = 0;
   auto* events = eng::EventSystem::current();
   std::vector<GameObject*> things;
@@ -141,7 +140,8 @@ void Beckon::bounceNext() {
     rest_ = f->localScale;
     t_ = 0;
     down_ = false;
-    eng::tween::scaleTo(*f, {{"x", rest_.x * swell}, {"y", rest_.y * swell}, {"time", kUp}, {"easetype", eng::Ease::easeOutQuad}});
+    eng::tween::scaleTo(
+        *f, {{"x", rest_.x * swell}, {"y", rest_.y * swell}, {"time", kUp}, {"easetype", eng::Ease::easeOutQuad}});
     return;
   }
 }

@@ -29,14 +29,22 @@ bool works(const eng::GameObject& o) {
 
 float defaultAmount(TapAnswer::Motion m) {
   switch (m) {
-    case TapAnswer::wiggle: return 10;
-    case TapAnswer::swing: return 25;
-    case TapAnswer::rock: return 12;
-    case TapAnswer::spin: return 360;
-    case TapAnswer::squash: return 0.15f;
-    case TapAnswer::unroll: return 0.8f;
-    case TapAnswer::pulse: return 0.15f;
-    case TapAnswer::still: return 0;
+    case TapAnswer::wiggle:
+      return 10;
+    case TapAnswer::swing:
+      return 25;
+    case TapAnswer::rock:
+      return 12;
+    case TapAnswer::spin:
+      return 360;
+    case TapAnswer::squash:
+      return 0.15f;
+    case TapAnswer::unroll:
+      return 0.8f;
+    case TapAnswer::pulse:
+      return 0.15f;
+    case TapAnswer::still:
+      return 0;
   }
   return 0;
 }
@@ -45,8 +53,14 @@ float defaultAmount(TapAnswer::Motion m) {
 
 void TapAnswer::fields(eng::Fields& f) {
   f.enumOf("motion", motion,
-           {{"wiggle", wiggle}, {"squash", squash}, {"spin", spin}, {"swing", swing}, {"rock", rock},
-            {"unroll", unroll}, {"pulse", pulse}, {"still", still}});
+           {{"wiggle", wiggle},
+            {"squash", squash},
+            {"spin", spin},
+            {"swing", swing},
+            {"rock", rock},
+            {"unroll", unroll},
+            {"pulse", pulse},
+            {"still", still}});
   f.field("amount", amount);
   f.field("time", time);
   f.field("show", show);
@@ -79,7 +93,8 @@ void TapAnswer::update() {
   if (in.pointerUp && armed_) {
     armed_ = false;
     // As for a control: a finger that slipped a little, even off the edge, still taps.
-    bool tap = (in.pointer - pressAt_).length() <= eng::EventSystem::kDragThresholdPx || (es && mine(es->hitTest(in.pointer)));
+    bool tap =
+        (in.pointer - pressAt_).length() <= eng::EventSystem::kDragThresholdPx || (es && mine(es->hitTest(in.pointer)));
     auto* button = gameObject().get<eng::Button>();
     bool locked = button && !button->enabled();
     if (tap && (!whileLocked || locked)) {
@@ -96,22 +111,33 @@ void TapAnswer::update() {
   eng::Vec3 s = restScale_;
   float turn = restTurn_;
   switch (motion) {
-    case wiggle: turn += a * std::sin(p * 4 * kPi) * fade; break;
-    case swing: turn += a * std::sin(p * 3 * kPi) * fade; break;
-    case rock: turn += a * std::sin(p * 2 * kPi) * fade; break;
-    case spin: turn += a * eng::tween::ease(eng::Ease::easeOutCubic, p); break;
+    case wiggle:
+      turn += a * std::sin(p * 4 * kPi) * fade;
+      break;
+    case swing:
+      turn += a * std::sin(p * 3 * kPi) * fade;
+      break;
+    case rock:
+      turn += a * std::sin(p * 2 * kPi) * fade;
+      break;
+    case spin:
+      turn += a * eng::tween::ease(eng::Ease::easeOutCubic, p);
+      break;
     case squash: {
       float k = a * std::sin(p * 2 * kPi) * fade;
       s.x *= 1 + k, s.y *= 1 - k;
       break;
     }
-    case unroll: s.x *= 1 - a + a * eng::tween::ease(eng::Ease::easeOutBack, p); break;
+    case unroll:
+      s.x *= 1 - a + a * eng::tween::ease(eng::Ease::easeOutBack, p);
+      break;
     case pulse: {
       float k = 1 + a * std::sin(p * kPi);
       s.x *= k, s.y *= k;
       break;
     }
-    case still: break;
+    case still:
+      break;
   }
   if (motion != still) {
     o.localScale = s;

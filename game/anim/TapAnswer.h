@@ -27,7 +27,7 @@ class TapAnswer : public eng::Component {
   eng::Ref<eng::GameObject> also;
   eng::Ref<eng::GameObject> taps;
   eng::Ref<eng::GameObject> effect;  // carries the ParticleSystem started
-  eng::Sprite answerSprite;  // shown while it answers; none: its own picture stays
+  eng::Sprite answerSprite;          // shown while it answers; none: its own picture stays
   bool whileLocked = false;
   bool silent = false;  // keeps the AudioSource for someone else (the unlocked toy's squeak)
 

@@ -29,20 +29,22 @@ void TweenMoveHelper::update() {
 }
 
 eng::tween::Args TweenMoveHelper::tweenArgs() const {
-  return {{"x", EndPoint.x},       {"y", EndPoint.y},   {"time", time},         {"islocal", local},
-          {"easetype", EaseType}, {"delay", delay}, {"looptype", loopType}};
+  return {{"x", EndPoint.x},      {"y", EndPoint.y}, {"time", time},        {"islocal", local},
+          {"easetype", EaseType}, {"delay", delay},  {"looptype", loopType}};
 }
 
 void TweenMoveHelper::PlayTween() { request(tweenArgs()); }
 
 void TweenMoveHelper::request(const eng::tween::Args& args) {
-  if (toTransform == MoveFrom) eng::tween::moveFrom(gameObject(), args);
-  else eng::tween::moveTo(gameObject(), args);
+  if (toTransform == MoveFrom)
+    eng::tween::moveFrom(gameObject(), args);
+  else
+    eng::tween::moveTo(gameObject(), args);
 }
 
 // One pass without repeats, then a second request to where the object is by then.
 eng::Task TweenMoveHelper::PlayTweenForOnce() {
-  eng::tween::Args args{{"x", EndPoint.x},   {"y", EndPoint.y},      {"time", time},
+  eng::tween::Args args{{"x", EndPoint.x},  {"y", EndPoint.y},      {"time", time},
                         {"islocal", local}, {"easetype", EaseType}, {"delay", delay}};
   request(args);
   co_await eng::wait(time);

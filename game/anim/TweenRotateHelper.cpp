@@ -12,13 +12,15 @@ void TweenRotateHelper::fields(eng::Fields& f) {
 }
 
 eng::tween::Args TweenRotateHelper::tweenArgs() const {
-  return {{"x", EndingRotation.x}, {"y", EndingRotation.y}, {"z", EndingRotation.z},   {"time", time},
+  return {{"x", EndingRotation.x}, {"y", EndingRotation.y}, {"z", EndingRotation.z}, {"time", time},
           {"easetype", EaseType},  {"delay", delay},        {"looptype", loopType}};
 }
 
 void TweenRotateHelper::PlayTween() {
-  if (toTransform == RotateFrom) eng::tween::rotateFrom(gameObject(), tweenArgs());
-  else eng::tween::rotateTo(gameObject(), tweenArgs());
+  if (toTransform == RotateFrom)
+    eng::tween::rotateFrom(gameObject(), tweenArgs());
+  else
+    eng::tween::rotateTo(gameObject(), tweenArgs());
 }
 
 }  // namespace game

@@ -17,13 +17,15 @@ void TweenScaleHelper::fields(eng::Fields& f) {
 }
 
 eng::tween::Args TweenScaleHelper::tweenArgs() const {
-  return {{"x", EndPoint.x},       {"y", EndPoint.y},   {"time", time},         {"islocal", local},
-          {"easetype", EaseType}, {"delay", delay}, {"looptype", loopType}};
+  return {{"x", EndPoint.x},      {"y", EndPoint.y}, {"time", time},        {"islocal", local},
+          {"easetype", EaseType}, {"delay", delay},  {"looptype", loopType}};
 }
 
 void TweenScaleHelper::PlayTween() {
-  if (toTransform == ScaleeFrom) eng::tween::scaleFrom(gameObject(), tweenArgs());
-  else eng::tween::scaleTo(gameObject(), tweenArgs());
+  if (toTransform == ScaleeFrom)
+    eng::tween::scaleFrom(gameObject(), tweenArgs());
+  else
+    eng::tween::scaleTo(gameObject(), tweenArgs());
   // Touchable as soon as it starts to appear, not when it has grown.
   eng::firstCollider(gameObject()).setEnabled(true);
 }

@@ -63,7 +63,9 @@ void SoundManager::awake() {
   }
 }
 
-void SoundManager::playOnce(const eng::AudioClip& clip) { gameObject().req<eng::AudioSource>().playOneShot(clip, 1.0f); }
+void SoundManager::playOnce(const eng::AudioClip& clip) {
+  gameObject().req<eng::AudioSource>().playOneShot(clip, 1.0f);
+}
 
 void SoundManager::PlaybellSound() { playOnce(bell); }
 void SoundManager::PlayOpenDoorSound() { playOnce(doorOpen); }
@@ -92,9 +94,7 @@ void SoundManager::Playlab2Sound() { playOnce(lab2); }
 void SoundManager::SetBackgroundMusicVolume(float value) { Background->setVolume(value); }
 void SoundManager::SetBackgroundMusicPitch(float value) { Background->setPitch(value); }
 
-int SoundManager::effectsPercent() {
-  return std::clamp(eng::world().prefs().getInt(kEffectsVolumeKey, 100), 0, 100);
-}
+int SoundManager::effectsPercent() { return std::clamp(eng::world().prefs().getInt(kEffectsVolumeKey, 100), 0, 100); }
 
 void SoundManager::ApplySettings() {
   auto& effects = gameObject().req<eng::AudioSource>();

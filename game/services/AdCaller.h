@@ -13,7 +13,7 @@ class AdCaller : public eng::Component {
   LS_COMPONENT(AdCaller)
  public:
   static eng::WorldSlot<eng::Ref<AdCaller>> instance;  // the pacer that started last
-  float timeRemaining = 0;  // game seconds until an interstitial may be shown
+  float timeRemaining = 0;                             // game seconds until an interstitial may be shown
   bool timerIsRunning = false;
 
   void fields(eng::Fields& f) override;

@@ -22,9 +22,8 @@ void logBannerEvents(BannerView& banner) {
     auto info = view->responseInfo();
     log::info("Banner view loaded an ad with response : " + (info ? info->toString() : std::string()));
   };
-  banner.onAdFailedToLoad += [](const LoadAdError& e) {
-    log::error("Banner view failed to load an ad with error : " + e.toString());
-  };
+  banner.onAdFailedToLoad +=
+      [](const LoadAdError& e) { log::error("Banner view failed to load an ad with error : " + e.toString()); };
   banner.onAdPaid += [](AdValue v) { log::info(paidLine("Banner view", v)); };
   banner.onAdImpressionRecorded += [] { log::info("Banner view recorded an impression."); };
   banner.onAdClicked += [] { log::info("Banner view was clicked."); };
@@ -39,9 +38,8 @@ void logFullScreenEvents(FullScreenAd& ad, const char* kind) {
   ad.onAdClicked += [who] { log::info(who + " was clicked."); };
   ad.onAdFullScreenContentOpened += [who] { log::info(who + " full screen content opened."); };
   ad.onAdFullScreenContentClosed += [who] { log::info(who + " full screen content closed."); };
-  ad.onAdFullScreenContentFailed += [who](const AdError& e) {
-    log::error(who + " failed to open full screen content with error : " + e.toString());
-  };
+  ad.onAdFullScreenContentFailed +=
+      [who](const AdError& e) { log::error(who + " failed to open full screen content with error : " + e.toString()); };
 }
 
 }  // namespace game

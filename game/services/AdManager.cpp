@@ -35,7 +35,13 @@ void AdManager::fields(eng::Fields& f) {
   f.field("rewardID", core_->rewardID);
   f.field("adSize", core_->adSize);
   f.enumOf("adPosition", core_->adPosition,
-           {{"top", 0}, {"bottom", 1}, {"topLeft", 2}, {"topRight", 3}, {"bottomLeft", 4}, {"bottomRight", 5}, {"center", 6}});
+           {{"top", 0},
+            {"bottom", 1},
+            {"topLeft", 2},
+            {"topRight", 3},
+            {"bottomLeft", 4},
+            {"bottomRight", 5},
+            {"center", 6}});
   f.op("bannerShow", [this] { core_->bannerShow(); });
   f.op("bannerHide", [this] { core_->bannerHide(); });
   f.op("RequestBanner", [this] { core_->RequestBanner(); });

@@ -25,8 +25,9 @@ void ToastMessage::showToastOnUiThread(const std::string& text) {
   currentActivity = bridge.getStaticObjectField(player, "currentActivity");
   toastString = text;
   // The bridge outlives every runnable it was given: it runs them all before it goes.
-  bridge.callMethod(currentActivity, "runOnUiThread",
-                    {JValue(Runnable([&bridge, activity = currentActivity, text] { showToast(bridge, activity, text); }))});
+  bridge.callMethod(
+      currentActivity, "runOnUiThread",
+      {JValue(Runnable([&bridge, activity = currentActivity, text] { showToast(bridge, activity, text); }))});
 }
 
 void ToastMessage::showToast(AndroidRuntime& bridge, JRef activity, const std::string& toastString) {
@@ -35,7 +36,8 @@ void ToastMessage::showToast(AndroidRuntime& bridge, JRef activity, const std::s
   JRef toastClass = bridge.findClass("android.widget.Toast");
   JRef text = bridge.newObject("java.lang.String", {JValue(toastString)});
   int duration = bridge.getStaticIntField(toastClass, "LENGTH_SHORT");
-  JRef toast = std::get<JRef>(bridge.callStaticMethod(toastClass, "makeText", {JValue(context), JValue(text), JValue(duration)}));
+  JRef toast = std::get<JRef>(
+      bridge.callStaticMethod(toastClass, "makeText", {JValue(context), JValue(text), JValue(duration)}));
   bridge.callMethod(toast, "show", {});
 }
 

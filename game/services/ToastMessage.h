@@ -22,7 +22,8 @@ class ToastMessage : public eng::Component {
  private:
   void showToastOnUiThread(const std::string& toastString);
   // Runs on the UI thread with what the runnable carries; touches no component.
-  static void showToast(eng::android::AndroidRuntime& bridge, eng::android::JRef activity, const std::string& toastString);
+  static void showToast(eng::android::AndroidRuntime& bridge, eng::android::JRef activity,
+                        const std::string& toastString);
 
   std::string toastString;
   eng::android::JRef currentActivity;

@@ -15,9 +15,12 @@ void Loading::fields(eng::Fields& f) {
 }
 
 void Loading::CurrentValue(float v) {
-  if (v < minValue) currentValue = minValue;
-  else if (v > maxValue) currentValue = maxValue;
-  else currentValue = v;
+  if (v < minValue)
+    currentValue = minValue;
+  else if (v > maxValue)
+    currentValue = maxValue;
+  else
+    currentValue = v;
   fillImage->setFillAmount(currentValue / maxValue);
   // Whole percent, halves rounded away from zero.
   displayText->setText(std::to_string(static_cast<long>(std::round(currentValue / maxValue * 100))) + "%");
@@ -53,9 +56,12 @@ void loadingtext::update() {
   } else {
     imageComp->setFillAmount(f + world().deltaTime() * speed);
     int p = static_cast<int>(imageComp->fillAmount() * 100);
-    if (p >= 1 && p <= 33) textNormal->setText("Loading...");
-    else if (p >= 34 && p <= 67) textNormal->setText("Downloading...");
-    else if (p >= 68 && p <= 100) textNormal->setText("Please wait...");
+    if (p >= 1 && p <= 33)
+      textNormal->setText("Loading...");
+    else if (p >= 34 && p <= 67)
+      textNormal->setText("Downloading...");
+    else if (p >= 68 && p <= 100)
+      textNormal->setText("Please wait...");
     text->setText(std::to_string(p) + "%");
   }
   if (imageComp->fillAmount() == 1.0f) {

@@ -54,8 +54,10 @@ void MainScene::onfuncbtn() {
     auto open = [corner] {
       if (corner) corner->setActive(true);
     };
-    if (!gate.enabled()) open();
-    else gate.ask("grown-ups' corner", open, {}, "To open the grown-ups' corner, type this number in digits:");
+    if (!gate.enabled())
+      open();
+    else
+      gate.ask("grown-ups' corner", open, {}, "To open the grown-ups' corner, type this number in digits:");
   }
 }
 

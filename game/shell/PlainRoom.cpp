@@ -5,11 +5,10 @@
 namespace game {
 
 RoomController::Branches PlainRoom::branches() {
-  return {{"characterButton", panel()},
-          {"corridorButton", [this] {
-             SoundManager::instance().PlayhomeSound();
-             room::loadScene(wayBack);
-           }}};
+  return {{"characterButton", panel()}, {"corridorButton", [this] {
+                                           SoundManager::instance().PlayhomeSound();
+                                           room::loadScene(wayBack);
+                                         }}};
 }
 
 }  // namespace game

@@ -25,7 +25,7 @@ using Costumes = std::vector<Obj>;
 // Start-sequence steps.
 void setResolution();  // 1440 x 720, full screen
 void multiTouchOff();
-void showBanner();     // AdManager.instance.bannerShow(), always the last step
+void showBanner();  // AdManager.instance.bannerShow(), always the last step
 // Dresses the four characters' costume layers from the costume state (costume arrays 1..4).
 void updateCostume(Costumes& c1, Costumes& c2, Costumes& c3, Costumes& c4);
 

@@ -50,7 +50,8 @@ namespace {
 // as child 0 and its way in "WORDButton" as child 1); null for anything else.
 eng::GameObject* templateDoorOf(eng::GameObject* o) {
   static const std::string suffix = "CloseDoor";
-  if (!o || o->name.size() <= suffix.size() || o->name.compare(o->name.size() - suffix.size(), suffix.size(), suffix) != 0)
+  if (!o || o->name.size() <= suffix.size() ||
+      o->name.compare(o->name.size() - suffix.size(), suffix.size(), suffix) != 0)
     return nullptr;
   if (eng::GameObject* p = o->parent(); p && p->name == o->name) o = p;
   if (o->children().size() < 2 || o->child(0).name != o->name) return nullptr;

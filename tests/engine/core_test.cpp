@@ -54,7 +54,9 @@ class Probe : public Component {
   void onDestroy() override { events.push_back("destroy " + label); }
 };
 
-std::string fixture(const std::string& name) { return std::string(LS_SOURCE_DATA_DIR) + "/tests/engine/fixtures/" + name; }
+std::string fixture(const std::string& name) {
+  return std::string(LS_SOURCE_DATA_DIR) + "/tests/engine/fixtures/" + name;
+}
 
 struct CoreTest : ::testing::Test {
   std::unique_ptr<World> w;
@@ -75,7 +77,7 @@ struct CoreTest : ::testing::Test {
 TEST_F(CoreTest, LifecycleOrderAndStartBeforeFirstUpdate) {
   w->loadSceneNow("First");
   // The inactive door is neither awoken nor enabled; start waits for the first frame.
-  std::vector<std::string> want = {"awake keeper", "enable keeper", "awake room", "enable room",
+  std::vector<std::string> want = {"awake keeper", "enable keeper", "awake room",  "enable room",
                                    "awake kid",    "enable kid",    "awake hat A", "enable hat A"};
   EXPECT_EQ(events, want);
   events.clear();
@@ -100,9 +102,9 @@ TEST_F(CoreTest, ReferencesTemplatesAndOverridesResolve) {
   EXPECT_EQ(room.probe->label, "door");
   Probe& kid = probe("Kid A");
   EXPECT_EQ(kid.gameObject().tag, "character");
-  EXPECT_EQ(kid.target->name, "Hat");        // the placement's own "hat"
-  EXPECT_EQ(kid.sprite->text, "👧");          // template parameter
-  EXPECT_EQ(probe("Hat").label, "hat A");     // "set" override
+  EXPECT_EQ(kid.target->name, "Hat");      // the placement's own "hat"
+  EXPECT_EQ(kid.sprite->text, "👧");        // template parameter
+  EXPECT_EQ(probe("Hat").label, "hat A");  // "set" override
   EXPECT_EQ(probe("Hat").target.get(), &kid.gameObject());
   EXPECT_EQ(w->findWithTag("room").size(), 1u);
   EXPECT_EQ(w->find("Room (1)/corridor")->layer, 3);
@@ -307,19 +309,26 @@ TEST(SceneDataErrors, EveryProblemNamesItsFileAndPlace) {
       {"Twice.json", "id \"a\" is used by 2 objects: \"A1\", \"A2\""},
       {"Twice.json", "id \"b\" is used by 3 objects"},
       // Template placements are held to the parameters the template declares.
-      {"Placed.json", "objects[0] (template sign \"Welcome\"): template \"sign\" has no parameter \"color\" (it takes: colour, name, text)"},
-      {"Placed.json", "objects[0] (template sign \"Welcome\"): template \"sign\" needs parameter \"text\": what it says"},
-      {"Placed.json", "objects[1] (template sign \"CharacterObject/${room}\"): the name holds an unreplaced \"${room}\""},
+      {"Placed.json",
+       "objects[0] (template sign \"Welcome\"): template \"sign\" has no parameter \"color\" (it takes: colour, name, "
+       "text)"},
+      {"Placed.json",
+       "objects[0] (template sign \"Welcome\"): template \"sign\" needs parameter \"text\": what it says"},
+      {"Placed.json",
+       "objects[1] (template sign \"CharacterObject/${room}\"): the name holds an unreplaced \"${room}\""},
       {"loose.json", "params > size: a parameter needs a \"description\" text"},
       {"loose.json", "uses parameter \"colour\", which its \"params\" do not declare"},
-      {"Placed.json", "objects[3] (template pair \"p\"): a row template's placement takes \"id\", \"params\" and \"at\"; found \"size\""},
+      {"Placed.json",
+       "objects[3] (template pair \"p\"): a row template's placement takes \"id\", \"params\" and \"at\"; found "
+       "\"size\""},
       {"Placed.json", "objects[3] (template pair \"p\"): template \"pair\" needs parameter \"right\""},
       {"Placed.json", "objects[4] (template pair): template \"pair\" has no parameter \"both\""},
       {"Placed.json", "objects[5] (template itself) \"again\" > children[0] (template itself)"},
       {"Placed.json", "template \"itself\" places itself (itself > itself)"},
       // Scene names used by bindings and by code are in the catalogue.
       {"Exits.json", "objects[0] \"Door\" > components[1] (Button) > onClick[1]: Go leads to scene \"Nowhere\", which"},
-      {"Exits.json", "objects[1] \"Leaver\" > components[0] (Leaver): Leaver loads (in code) scene \"Elsewhere\", which"},
+      {"Exits.json",
+       "objects[1] \"Leaver\" > components[0] (Leaver): Leaver loads (in code) scene \"Elsewhere\", which"},
   };
   for (auto& c : cases) {
     bool found = false;
@@ -416,13 +425,15 @@ TEST(EnvSwitch, ReadsItsValue) {
     bool on;
     bool complains;
   };
-  const Case cases[] = {{nullptr, false, false}, {"", false, false},   {"0", false, false}, {"off", false, false},
-                        {"false", false, false}, {"1", true, false},   {"on", true, false}, {"yes", true, false},
+  const Case cases[] = {{nullptr, false, false}, {"", false, false},     {"0", false, false}, {"off", false, false},
+                        {"false", false, false}, {"1", true, false},     {"on", true, false}, {"yes", true, false},
                         {"true", true, false},   {"maybe", false, true}, {"2", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value) setenv("LS_TEST_SWITCH", c.value, 1);
-    else unsetenv("LS_TEST_SWITCH");
+    if (c.value)
+      setenv("LS_TEST_SWITCH", c.value, 1);
+    else
+      unsetenv("LS_TEST_SWITCH");
     testing::internal::CaptureStderr();
     EXPECT_EQ(eng::envSwitch("LS_TEST_SWITCH"), c.on);
     std::string said = testing::internal::GetCapturedStderr();

@@ -87,13 +87,19 @@ TEST_F(MediaAnimationTest, ClipsEndOnTheirLastKeyframeOrLoop) {
   };
   const Case cases[] = {
       {"position", "[[0, [0, 0]], [0.5, [3, -2]]]", false, 2.0,
-       [](GameObject& o) { EXPECT_EQ(o.localPosition, (Vec3{3, -2, 0})); }},
+       [](GameObject& o) {
+         EXPECT_EQ(o.localPosition, (Vec3{3, -2, 0}));
+       }},
       {"scale", "[[0, 1], [0.5, [2, 0.5]]]", false, 2.0,
-       [](GameObject& o) { EXPECT_EQ(o.localScale, (Vec3{2, 0.5f, 1})); }},
+       [](GameObject& o) {
+         EXPECT_EQ(o.localScale, (Vec3{2, 0.5f, 1}));
+       }},
       {"rotation", "[[0, 0], [0.25, 90], [0.5, 45]]", false, 2.0,
        [](GameObject& o) { EXPECT_FLOAT_EQ(o.localEuler.z, 45); }},
       {"color", R"([[0, "#ffffffff"], [0.5, [0, 0, 0, 0.5]]])", false, 2.0,
-       [](GameObject& o) { EXPECT_EQ(o.req<Image>().color(), (Color{0, 0, 0, 0.5f})); }},
+       [](GameObject& o) {
+         EXPECT_EQ(o.req<Image>().color(), (Color{0, 0, 0, 0.5f}));
+       }},
       // Looping: 1.5 passes of 0.5 s land halfway into the clip.
       {"position", "[[0, [0, 0]], [0.5, [8, 0]]]", true, 0.75,
        [](GameObject& o) { EXPECT_NEAR(o.localPosition.x, 4, 1e-3); }},
@@ -101,8 +107,7 @@ TEST_F(MediaAnimationTest, ClipsEndOnTheirLastKeyframeOrLoop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.property) + (c.loop ? " looping" : ""));
     std::string states = std::string(R"({"s": {"length": 0.5, "loop": )") + (c.loop ? "true" : "false") +
-                         R"(, "tracks": [{"path": [], "property": ")" + c.property + R"(", "keys": )" + c.keys +
-                         "}]}}";
+                         R"(, "tracks": [{"path": [], "property": ")" + c.property + R"(", "keys": )" + c.keys + "}]}}";
     GameObject& o = rig(states.c_str());
     auto& a = o.req<Animation>();
     a.play("s");

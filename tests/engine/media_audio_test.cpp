@@ -35,8 +35,10 @@ AudioClip flat(const std::string& name, double seconds, float level) {
 std::vector<std::pair<float, size_t>> runs(const std::vector<float>& s) {
   std::vector<std::pair<float, size_t>> out;
   for (float v : s) {
-    if (!out.empty() && std::fabs(out.back().first - v) < 1e-4f) out.back().second++;
-    else out.emplace_back(v, 1);
+    if (!out.empty() && std::fabs(out.back().first - v) < 1e-4f)
+      out.back().second++;
+    else
+      out.emplace_back(v, 1);
   }
   return out;
 }
@@ -122,14 +124,14 @@ TEST_F(MediaAudioTest, MainClipIsReplacedByPlayButNeverCutsOneShots) {
 TEST_F(MediaAudioTest, VolumeAndPitchShapeTheOutput) {
   struct Case {
     float volume, pitch, scale;
-    float level;       // expected output level of a 0.4 clip
-    size_t length;     // samples until it ends
+    float level;    // expected output level of a 0.4 clip
+    size_t length;  // samples until it ends
   };
   const size_t n = 22050;  // a half-second clip
   const Case cases[] = {
       {1.f, 1.f, 1.f, 0.4f, n},
-      {0.5f, 1.f, 1.f, 0.2f, n},       // half volume, half amplitude
-      {1.f, 2.f, 1.f, 0.4f, n / 2},    // twice the rate ends in half the time
+      {0.5f, 1.f, 1.f, 0.2f, n},        // half volume, half amplitude
+      {1.f, 2.f, 1.f, 0.4f, n / 2},     // twice the rate ends in half the time
       {0.5f, 0.5f, 0.5f, 0.1f, n * 2},  // volume times the one-shot's scale; half rate, twice as long
   };
   for (const Case& c : cases) {
@@ -278,8 +280,10 @@ TEST_F(MediaAudioTest, DeviceOutputFallsBackToSilenceWithOneInfoLine) {
   EXPECT_TRUE(mixer->output().ownClock());
   s.playOneShot(flat("tone", 0.1, 0.5f));
   w->runFrames(3);
-  if (old) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-  else unsetenv("SDL_AUDIODRIVER");
+  if (old)
+    setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   mixer->setOutput(nullptr);
   EXPECT_NE(mixer->outputAs<RecordingOutput>(), nullptr);
   log::removeSink(sink);

@@ -97,7 +97,8 @@ TEST(MediaHeaders, HostileFilesAreRefusedFromTheirHeadersNamingFileAndReason) {
 
 TEST(MediaHeaders, SpriteSizesMustBePositive) {
   Assets assets(LS_SOURCE_DATA_DIR);
-  for (const char* ref : {"shape:rect:#ffffff@-4x2", "shape:rect:#ffffff@0x10", "emoji:🍎@10x-1", "shape:rect:#fff@nanx3"}) {
+  for (const char* ref :
+       {"shape:rect:#ffffff@-4x2", "shape:rect:#ffffff@0x10", "emoji:🍎@10x-1", "shape:rect:#fff@nanx3"}) {
     SCOPED_TRACE(ref);
     EXPECT_THROW(assets.sprite(ref), DataError);
   }

@@ -66,12 +66,28 @@ TEST_F(MediaLineParticleTest, OnlyChangesBeforeTheLastPointAreRewrites) {
   };
   const Case cases[] = {
       {"a point added", [&] { line.setPositionCount(3); }, false},
-      {"the last point moved", [&] { line.setPosition(2, {2, 1, 0}); }, false},
+      {"the last point moved",
+       [&] {
+         line.setPosition(2, {2, 1, 0});
+       },
+       false},
       {"the count set as it is", [&] { line.setPositionCount(3); }, false},
-      {"an earlier point moved", [&] { line.setPosition(1, {1, 1, 0}); }, true},
-      {"the first point moved", [&] { line.setPosition(0, {0, 1, 0}); }, true},
+      {"an earlier point moved",
+       [&] {
+         line.setPosition(1, {1, 1, 0});
+       },
+       true},
+      {"the first point moved",
+       [&] {
+         line.setPosition(0, {0, 1, 0});
+       },
+       true},
       {"one point fewer", [&] { line.setPositionCount(2); }, true},
-      {"all points set", [&] { line.setPositions({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}); }, true},
+      {"all points set",
+       [&] {
+         line.setPositions({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+       },
+       true},
   };
   for (const Case& c : cases) {
     unsigned before = line.rewrites();
@@ -95,7 +111,8 @@ TEST_F(MediaLineParticleTest, LinePointsFromSceneDataAndInCopies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
     std::ofstream(file) << R"({"scene": "Board", "objects": [{"name": "lineTemplate", "components": [
-      {"type": "LineRenderer", "width": 0.2, "color": "#ff0000", )" << c.fields << "}]}]}";
+      {"type": "LineRenderer", "width": 0.2, "color": "#ff0000", )"
+                        << c.fields << "}]}]}";
     Scene& s = w->addSceneFromFile(file.string(), "Board");
     GameObject& tmpl = *s.roots().front();
     auto& line = tmpl.req<LineRenderer>();

@@ -55,8 +55,8 @@ TEST_F(MediaTweenTest, ValuesAlongTheCurve) {
     float x;     // from 0 to 10
   };
   const Case cases[] = {
-      {Ease::linear, 15, 2.5f},        {Ease::linear, 30, 5.f},          {Ease::linear, 60, 10.f},
-      {Ease::easeInQuad, 30, 2.5f},    {Ease::easeOutQuad, 30, 7.5f},    {Ease::easeInOutCubic, 15, 0.625f},
+      {Ease::linear, 15, 2.5f},           {Ease::linear, 30, 5.f},         {Ease::linear, 60, 10.f},
+      {Ease::easeInQuad, 30, 2.5f},       {Ease::easeOutQuad, 30, 7.5f},   {Ease::easeInOutCubic, 15, 0.625f},
       {Ease::easeInOutCubic, 45, 9.375f}, {Ease::easeOutBounce, 60, 10.f},
   };
   for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(MediaTweenTest, LoopAndPingPong) {
     float x;
   };
   const Case cases[] = {
-      {LoopType::pingPong, 30, 5},  {LoopType::pingPong, 60, 10},   {LoopType::pingPong, 90, 5},
+      {LoopType::pingPong, 30, 5},  {LoopType::pingPong, 60, 10},    {LoopType::pingPong, 90, 5},
       {LoopType::pingPong, 120, 0}, {LoopType::pingPong, 135, 2.5f}, {LoopType::loop, 75, 2.5f},
       {LoopType::none, 90, 10},
   };
@@ -211,7 +211,8 @@ TEST_F(MediaTweenTest, WorldAndLocalMovesAndBadArguments) {
 
 TEST_F(MediaTweenTest, SceneDataNamesEveryCurveAndLoopType) {
   w->registry().add<Settings>();
-  std::string path = (std::filesystem::temp_directory_path() / ("media_tween_" + std::to_string(::getpid()) + ".json")).string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("media_tween_" + std::to_string(::getpid()) + ".json")).string();
   std::ofstream(path) << R"({"scene": "S", "objects": [{"name": "a", "components": [
     {"type": "Settings", "EaseType": "easeInOutBack", "loopType": "pingPong"}]}]})";
   w->addSceneFromFile(path);

@@ -110,8 +110,10 @@ TEST_F(PhysicsTest, FastPropsMeetThinShapesInsteadOfPassingThem) {
     prop.size = {0.3f, 0.3f};
     auto& rb = prop.add<Rigidbody2D>();
     rb.setGravityScale(0);
-    if (c.ball) prop.add<CircleCollider2D>();
-    else prop.add<BoxCollider2D>();
+    if (c.ball)
+      prop.add<CircleCollider2D>();
+    else
+      prop.add<BoxCollider2D>();
     prop.add<Recorder>();
     rb.setVelocity({c.speed, 0});
     for (int i = 0; i < 25; ++i) w.system<PhysicsSystem>()->stepOnce();
@@ -125,7 +127,8 @@ TEST_F(PhysicsTest, FastPropsMeetThinShapesInsteadOfPassingThem) {
 TEST_F(PhysicsTest, RestingPileSleepsUntilDisturbed) {
   floor();
   std::vector<GameObject*> pile;
-  for (int i = 0; i < 6; ++i) pile.push_back(&box("crate", {-1.f + 0.7f * (i % 3), -2.25f + 0.5f * (i / 3)}, {0.5f, 0.5f}, BodyType::Dynamic));
+  for (int i = 0; i < 6; ++i)
+    pile.push_back(&box("crate", {-1.f + 0.7f * (i % 3), -2.25f + 0.5f * (i / 3)}, {0.5f, 0.5f}, BodyType::Dynamic));
   auto asleep = [&] {
     int n = 0;
     for (GameObject* o : pile) n += body(*o).sleeping();
@@ -180,8 +183,10 @@ TEST_F(PhysicsTest, BodySettingsDecideWhetherAndHowItMoves) {
     if (reference == 0) reference = fall;
     EXPECT_GT(reference, 0.5f);
     EXPECT_NEAR(fall, c.fallFactor * reference, 1e-3f);
-    if (c.xMoves) EXPECT_NEAR(o.position().x, 3 * t, 0.05f);
-    else EXPECT_FLOAT_EQ(o.position().x, 0);
+    if (c.xMoves)
+      EXPECT_NEAR(o.position().x, 3 * t, 0.05f);
+    else
+      EXPECT_FLOAT_EQ(o.position().x, 0);
   }
 }
 
@@ -517,7 +522,8 @@ TEST_F(PhysicsTest, ShapesFollowRectSizeScaleAndOutline) {
   plate.add<BoxCollider2D>();
   GameObject& cup = world.create("cup");
   cup.localPosition = {6, -3, 0};
-  cup.add<PolygonCollider2D>().setPoints({-2, 0, 2, 0, 2, 3, 1.5f, 3, 1.5f, 1, 0, 1, -1.5f, 1, -1.5f, 3, -2, 3, -2, 1.5f});
+  cup.add<PolygonCollider2D>().setPoints(
+      {-2, 0, 2, 0, 2, 3, 1.5f, 3, 1.5f, 1, 0, 1, -1.5f, 1, -1.5f, 3, -2, 3, -2, 1.5f});
   const Case cases[] = {
       {"on the scaled box", 1.7f, -2.25f},
       {"beside the box", 2.4f, -6},
@@ -531,8 +537,10 @@ TEST_F(PhysicsTest, ShapesFollowRectSizeScaleAndOutline) {
     ball.add<Rigidbody2D>();
     ball.add<CircleCollider2D>().setRadius(0.25f);
     world.runSeconds(2);
-    if (c.landsAt < -5) EXPECT_LT(ball.position().y, -5);
-    else EXPECT_NEAR(ball.position().y, c.landsAt, 0.05f);
+    if (c.landsAt < -5)
+      EXPECT_LT(ball.position().y, -5);
+    else
+      EXPECT_NEAR(ball.position().y, c.landsAt, 0.05f);
     ball.setActive(false);
   }
 }
@@ -636,20 +644,47 @@ TEST_F(PhysicsTest, HugeValuesNeverStopTheGame) {
   };
   const std::vector<Case> cases = {
       {"a huge gravity scale", [](GameObject& o) { body(o).setGravityScale(3e38f); }, nullptr},
-      {"a tiny mass", [](GameObject& o) { body(o).setMass(1e-38f); body(o).setVelocity({0, -1e30f}); }, nullptr},
-      {"an infinite velocity", [](GameObject& o) { body(o).setVelocity({INFINITY, 0}); }, nullptr},
-      {"a huge box", [](GameObject& o) { o.size = {1e30f, 1e30f}; }, "is larger or farther away than 100000 units"},
-      {"a huge scale", [](GameObject& o) { o.localScale = {1e20f, 1e20f, 1}; }, "is larger or farther away"},
+      {"a tiny mass",
+       [](GameObject& o) {
+         body(o).setMass(1e-38f);
+         body(o).setVelocity({0, -1e30f});
+       },
+       nullptr},
+      {"an infinite velocity",
+       [](GameObject& o) {
+         body(o).setVelocity({INFINITY, 0});
+       },
+       nullptr},
+      {"a huge box",
+       [](GameObject& o) {
+         o.size = {1e30f, 1e30f};
+       },
+       "is larger or farther away than 100000 units"},
+      {"a huge scale",
+       [](GameObject& o) {
+         o.localScale = {1e20f, 1e20f, 1};
+       },
+       "is larger or farther away"},
       // A body put out of the world starts at its edge (or its centre, for no number at all).
-      {"far away", [](GameObject& o) { o.localPosition = {1e37f, -1e37f, 0}; }, nullptr},
-      {"not a number", [](GameObject& o) { o.localPosition = {NAN, 0, 0}; }, nullptr},
-      {"a collider far from its body", [](GameObject& o) {
+      {"far away",
+       [](GameObject& o) {
+         o.localPosition = {1e37f, -1e37f, 0};
+       },
+       nullptr},
+      {"not a number",
+       [](GameObject& o) {
+         o.localPosition = {NAN, 0, 0};
+       },
+       nullptr},
+      {"a collider far from its body",
+       [](GameObject& o) {
          o.get<BoxCollider2D>()->setEnabled(false);
          GameObject& arm = o.world().create("arm", &o);
          arm.localPosition = {1e37f, 0, 0};
          arm.size = {1, 1};
          arm.add<BoxCollider2D>();
-       }, "is larger or farther away"},
+       },
+       "is larger or farther away"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -735,7 +770,8 @@ TEST_F(Drop, ATroughSettlesWhatLandsOnItsWallsInAHollow) {
   for (const Case& c : cases)
     for (float x : c.xs)
       for (float height : {0.2f, 3.f}) {
-        SCOPED_TRACE(std::to_string(c.hollows) + " hollows, x " + std::to_string(x) + ", from " + std::to_string(height));
+        SCOPED_TRACE(std::to_string(c.hollows) + " hollows, x " + std::to_string(x) + ", from " +
+                     std::to_string(height));
         GameObject& t = trough({0, -1}, 2.f, c.hollows, c.floorWidth);
         GameObject& f = figure({x, -1 + height + 2});
         world.runSeconds(2);

@@ -130,8 +130,8 @@ TEST_F(PrefsTest, ACrashMidWriteLosesNothingWrittenBefore) {
     // The child writes and dies without closing anything, mid-transaction.
     sqlite3* db;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "BEGIN; INSERT INTO prefs VALUES('half', 1); UPDATE prefs SET value=99 WHERE key='kept';",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN; INSERT INTO prefs VALUES('half', 1); UPDATE prefs SET value=99 WHERE key='kept';", nullptr,
+                 nullptr, nullptr);
     _exit(0);
   }
   int status;
@@ -182,10 +182,13 @@ TEST_F(PrefsTest, KillsWhileWritingLoseNothingAndNeverCorrupt) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     std::string check;
     std::vector<std::pair<std::string, int>> rows;
-    sqlite3_exec(db, "PRAGMA integrity_check;", [](void* c, int, char** v, char**) {
-      *static_cast<std::string*>(c) += v[0] ? v[0] : "";
-      return 0;
-    }, &check, nullptr);
+    sqlite3_exec(
+        db, "PRAGMA integrity_check;",
+        [](void* c, int, char** v, char**) {
+          *static_cast<std::string*>(c) += v[0] ? v[0] : "";
+          return 0;
+        },
+        &check, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs;", -1, &st, nullptr) == SQLITE_OK)
       while (sqlite3_step(st) == SQLITE_ROW)
@@ -273,8 +276,9 @@ TEST_F(PrefsTest, ADamagedStoreKeepsEveryValueThatCanStillBeRead) {
 
 TEST_F(PrefsTest, AStoreOfAnEarlierVersionIsKept) {
   std::string path = (dir / "p.sqlite").string();
-  exec(path, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-             "INSERT INTO prefs VALUES('CharacterObject', 3);");
+  exec(path,
+       "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+       "INSERT INTO prefs VALUES('CharacterObject', 3);");
   Prefs p(path);
   EXPECT_EQ(p.problem(), "");
   EXPECT_EQ(p.getInt("CharacterObject"), 3);
@@ -304,18 +308,23 @@ TEST_F(PrefsTest, WhatIsNotOurStoreIsLeftUntouched) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"a folder", [](const fs::path& p) {
+      {"a folder",
+       [](const fs::path& p) {
          fs::create_directories(p);
          std::ofstream(p / "homework.txt") << "mine";
-       }, "it is a folder"},
-      {"somebody's file", [](const fs::path& p) { std::ofstream(p) << "this is not a database, but it is somebody's file"; },
+       },
+       "it is a folder"},
+      {"somebody's file",
+       [](const fs::path& p) { std::ofstream(p) << "this is not a database, but it is somebody's file"; },
        "not a preference store"},
-      {"another program's database", [](const fs::path& p) {
+      {"another program's database",
+       [](const fs::path& p) {
          exec(p.string(), "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('keep me');");
-       }, "its tables are not a preference store's"},
-      {"a table of the same name, other columns", [](const fs::path& p) {
-         exec(p.string(), "CREATE TABLE prefs(key TEXT, value TEXT, owner TEXT NOT NULL);");
-       }, "its tables are not a preference store's"},
+       },
+       "its tables are not a preference store's"},
+      {"a table of the same name, other columns",
+       [](const fs::path& p) { exec(p.string(), "CREATE TABLE prefs(key TEXT, value TEXT, owner TEXT NOT NULL);"); },
+       "its tables are not a preference store's"},
       {"another program's mark", [](const fs::path& p) { exec(p.string(), "PRAGMA application_id=12345;"); },
        "another program"},
   };
@@ -383,8 +392,8 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsReadAndItsWritesAreKeptInMemory) {
       fs::permissions(path, c.fileReadOnly ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
                                            : fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
                                                  fs::perms::others_write);
-    fs::permissions(case_dir, c.folderReadOnly ? fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                                     fs::perms::others_exec
+    fs::permissions(case_dir, c.folderReadOnly ? fs::perms::owner_read | fs::perms::owner_exec |
+                                                     fs::perms::others_read | fs::perms::others_exec
                                                : fs::perms::all);
     auto before = snapshot(case_dir);
     std::string failures = asNobody([&] {
@@ -405,7 +414,8 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsReadAndItsWritesAreKeptInMemory) {
       if (errs.empty() || errs.back().find("could not save") == std::string::npos) f += "no error for the write\n";
       // Forgetting a key it cannot save holds for the run and is counted the same way.
       p.remove("CharacterObject (1)");
-      if (p.hasKey("CharacterObject (1)") || p.getInt("CharacterObject (1)", -1) != -1) f += "the removed key still reads\n";
+      if (p.hasKey("CharacterObject (1)") || p.getInt("CharacterObject (1)", -1) != -1)
+        f += "the removed key still reads\n";
       if (p.all().count("CharacterObject (1)")) f += "the removed key is still listed\n";
       if (p.lostWrites() != 2) f += "the removal was not counted as lost\n";
       if (errs.empty() || errs.back().find("could not remove") == std::string::npos) f += "no error for the removal\n";

@@ -288,16 +288,58 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
   };
   const std::vector<Step> steps = {
       {"as drawn first", [] {}, {-3, 2.5f}, chalk},
-      {"the last stroke grows", [&] { grow(*b, {3, 0, 0}); }, {2, -0.75f}, chalk},
-      {"its last point moves", [&] { b->setPosition(2, {3, -3, 0}); }, {2, -2.25f}, chalk},
-      {"a new stroke in another colour", [&] { b = &line({{-4, -2, 0}, {-2, -3, 0}}, yellow); }, {-3, -2.5f}, yellow},
-      {"an earlier stroke grows under a later one", [&] { grow(a, {-3, -3.5f, 0}); }, {-2, -1.25f}, chalk},
-      {"a middle point moves", [&] { a.setPosition(1, {-3, 3.5f, 0}); }, {-3, 3.5f}, chalk},
-      {"a stroke runs far off the board", [&] { grow(*b, {9.5f, 4.5f, 0}); }, {9.5f, 4.5f}, yellow},
+      {"the last stroke grows",
+       [&] {
+         grow(*b, {3, 0, 0});
+       },
+       {2, -0.75f},
+       chalk},
+      {"its last point moves",
+       [&] {
+         b->setPosition(2, {3, -3, 0});
+       },
+       {2, -2.25f},
+       chalk},
+      {"a new stroke in another colour",
+       [&] {
+         b = &line({{-4, -2, 0}, {-2, -3, 0}}, yellow);
+       },
+       {-3, -2.5f},
+       yellow},
+      {"an earlier stroke grows under a later one",
+       [&] {
+         grow(a, {-3, -3.5f, 0});
+       },
+       {-2, -1.25f},
+       chalk},
+      {"a middle point moves",
+       [&] {
+         a.setPosition(1, {-3, 3.5f, 0});
+       },
+       {-3, 3.5f},
+       chalk},
+      {"a stroke runs far off the board",
+       [&] {
+         grow(*b, {9.5f, 4.5f, 0});
+       },
+       {9.5f, 4.5f},
+       yellow},
       {"a stroke is hidden", [&] { a.gameObject().setActive(false); }, {1, -1.5f}, chalk},
-      {"a stroke is gone", [&] { w.destroy(b->gameObject()); w.step(); b = &line({{6, 3, 0}, {7, 2, 0}}); },
-       {6.5f, 2.5f}, chalk},
-      {"width and colour", [&] { b->width = 0.4f; b->color = blue; }, {6.5f, 2.64f}, blue},
+      {"a stroke is gone",
+       [&] {
+         w.destroy(b->gameObject());
+         w.step();
+         b = &line({{6, 3, 0}, {7, 2, 0}});
+       },
+       {6.5f, 2.5f},
+       chalk},
+      {"width and colour",
+       [&] {
+         b->width = 0.4f;
+         b->color = blue;
+       },
+       {6.5f, 2.64f},
+       blue},
       {"grain", [&] { b->grain = 0.5f; }, {6.5f, 2.5f}, blue},
   };
   for (const Step& st : steps) {
@@ -342,10 +384,19 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
   const std::vector<Step> steps = {
       {"still", [] {}},
       {"still again", [] {}},
-      {"the last picture moves", [&] { child.gameObject().setPosition({4, -2, 0}); }},
-      {"a middle one changes colour", [&] { lamp.setColor({0.5f, 0.5f, 1, 1}); }},
+      {"the last picture moves",
+       [&] {
+         child.gameObject().setPosition({4, -2, 0});
+       }},
+      {"a middle one changes colour",
+       [&] {
+         lamp.setColor({0.5f, 0.5f, 1, 1});
+       }},
       {"still", [] {}},
-      {"the first one changes", [&] { wall.setColor({0.9f, 0.9f, 0.9f, 1}); }},
+      {"the first one changes",
+       [&] {
+         wall.setColor({0.9f, 0.9f, 0.9f, 1});
+       }},
       {"one goes", [&] { door.gameObject().setActive(false); }},
       {"the text changes", [&] { text.setText("Bye"); }},
       {"it comes back", [&] { door.gameObject().setActive(true); }},
@@ -377,8 +428,8 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};
-  canvas->drawStroke({{100, 300}, {300, 200}, {500, 300}}, 40, red);  // a peak
-  canvas->drawStroke({{100, 500}, {300, 600}, {500, 500}}, 40, red);  // a dip
+  canvas->drawStroke({{100, 300}, {300, 200}, {500, 300}}, 40, red);   // a peak
+  canvas->drawStroke({{100, 500}, {300, 600}, {500, 500}}, 40, red);   // a dip
   canvas->drawStroke({{700, 300}, {1000, 300}, {720, 320}}, 40, red);  // a turn back
   EXPECT_TRUE(near(canvas->pixel(300, 183), red)) << "over the peak";
   EXPECT_TRUE(near(canvas->pixel(300, 617), red)) << "under the dip";
@@ -458,7 +509,8 @@ TEST_F(RenderCanvas, WindowCanvasDrawsTheSameFrame) {
         // Shown scaled into the half-size window: the picture's colour lands at half the point.
         SDL_Surface* ws = SDL_GetWindowSurface(win);
         ASSERT_NE(ws, nullptr);
-        Uint32 px = static_cast<Uint32*>(ws->pixels)[static_cast<int>(p.y / 2) * (ws->pitch / 4) + static_cast<int>(p.x / 2)];
+        Uint32 px =
+            static_cast<Uint32*>(ws->pixels)[static_cast<int>(p.y / 2) * (ws->pitch / 4) + static_cast<int>(p.x / 2)];
         Uint8 r, g, b;
         SDL_GetRGB(px, ws->format, &r, &g, &b);
         EXPECT_NEAR(r, 0x88, 3);

@@ -27,7 +27,8 @@ class AdsTest : public svc_test::ServicesWorld {
   // Records every event of an ad under a name, in the order the game would see them.
   template <class Ad>
   void listen(Ad& ad) {
-    ad.onAdPaid += [this](AdValue v) { events.push_back("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode); };
+    ad.onAdPaid +=
+        [this](AdValue v) { events.push_back("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode); };
     ad.onAdImpressionRecorded += [this] { events.push_back("impression"); };
     ad.onAdClicked += [this] { events.push_back("clicked"); };
     ad.onAdFullScreenContentOpened += [this] { events.push_back("opened"); };
@@ -36,22 +37,25 @@ class AdsTest : public svc_test::ServicesWorld {
       ad.onAdLoaded += [this] { events.push_back("loaded"); };
       ad.onAdFailedToLoad += [this](const LoadAdError& e) { events.push_back("failed " + std::to_string(e.code)); };
     } else {
-      ad.onAdFullScreenContentFailed += [this](const AdError& e) { events.push_back("failedToOpen " + std::to_string(e.code)); };
+      ad.onAdFullScreenContentFailed +=
+          [this](const AdError& e) { events.push_back("failedToOpen " + std::to_string(e.code)); };
     }
   }
 
   std::shared_ptr<InterstitialAd> loadInterstitial() {
     std::shared_ptr<InterstitialAd> got;
-    InterstitialAd::load(kTestInterstitialUnitId, AdRequest{}, [&](std::shared_ptr<InterstitialAd> ad, const LoadAdError* e) {
-      EXPECT_EQ(e, nullptr);
-      got = ad;
-    });
+    InterstitialAd::load(kTestInterstitialUnitId, AdRequest{},
+                         [&](std::shared_ptr<InterstitialAd> ad, const LoadAdError* e) {
+                           EXPECT_EQ(e, nullptr);
+                           got = ad;
+                         });
     seconds(0.6);
     return got;
   }
   std::shared_ptr<RewardedAd> loadRewarded() {
     std::shared_ptr<RewardedAd> got;
-    RewardedAd::load(kTestRewardedUnitId, AdRequest{}, [&](std::shared_ptr<RewardedAd> ad, const LoadAdError*) { got = ad; });
+    RewardedAd::load(kTestRewardedUnitId, AdRequest{},
+                     [&](std::shared_ptr<RewardedAd> ad, const LoadAdError*) { got = ad; });
     seconds(0.6);
     return got;
   }
@@ -60,8 +64,8 @@ class AdsTest : public svc_test::ServicesWorld {
 };
 
 TEST_F(AdsTest, BannerLoadsShowsHidesAndReportsClicksInOrder) {
-  auto banner = std::make_shared<BannerView>(kTestBannerUnitId, AdSize::landscapeAnchoredAdaptive(AdSize::Banner.width()),
-                                             AdPosition::Bottom);
+  auto banner = std::make_shared<BannerView>(
+      kTestBannerUnitId, AdSize::landscapeAnchoredAdaptive(AdSize::Banner.width()), AdPosition::Bottom);
   listen(*banner);
   banner->loadAd(AdRequest{});
   banner->show();
@@ -95,9 +99,9 @@ TEST_F(AdsTest, BannerLoadsShowsHidesAndReportsClicksInOrder) {
   world.step();
   EXPECT_EQ(events, std::vector<std::string>{"clicked"});
   banner->destroy();
-  EXPECT_EQ(trace.whats("ad", "banner"), (std::vector<std::string>{"created", "load", "show", "loaded", "shown",
-                                                                     "impression", "paid", "clicked", "hide", "show",
-                                                                     "shown", "destroyed"}));
+  EXPECT_EQ(trace.whats("ad", "banner"),
+            (std::vector<std::string>{"created", "load", "show", "loaded", "shown", "impression", "paid", "clicked",
+                                      "hide", "show", "shown", "destroyed"}));
 }
 
 TEST_F(AdsTest, LoadFailuresReachEveryFormatWithTheirCodes) {
@@ -107,9 +111,23 @@ TEST_F(AdsTest, LoadFailuresReachEveryFormatWithTheirCodes) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"no fill", [](AdNetwork& n) { n.settings().banner.fill = n.settings().interstitial.fill = n.settings().rewarded.fill = false; }, 3},
-      {"fill 0%", [](AdNetwork& n) { n.settings().banner.fillPercent = n.settings().interstitial.fillPercent = n.settings().rewarded.fillPercent = 0; }, 3},
-      {"internal error", [](AdNetwork& n) { n.settings().banner.failToLoad = n.settings().interstitial.failToLoad = n.settings().rewarded.failToLoad = true; }, 0},
+      {"no fill",
+       [](AdNetwork& n) {
+         n.settings().banner.fill = n.settings().interstitial.fill = n.settings().rewarded.fill = false;
+       },
+       3},
+      {"fill 0%",
+       [](AdNetwork& n) {
+         n.settings().banner.fillPercent = n.settings().interstitial.fillPercent = n.settings().rewarded.fillPercent =
+             0;
+       },
+       3},
+      {"internal error",
+       [](AdNetwork& n) {
+         n.settings().banner.failToLoad = n.settings().interstitial.failToLoad = n.settings().rewarded.failToLoad =
+             true;
+       },
+       0},
       {"offline", [this](AdNetwork&) { eng::device(world).setReachabilityOverride(false); }, 2},
   };
   for (const Case& c : cases) {
@@ -304,7 +322,8 @@ TEST_F(AdsTest, LoadsCarryTheRequestConfigurationInForce) {
     nlohmann::json traced;
     const char* extra;
   };
-  const std::vector<Case> cases = {{std::nullopt, nullptr, "unspecified"}, {true, true, "true"}, {false, false, "false"}};
+  const std::vector<Case> cases = {
+      {std::nullopt, nullptr, "unspecified"}, {true, true, "true"}, {false, false, "false"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
     RequestConfiguration rc;
@@ -330,7 +349,8 @@ TEST_F(AdsTest, PartialFillFollowsTheWorldSeed) {
     network(w).settings().loadDelay = 0;
     std::string out;
     for (int i = 0; i < 24; ++i)
-      InterstitialAd::load(kTestInterstitialUnitId, {}, [&](std::shared_ptr<InterstitialAd> ad, const LoadAdError*) { out += ad ? 'F' : '-'; });
+      InterstitialAd::load(kTestInterstitialUnitId, {},
+                           [&](std::shared_ptr<InterstitialAd> ad, const LoadAdError*) { out += ad ? 'F' : '-'; });
     w.step();
     return out;
   };
@@ -350,7 +370,8 @@ TEST(AdsLifetime, AdsKeptInClassWideFieldsOutliveTheirWorld) {
     banner = std::make_shared<BannerView>(kTestBannerUnitId, AdSize::Banner, AdPosition::Top);
     banner->onAdLoaded = [] {};
     banner->loadAd({});
-    InterstitialAd::load(kTestInterstitialUnitId, {}, [](std::shared_ptr<InterstitialAd> ad, const LoadAdError*) { interstitial = ad; });
+    InterstitialAd::load(kTestInterstitialUnitId, {},
+                         [](std::shared_ptr<InterstitialAd> ad, const LoadAdError*) { interstitial = ad; });
     w.step();
     ASSERT_NE(interstitial, nullptr);
   }
@@ -370,7 +391,8 @@ TEST(AdsValues, SizesPositionsAndSettingKeys) {
   EXPECT_EQ(AdSize::landscapeAnchoredAdaptive(320), AdSize(320, 50));
   EXPECT_EQ(AdSize::landscapeAnchoredAdaptive(100).height(), 32);
   EXPECT_EQ(AdSize::landscapeAnchoredAdaptive(1000).height(), 90);
-  EXPECT_EQ(AdNetwork::bannerRect(AdSize::MediumRectangle, AdPosition::BottomRight), (AdNetwork::Rect{840, 220, 600, 500}));
+  EXPECT_EQ(AdNetwork::bannerRect(AdSize::MediumRectangle, AdPosition::BottomRight),
+            (AdNetwork::Rect{840, 220, 600, 500}));
   EXPECT_EQ(AdNetwork::bannerRect(AdSize::Banner, AdPosition::TopLeft), (AdNetwork::Rect{0, 0, 640, 100}));
   EXPECT_EQ(AdNetwork::bannerRect(AdSize::Banner, AdPosition::Center), (AdNetwork::Rect{400, 310, 640, 100}));
 

@@ -77,7 +77,11 @@ TEST_F(AndroidTest, ToastCallsAreRecordedAndBuiltOnTheUiThread) {
       {"findClass", "android.widget.Toast", "", {}, true},
       {"newObject", "java.lang.String", "", {"\"Hello!\""}, true},
       {"getStaticIntField", "android.widget.Toast", "LENGTH_SHORT", {}, true},
-      {"callStaticMethod", "android.widget.Toast", "makeText", {"<android.app.Application#2>", "<java.lang.String#5>", "0"}, true},
+      {"callStaticMethod",
+       "android.widget.Toast",
+       "makeText",
+       {"<android.app.Application#2>", "<java.lang.String#5>", "0"},
+       true},
       {"callMethod", "android.widget.Toast", "show", {}, true},
   };
   auto calls = fake().calls();
@@ -122,18 +126,28 @@ TEST_F(AndroidTest, BadCallsThrowJavaErrors) {
   };
   const std::vector<Case> cases = {
       {"unknown class", [](AndroidRuntime& rt) { rt.findClass("android.widget.Snackbar"); }, "ClassNotFoundException"},
-      {"unknown field", [](AndroidRuntime& rt) { rt.getStaticIntField(rt.findClass("android.widget.Toast"), "LENGTH_FOREVER"); }, "NoSuchFieldError"},
-      {"unknown method", [](AndroidRuntime& rt) { rt.callMethod(rt.getStaticObjectField(rt.findClass(kPlayerClass), "currentActivity"), "finishAndExplode", {}); }, "NoSuchMethodError"},
+      {"unknown field",
+       [](AndroidRuntime& rt) { rt.getStaticIntField(rt.findClass("android.widget.Toast"), "LENGTH_FOREVER"); },
+       "NoSuchFieldError"},
+      {"unknown method",
+       [](AndroidRuntime& rt) {
+         rt.callMethod(rt.getStaticObjectField(rt.findClass(kPlayerClass), "currentActivity"), "finishAndExplode", {});
+       },
+       "NoSuchMethodError"},
       {"null handle", [](AndroidRuntime& rt) { rt.callMethod(JRef{}, "show", {}); }, "NullPointerException"},
-      {"makeText without a context", [](AndroidRuntime& rt) {
+      {"makeText without a context",
+       [](AndroidRuntime& rt) {
          JRef toast = rt.findClass("android.widget.Toast");
          rt.callStaticMethod(toast, "makeText", {rt.newString("x"), rt.newString("x"), 0});
-       }, "IllegalArgumentException"},
-      {"makeText with a plain string", [](AndroidRuntime& rt) {
+       },
+       "IllegalArgumentException"},
+      {"makeText with a plain string",
+       [](AndroidRuntime& rt) {
          JRef toast = rt.findClass("android.widget.Toast");
          JRef activity = rt.getStaticObjectField(rt.findClass(kPlayerClass), "currentActivity");
          rt.callStaticMethod(toast, "makeText", {activity, std::string("x"), 0});
-       }, "NoSuchMethodError"},
+       },
+       "NoSuchMethodError"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,15 +169,15 @@ TEST(FakeAndroidRuntime, UiThreadRunsInOrderSurvivesThrowsAndStopsCleanly) {
   std::vector<std::string> shown;
   std::vector<int> order;
   {
-    FakeAndroidRuntime rt([&](const std::string& text, float seconds) {
-      shown.push_back(text + " " + std::to_string(seconds));
-    });
+    FakeAndroidRuntime rt(
+        [&](const std::string& text, float seconds) { shown.push_back(text + " " + std::to_string(seconds)); });
     JRef activity = rt.getStaticObjectField(rt.findClass(kPlayerClass), "currentActivity");
     for (int i = 0; i < 5; ++i) rt.runOnUiThread(activity, [&order, i] { order.push_back(i); });
     rt.runOnUiThread(activity, [] { throw JavaError("java.lang.RuntimeException: boom"); });
     rt.runOnUiThread(activity, [&] {
       JRef cls = rt.findClass("android.widget.Toast");
-      JRef t = std::get<JRef>(rt.callStaticMethod(cls, "makeText", {activity, rt.newString("long one"), rt.getStaticIntField(cls, "LENGTH_LONG")}));
+      JRef t = std::get<JRef>(rt.callStaticMethod(
+          cls, "makeText", {activity, rt.newString("long one"), rt.getStaticIntField(cls, "LENGTH_LONG")}));
       rt.callMethod(t, "show", {});
     });
     rt.waitIdle();

@@ -147,8 +147,18 @@ TEST_F(ConsentTest, TheFormWaitsForTheGrownUpsCheckAndARefusalAnswersNo) {
   };
   auto closeCheck = [](ConsentTest& t) { t.tap(eng::parentalGate(t.world).closeControl()->centre()); };
   const std::vector<Case> cases = {
-      {"passed, then No", [](ConsentTest& t) { t.passCheck(); t.tap(t.svc().noButton()->centre()); }, 2, true},
-      {"passed, then Yes", [](ConsentTest& t) { t.passCheck(); t.tap(t.svc().yesButton()->centre()); }, 1, true},
+      {"passed, then No",
+       [](ConsentTest& t) {
+         t.passCheck();
+         t.tap(t.svc().noButton()->centre());
+       },
+       2, true},
+      {"passed, then Yes",
+       [](ConsentTest& t) {
+         t.passCheck();
+         t.tap(t.svc().yesButton()->centre());
+       },
+       1, true},
       {"a wrong digit", wrongDigit, 2, false},
       {"the close control", closeCheck, 2, false},
   };
@@ -180,7 +190,8 @@ TEST_F(ConsentTest, CallbacksRunOnTheMainThread) {
   std::vector<std::thread::id> seen;
   ConsentInformation::update(gameParams(), [&](const FormError*) {
     seen.push_back(std::this_thread::get_id());
-    ConsentForm::load([&](std::shared_ptr<ConsentForm>, const FormError*) { seen.push_back(std::this_thread::get_id()); });
+    ConsentForm::load(
+        [&](std::shared_ptr<ConsentForm>, const FormError*) { seen.push_back(std::this_thread::get_id()); });
   });
   seconds(1);
   ASSERT_EQ(seen.size(), 2u);
@@ -218,7 +229,8 @@ TEST_F(ConsentTest, ErrorsEndTheStepWithAFormError) {
 
 TEST_F(ConsentTest, FormsMisusedReportInvalidOperations) {
   std::string loadError;
-  ConsentForm::load([&](std::shared_ptr<ConsentForm> f, const FormError* e) { loadError = e ? e->toString() : "none"; });
+  ConsentForm::load(
+      [&](std::shared_ptr<ConsentForm> f, const FormError* e) { loadError = e ? e->toString() : "none"; });
   seconds(0.5);
   EXPECT_EQ(loadError, "FormError 4: Consent information has not been updated yet.");
 

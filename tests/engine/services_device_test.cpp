@@ -151,8 +151,10 @@ TEST_F(DeviceTest, ReachabilityOverridesAndTheRouteCheck) {
   const std::string v4LocalOnly = v4Header + "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n";
   const std::string v4Down = v4Header + "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n";
   const std::string zero32(32, '0');
-  const std::string v6Default = zero32 + " 00 " + zero32 + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 wlan0\n";
-  const std::string v6LoReject = zero32 + " 00 " + zero32 + " 00 " + zero32 + " ffffffff 00000001 00000000 00200200 lo\n";
+  const std::string v6Default =
+      zero32 + " 00 " + zero32 + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 wlan0\n";
+  const std::string v6LoReject =
+      zero32 + " 00 " + zero32 + " 00 " + zero32 + " ffffffff 00000001 00000000 00200200 lo\n";
   EXPECT_TRUE(eng::hasDefaultRoute(v4Default, ""));
   EXPECT_FALSE(eng::hasDefaultRoute(v4LocalOnly, ""));
   EXPECT_FALSE(eng::hasDefaultRoute(v4Down, ""));

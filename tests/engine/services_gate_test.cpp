@@ -52,7 +52,12 @@ TEST_F(GateTest, AGrownUpWhoTypesTheNumberPassesAndAnythingElseRefuses) {
       {"a wrong first digit", wrongFirst, {"asked", "refused"}, false},
       {"two right digits and a wrong one", wrongLast, {"asked", "refused"}, false},
       {"the close control", [](GateTest& t) { t.tap(t.gate().closeControl()->centre()); }, {"asked", "refused"}, false},
-      {"taps on the card beside the keys", [](GateTest& t) { t.tap({320, 100}), t.tap({720, 360}); }, {"asked"}, false},
+      {"taps on the card beside the keys",
+       [](GateTest& t) {
+         t.tap({320, 100}), t.tap({720, 360});
+       },
+       {"asked"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,7 +81,8 @@ TEST_F(GateTest, TheNumberIsWrittenInWordsAndTakesEveryPressWhileShown) {
   ASSERT_EQ(n.size(), 3u);
   EXPECT_NE(n[0], '0');
   static const char* const words[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
-  EXPECT_EQ(gate().numberInWords(), std::string(words[n[0] - '0']) + ", " + words[n[1] - '0'] + ", " + words[n[2] - '0']);
+  EXPECT_EQ(gate().numberInWords(),
+            std::string(words[n[0] - '0']) + ", " + words[n[1] - '0'] + ", " + words[n[2] - '0']);
   for (int d = 0; d <= 9; ++d) {
     EXPECT_GE(gate().key(d)->w, 80.f);
     EXPECT_GE(gate().key(d)->h, 80.f);

@@ -19,8 +19,8 @@ TEST(UiCamera, ConvertsBothWaysAndRoundTripsExactly) {
     Vec3 world;
   };
   std::vector<Case> cases = {
-      {{720, 360}, {0, 0, 0}},     {{0, 0}, {-10, 5, 0}},        {{1440, 720}, {10, -5, 0}},
-      {{792, 288}, {1, 1, 0}},     {{756, 396}, {0.5f, -0.5f, 0}}, {{-72, 0}, {-11, 5, 0}},
+      {{720, 360}, {0, 0, 0}}, {{0, 0}, {-10, 5, 0}},          {{1440, 720}, {10, -5, 0}},
+      {{792, 288}, {1, 1, 0}}, {{756, 396}, {0.5f, -0.5f, 0}}, {{-72, 0}, {-11, 5, 0}},
   };
   for (auto& c : cases) {
     EXPECT_EQ(cam.screenToWorld(c.screen), c.world) << c.screen.x << "," << c.screen.y;
@@ -46,7 +46,8 @@ TEST_F(UiParts, FillAmountIsClampedByTheImage) {
   struct Case {
     float set, read;
   };
-  for (auto c : std::vector<Case>{{0.25f, 0.25f}, {1.0000001f, 1.f}, {-0.5f, 0.f}, {7.f, 1.f}, {0.f, 0.f}, {1.f, 1.f}}) {
+  for (auto c :
+       std::vector<Case>{{0.25f, 0.25f}, {1.0000001f, 1.f}, {-0.5f, 0.f}, {7.f, 1.f}, {0.f, 0.f}, {1.f, 1.f}}) {
     img.setFillAmount(c.set);
     EXPECT_EQ(img.fillAmount(), c.read) << c.set;
   }
@@ -94,7 +95,7 @@ TEST_F(UiParts, WorldRectFollowsScaleRotationAndFallsBackToNativeSize) {
   WorldRect r = worldRect(obj);
   EXPECT_FLOAT_EQ(r.size.x, 4);
   EXPECT_FLOAT_EQ(r.size.y, 2);
-  EXPECT_TRUE(r.contains({0, 1.9f}));   // turned a quarter: the long side is upright
+  EXPECT_TRUE(r.contains({0, 1.9f}));  // turned a quarter: the long side is upright
   EXPECT_FALSE(r.contains({1.9f, 0}));
   obj.size = {0, 0};
   Sprite s = w.assets().sprite("shape:rect:#ffffff@72x144");

@@ -104,21 +104,38 @@ TEST_F(UiEvents, TopmostHitTakerWinsAndOthersArePassedThrough) {
   std::vector<Case> cases = {
       {"the later sibling is on top", [](auto&, auto&, auto&) {}, {0, 0}, "b"},
       {"a hidden object is passed through", [](auto&, auto&, auto& b) { b.setActive(false); }, {0, 0}, "a"},
-      {"a disabled image is passed through", [](auto&, auto&, auto& b) { b.template get<Image>()->setEnabled(false); },
-       {0, 0}, "a"},
+      {"a disabled image is passed through",
+       [](auto&, auto&, auto& b) { b.template get<Image>()->setEnabled(false); },
+       {0, 0},
+       "a"},
       {"raycastTarget false is passed through",
-       [](auto&, auto&, auto& b) { b.template get<Image>()->setRaycastTarget(false); }, {0, 0}, "a"},
+       [](auto&, auto&, auto& b) { b.template get<Image>()->setRaycastTarget(false); },
+       {0, 0},
+       "a"},
       {"a child is drawn over its parent", [](auto&, auto& a, auto& b) { b.setParent(&a); }, {0, 0}, "b"},
       {"a child of a hidden parent is hidden",
-       [](auto&, auto& a, auto& b) { b.setParent(&a), a.setActive(false); }, {0, 0}, "back"},
+       [](auto&, auto& a, auto& b) { b.setParent(&a), a.setActive(false); },
+       {0, 0},
+       "back"},
       {"an object without an image takes nothing",
-       [](auto&, auto&, auto& b) { b.template get<Image>()->setEnabled(false), b.template add<Button>(); }, {0, 0}, "a"},
+       [](auto&, auto&, auto& b) { b.template get<Image>()->setEnabled(false), b.template add<Button>(); },
+       {0, 0},
+       "a"},
       {"outside every rect", [](auto&, auto&, auto&) {}, {5, 0}, ""},
       // b is 2 x 2 at the origin; turned 45 degrees, its corner region no longer holds (0.9, 0.9).
       {"the turned rect is what counts", [](auto&, auto&, auto& b) { b.localEuler.z = 45; }, {0.9f, 0.9f}, "a"},
-      {"scale grows the rect", [](auto&, auto&, auto& b) { b.localScale = {2, 2, 1}; }, {1.8f, 0}, "b"},
+      {"scale grows the rect",
+       [](auto&, auto&, auto& b) {
+         b.localScale = {2, 2, 1};
+       },
+       {1.8f, 0},
+       "b"},
       {"the rect follows the parent's position",
-       [](auto&, auto& a, auto& b) { b.setParent(&a), a.localPosition = {1, 0, 0}; }, {1.9f, 0}, "b"},
+       [](auto&, auto& a, auto& b) {
+         b.setParent(&a), a.localPosition = {1, 0, 0};
+       },
+       {1.9f, 0},
+       "b"},
   };
   for (auto& c : cases) {
     SetUp();
@@ -237,23 +254,29 @@ TEST_F(UiEvents, ARestingFingerNeverBlocksTheTappingOne) {
   const Vec2 left = px(-4, 0), right = px(4, 0), kid = px(0, 2), floor = px(0, -3);
   auto off = [](Vec2 p, float dx) { return Vec2{p.x + dx, p.y}; };
   std::vector<Case> cases = {
-      {"a hand resting on the floor, the other taps", {{'d', 1, floor}, {'d', 2, right}, {'u', 2, right}, {'u', 1, floor}},
+      {"a hand resting on the floor, the other taps",
+       {{'d', 1, floor}, {'d', 2, right}, {'u', 2, right}, {'u', 1, floor}},
        {"room.Say right"}},
       {"a hand resting on one button, the other taps another",
-       {{'d', 1, left}, {'f', 0, {}, 30}, {'d', 2, right}, {'u', 2, right}, {'u', 1, left}}, {"room.Say right"}},
+       {{'d', 1, left}, {'f', 0, {}, 30}, {'d', 2, right}, {'u', 2, right}, {'u', 1, left}},
+       {"room.Say right"}},
       {"the resting finger moving afterwards is not followed",
        {{'d', 1, kid}, {'d', 2, right}, {'m', 1, off(kid, 60)}, {'u', 2, right}, {'u', 1, off(kid, 60)}},
        {"room.Say right"}},
       {"a drag under way is let go where it is when another finger lands",
        {{'d', 1, kid}, {'m', 1, off(kid, 40)}, {'d', 2, left}, {'u', 1, off(kid, 80)}, {'u', 2, left}},
        {"d.begin 760,216", "d.drag 760,216", "d.end 760,216", "room.Say left"}},
-      {"a press held for two seconds is still a tap", {{'d', 1, left}, {'f', 0, {}, 120}, {'u', 1, left}},
+      {"a press held for two seconds is still a tap",
+       {{'d', 1, left}, {'f', 0, {}, 120}, {'u', 1, left}},
        {"room.Say left"}},
       {"a slip of a few pixels off the edge is still a tap",
-       {{'d', 1, off(right, -68)}, {'m', 1, off(right, -76)}, {'u', 1, off(right, -76)}}, {"room.Say right"}},
+       {{'d', 1, off(right, -68)}, {'m', 1, off(right, -76)}, {'u', 1, off(right, -76)}},
+       {"room.Say right"}},
       {"a slip of a few pixels on something draggable is a tap, not a drag",
-       {{'d', 1, kid}, {'m', 1, off(kid, 6)}, {'u', 1, off(kid, 6)}}, {"room.Say kid"}},
-      {"sliding well off a control is no tap", {{'d', 1, right}, {'m', 1, off(right, -200)}, {'u', 1, off(right, -200)}},
+       {{'d', 1, kid}, {'m', 1, off(kid, 6)}, {'u', 1, off(kid, 6)}},
+       {"room.Say kid"}},
+      {"sliding well off a control is no tap",
+       {{'d', 1, right}, {'m', 1, off(right, -200)}, {'u', 1, off(right, -200)}},
        {}},
   };
   for (auto& c : cases) {

@@ -35,7 +35,9 @@ class AdsGame : public svc_test::ServicesWorld {
     world.addEmptyScene("Room");
   }
   AdNetwork& net() { return network(world); }
-  eng::GameObject& object(const std::string& name, eng::GameObject* parent = nullptr) { return world.create(name, parent); }
+  eng::GameObject& object(const std::string& name, eng::GameObject* parent = nullptr) {
+    return world.create(name, parent);
+  }
   AdManager& manager(const std::string& name = "AdManager") { return object(name).add<AdManager>(); }
   // A manager that has started and whose full-screen ads have loaded.
   AdManager& startedManager() {
@@ -179,7 +181,8 @@ TEST_F(AdsGame, TheBannerIsCreatedOnceThenOnlyShownAndHidden) {
   EXPECT_EQ(view->adUnitId(), kTestBannerUnitId);
   seconds(1.1);
   EXPECT_TRUE(view->isVisible());
-  EXPECT_EQ(net().visibleBanners(), std::vector<AdNetwork::Rect>{AdNetwork::bannerRect({320, 50}, AdPosition::TopLeft)});
+  EXPECT_EQ(net().visibleBanners(),
+            std::vector<AdNetwork::Rect>{AdNetwork::bannerRect({320, 50}, AdPosition::TopLeft)});
   AdManager::instance->bannerHide();
   EXPECT_FALSE(view->isVisible());
   AdManager::instance->bannerShow();
@@ -212,11 +215,16 @@ TEST_F(AdsGame, BannerEventsWriteOneLineEach) {
     bool tapIt;
     Lines expected;  // whole lines, or prefixes ending in ": "
   } cases[] = {
-      {"filled", true, false,
-       {"I Banner view loaded an ad with response : ", "I Banner view recorded an impression.", "I Banner view paid 1200 USD."}},
-      {"clicked", true, true,
-       {"I Banner view loaded an ad with response : ", "I Banner view recorded an impression.", "I Banner view paid 1200 USD.",
-        "I Banner view was clicked."}},
+      {"filled",
+       true,
+       false,
+       {"I Banner view loaded an ad with response : ", "I Banner view recorded an impression.",
+        "I Banner view paid 1200 USD."}},
+      {"clicked",
+       true,
+       true,
+       {"I Banner view loaded an ad with response : ", "I Banner view recorded an impression.",
+        "I Banner view paid 1200 USD.", "I Banner view was clicked."}},
       {"no fill", false, false, {"E Banner view failed to load an ad with error : "}},
   };
   for (auto& c : cases) {
@@ -232,7 +240,11 @@ TEST_F(AdsGame, BannerEventsWriteOneLineEach) {
       world.step();
     }
     Lines got = newLogs();
-    got.erase(std::remove_if(got.begin(), got.end(), [](auto& l) { return startsWith(l, "I Ads SDK") || startsWith(l, "I Rewarded") || startsWith(l, "I Interstitial"); }),
+    got.erase(std::remove_if(got.begin(), got.end(),
+                             [](auto& l) {
+                               return startsWith(l, "I Ads SDK") || startsWith(l, "I Rewarded") ||
+                                      startsWith(l, "I Interstitial");
+                             }),
               got.end());
     ASSERT_EQ(got.size(), c.expected.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(startsWith(got[i], c.expected[i])) << got[i];
@@ -259,7 +271,8 @@ TEST_F(AdsGame, AnInterstitialIsShownOnlyWhenLoadedAndReloadsAfterItCloses) {
   EXPECT_EQ(newLogs(), (Lines{"I Showing interstitial ad.", "I Interstitial ad full screen content opened.",
                               "I Interstitial ad recorded an impression.", "I Interstitial ad paid 15000 USD."}));
   tapClose();
-  EXPECT_EQ(newLogs(), (Lines{"I Interstitial ad full screen content closed.", "I Interstitial Ad full screen content closed."}));
+  EXPECT_EQ(newLogs(),
+            (Lines{"I Interstitial ad full screen content closed.", "I Interstitial Ad full screen content closed."}));
   // The new load starts at once, after the shown ad is destroyed.
   auto w = trace.whats("ad", "interstitial");
   EXPECT_EQ(Lines(w.end() - 3, w.end()), (Lines{"closed", "destroyed", "load"}));
@@ -278,15 +291,23 @@ TEST_F(AdsGame, FullScreenFailuresLogAndReloadOrStop) {
     Lines lines;      // prefixes
     long loads;       // loads of the format after the failure
   } cases[] = {
-      {"interstitial fails to open", AdFormat::Interstitial, true,
+      {"interstitial fails to open",
+       AdFormat::Interstitial,
+       true,
        {"E Interstitial ad failed to open full screen content with error : ",
         "E Interstitial ad failed to open full screen content with error : "},
        1},
-      {"rewarded fails to open", AdFormat::Rewarded, true,
+      {"rewarded fails to open",
+       AdFormat::Rewarded,
+       true,
        {"E Rewarded ad failed to open full screen content with error : ",
         "E Rewarded ad failed to open full screen content with error : "},
        1},
-      {"interstitial load fails", AdFormat::Interstitial, false, {"E interstitial ad failed to load an ad with error : "}, 0},
+      {"interstitial load fails",
+       AdFormat::Interstitial,
+       false,
+       {"E interstitial ad failed to load an ad with error : "},
+       0},
       {"rewarded load fails", AdFormat::Rewarded, false, {"E Rewarded ad failed to load an ad with error : "}, 0},
   };
   for (auto& c : cases) {
@@ -296,7 +317,8 @@ TEST_F(AdsGame, FullScreenFailuresLogAndReloadOrStop) {
     const char* fmt = formatName(c.format);
     if (!AdManager::instance) manager(), world.step();
     if (c.failToOpen) {
-      (c.format == AdFormat::Interstitial ? AdManager::instance->RequestInterstitial() : AdManager::instance->RequesRewardAd());
+      (c.format == AdFormat::Interstitial ? AdManager::instance->RequestInterstitial()
+                                          : AdManager::instance->RequesRewardAd());
       seconds(1.1);
       n.settings().format(c.format).failToOpen = true;
       newLogs();
@@ -313,7 +335,8 @@ TEST_F(AdsGame, FullScreenFailuresLogAndReloadOrStop) {
       n.settings().format(c.format).failToLoad = true;
       newLogs();
       long before = count("load", fmt);
-      (c.format == AdFormat::Interstitial ? AdManager::instance->RequestInterstitial() : AdManager::instance->RequesRewardAd());
+      (c.format == AdFormat::Interstitial ? AdManager::instance->RequestInterstitial()
+                                          : AdManager::instance->RequesRewardAd());
       seconds(3);
       EXPECT_EQ(count("load", fmt) - before, 1) << "no retry";
     }
@@ -351,7 +374,8 @@ TEST_F(AdsGame, TheRewardReachesTheBadgeThatAskedWhileItIsThere) {
   EXPECT_FALSE(badge.activeSelf());
   EXPECT_TRUE(button.enabled());
   tapClose();
-  EXPECT_EQ(newLogs(), (Lines{"I Rewarded ad full screen content closed.", "I Rewarded Ad full screen content closed."}));
+  EXPECT_EQ(newLogs(),
+            (Lines{"I Rewarded ad full screen content closed.", "I Rewarded Ad full screen content closed."}));
 
   // A reward for a badge that has gone is dropped.
   seconds(1.1);
@@ -458,7 +482,8 @@ TEST_F(Pacing, TwoCallsInHalfASecondAskTwiceAndAStoppedTimerNeverAsks) {
   AdCaller::instance->ShowAd();
   seconds(0.6);
   EXPECT_EQ(newLogs().front(), "I Showing interstitial ad.");
-  EXPECT_EQ(std::count(logs.begin(), logs.end(), "E Interstitial ad is not ready yet."), 1) << "the second finds it showing";
+  EXPECT_EQ(std::count(logs.begin(), logs.end(), "E Interstitial ad is not ready yet."), 1)
+      << "the second finds it showing";
   EXPECT_NEAR(p.timeRemaining, 30, 0.2);
   tapClose();
 
@@ -505,7 +530,8 @@ TEST_F(AdsGame, TheLargeBannerShowsWithItsHandlerAndTheSmallOneStepsBack) {
   EXPECT_EQ(newLogs().front(), "I Showing Big banner view.");
   EXPECT_TRUE(big->isVisible());
   EXPECT_FALSE(AdManager::bannerView->isVisible());
-  EXPECT_EQ(net().visibleBanners(), std::vector<AdNetwork::Rect>{AdNetwork::bannerRect(AdSize::MediumRectangle, AdPosition::BottomRight)});
+  EXPECT_EQ(net().visibleBanners(),
+            std::vector<AdNetwork::Rect>{AdNetwork::bannerRect(AdSize::MediumRectangle, AdPosition::BottomRight)});
   card.setActive(false);
   EXPECT_FALSE(big->isVisible());
   EXPECT_FALSE(AdManager::bannerView->isVisible()) << "back only with the next room";

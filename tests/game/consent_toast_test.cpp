@@ -32,29 +32,54 @@ TEST_F(Services, TheConsentFormCycle) {
   struct Case {
     const char* name;
     void (*setup)(ConsentSettings&);
-    bool answer;    // tap "Yes" once the form shows
-    Lines steps;    // the consent service's trace
-    Lines errors;   // error lines
+    bool answer;           // tap "Yes" once the form shows
+    Lines steps;           // the consent service's trace
+    Lines errors;          // error lines
     bool untagged = true;  // the manager's request without the under-age tag (the corner's)
   } cases[] = {
       // The game's own request says the user is a child: nothing to ask, even in the area.
-      {"the game's request: not required, loaded, never shown", [](ConsentSettings&) {}, false,
-       {"update", "updated", "load", "loaded"}, {}, false},
-      {"not required: loaded, never shown", [](ConsentSettings& s) { s.simulatorIsTestDevice = false; }, false,
-       {"update", "updated", "load", "loaded"}, {}},
-      {"required: shown once, loaded again after the answer", [](ConsentSettings&) {}, true,
-       {"update", "updated", "load", "loaded", "show", "dismissed", "load", "loaded"}, {}},
+      {"the game's request: not required, loaded, never shown",
+       [](ConsentSettings&) {},
+       false,
+       {"update", "updated", "load", "loaded"},
+       {},
+       false},
+      {"not required: loaded, never shown",
+       [](ConsentSettings& s) { s.simulatorIsTestDevice = false; },
+       false,
+       {"update", "updated", "load", "loaded"},
+       {}},
+      {"required: shown once, loaded again after the answer",
+       [](ConsentSettings&) {},
+       true,
+       {"update", "updated", "load", "loaded", "show", "dismissed", "load", "loaded"},
+       {}},
       // The debug settings list one empty test-device id: a device hashed to "" is listed.
-      {"listed test device", [](ConsentSettings& s) { s.simulatorIsTestDevice = false, s.deviceHashedId = ""; }, true,
-       {"update", "updated", "load", "loaded", "show", "dismissed", "load", "loaded"}, {}},
+      {"listed test device",
+       [](ConsentSettings& s) { s.simulatorIsTestDevice = false, s.deviceHashedId = ""; },
+       true,
+       {"update", "updated", "load", "loaded", "show", "dismissed", "load", "loaded"},
+       {}},
       {"no form available", [](ConsentSettings& s) { s.formAvailable = false; }, false, {"update", "updated"}, {}},
-      {"refresh error", [](ConsentSettings& s) { s.updateFails = true; }, false, {"update", "error"},
+      {"refresh error",
+       [](ConsentSettings& s) { s.updateFails = true; },
+       false,
+       {"update", "error"},
        {"E FormError 1: Internal error."}},
-      {"offline", [](ConsentSettings&) {}, false, {"update", "error"},
+      {"offline",
+       [](ConsentSettings&) {},
+       false,
+       {"update", "error"},
        {"E FormError 2: Network error: no internet connection."}},
-      {"load error", [](ConsentSettings& s) { s.loadFails = true; }, false, {"update", "updated", "load", "error"},
+      {"load error",
+       [](ConsentSettings& s) { s.loadFails = true; },
+       false,
+       {"update", "updated", "load", "error"},
        {"E FormError 1: Internal error."}},
-      {"show error", [](ConsentSettings& s) { s.showFails = true; }, false, {"update", "updated", "load", "loaded", "show", "error"},
+      {"show error",
+       [](ConsentSettings& s) { s.showFails = true; },
+       false,
+       {"update", "updated", "load", "loaded", "show", "error"},
        {"E FormError 1: Internal error."}},
   };
   for (auto& c : cases) {

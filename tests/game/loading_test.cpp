@@ -81,9 +81,13 @@ TEST(StartupPanel, LoadingTextCaptionsFollowTheBands) {
   t.textNormal = p.caption;
   t.loadingPanel = p.loadingPanel;
   t.mainPanel = p.mainPanel;
-  struct Case { int frames; const char* caption; };
+  struct Case {
+    int frames;
+    const char* caption;
+  };
   // Frames run before each look, away from the band edges (float steps round either way).
-  for (Case c : {Case{1, "Loading..."}, Case{19, "Loading..."}, Case{30, "Downloading..."}, Case{30, "Please wait..."}}) {
+  for (Case c :
+       {Case{1, "Loading..."}, Case{19, "Loading..."}, Case{30, "Downloading..."}, Case{30, "Please wait..."}}) {
     p.w.runFrames(c.frames);
     EXPECT_EQ(p.caption->text(), c.caption) << p.percent->text();
   }

@@ -65,13 +65,14 @@ TEST_F(Pendulum, TheTwoTestsRunInOrderSoWithReversedLimitsTheSecondWins) {
     bool positive;      // the direction after a frame
   };
   const Case cases[] = {
-      {0, 0.3f, -0.3f, true},     // both tests hold: the second wins
-      {80, 0.3f, -0.3f, false},   // only the first holds (z above both)
-      {-80, 0.3f, -0.3f, true},   // only the second holds
-      {0, -kLimit, kLimit, true}, // between the limits: the start direction
+      {0, 0.3f, -0.3f, true},      // both tests hold: the second wins
+      {80, 0.3f, -0.3f, false},    // only the first holds (z above both)
+      {-80, 0.3f, -0.3f, true},    // only the second holds
+      {0, -kLimit, kLimit, true},  // between the limits: the start direction
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("at " + std::to_string(c.deg) + " degrees, limits " + std::to_string(c.left) + " and " + std::to_string(c.right));
+    SCOPED_TRACE("at " + std::to_string(c.deg) + " degrees, limits " + std::to_string(c.left) + " and " +
+                 std::to_string(c.right));
     PendulumScript& p = swing(c.deg, c.left, c.right, 0);
     w->runFrames(2);
     EXPECT_EQ(p.turningPositive(), c.positive);

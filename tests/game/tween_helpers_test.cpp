@@ -42,10 +42,20 @@ TEST_F(TweenHelpers, ArgumentsInOrderWithDefaultsAndSettings) {
   TweenMoveHelper move;
   TweenScaleHelper scale;
   TweenRotateHelper rotate;
-  const Args defaults{{"x", 0.f},          {"y", 0.f},     {"time", 1.f},          {"islocal", false},
-                      {"easetype", Ease::linear}, {"delay", 0.f}, {"looptype", LoopType::none}};
-  const Args rotateDefaults{{"x", 0.f},     {"y", 0.f},     {"z", 0.f},                 {"time", 1.f},
-                            {"easetype", Ease::linear}, {"delay", 0.f}, {"looptype", LoopType::none}};
+  const Args defaults{{"x", 0.f},
+                      {"y", 0.f},
+                      {"time", 1.f},
+                      {"islocal", false},
+                      {"easetype", Ease::linear},
+                      {"delay", 0.f},
+                      {"looptype", LoopType::none}};
+  const Args rotateDefaults{{"x", 0.f},
+                            {"y", 0.f},
+                            {"z", 0.f},
+                            {"time", 1.f},
+                            {"easetype", Ease::linear},
+                            {"delay", 0.f},
+                            {"looptype", LoopType::none}};
   EXPECT_EQ(move.tweenArgs(), defaults);
   EXPECT_FALSE(move.playOnce);
   EXPECT_EQ(move.toTransform, TweenMoveHelper::MoveTo);
@@ -62,10 +72,20 @@ TEST_F(TweenHelpers, ArgumentsInOrderWithDefaultsAndSettings) {
   move.local = scale.local = true;
   move.EaseType = scale.EaseType = rotate.EaseType = Ease::easeOutBack;
   move.loopType = scale.loopType = rotate.loopType = LoopType::pingPong;
-  const Args set{{"x", 3.f},          {"y", -2.f},        {"time", 2.5f},               {"islocal", true},
-                 {"easetype", Ease::easeOutBack}, {"delay", 0.25f}, {"looptype", LoopType::pingPong}};
-  const Args rotateSet{{"x", 3.f},       {"y", -2.f},        {"z", 9.f},                      {"time", 2.5f},
-                       {"easetype", Ease::easeOutBack}, {"delay", 0.25f}, {"looptype", LoopType::pingPong}};
+  const Args set{{"x", 3.f},
+                 {"y", -2.f},
+                 {"time", 2.5f},
+                 {"islocal", true},
+                 {"easetype", Ease::easeOutBack},
+                 {"delay", 0.25f},
+                 {"looptype", LoopType::pingPong}};
+  const Args rotateSet{{"x", 3.f},
+                       {"y", -2.f},
+                       {"z", 9.f},
+                       {"time", 2.5f},
+                       {"easetype", Ease::easeOutBack},
+                       {"delay", 0.25f},
+                       {"looptype", LoopType::pingPong}};
   EXPECT_EQ(move.tweenArgs(), set);
   EXPECT_EQ(scale.tweenArgs(), set);
   EXPECT_EQ(rotate.tweenArgs(), rotateSet);
@@ -84,8 +104,13 @@ TEST_F(TweenHelpers, SceneDataNamesTheFormsCurvesAndLoops) {
   std::filesystem::remove(path);
   auto& a = w->find("a")->req<TweenMoveHelper>();
   EXPECT_EQ(a.toTransform, TweenMoveHelper::MoveFrom);
-  EXPECT_EQ(a.tweenArgs(), (Args{{"x", 1.f}, {"y", 2.f}, {"time", 3.f}, {"islocal", true},
-                                 {"easetype", Ease::easeInSine}, {"delay", 1.f}, {"looptype", LoopType::loop}}));
+  EXPECT_EQ(a.tweenArgs(), (Args{{"x", 1.f},
+                                 {"y", 2.f},
+                                 {"time", 3.f},
+                                 {"islocal", true},
+                                 {"easetype", Ease::easeInSine},
+                                 {"delay", 1.f},
+                                 {"looptype", LoopType::loop}}));
   EXPECT_TRUE(a.playOnce);
   EXPECT_EQ(w->find("b")->req<TweenScaleHelper>().toTransform, TweenScaleHelper::ScaleeFrom);
   EXPECT_EQ(w->find("c")->req<TweenRotateHelper>().toTransform, TweenRotateHelper::RotateFrom);
@@ -155,7 +180,9 @@ TEST_F(TweenHelpers, FromFormsStartAtTheGivenValue) {
          h.local = true;
          h.toTransform = from ? TweenMoveHelper::MoveFrom : TweenMoveHelper::MoveTo;
        },
-       &eng::GameObject::localPosition, {1, 2, 3}, {6, -2, 3}},
+       &eng::GameObject::localPosition,
+       {1, 2, 3},
+       {6, -2, 3}},
       {"scale",
        [&](eng::GameObject& o, bool from) {
          auto& h = o.add<TweenScaleHelper>();
@@ -163,7 +190,9 @@ TEST_F(TweenHelpers, FromFormsStartAtTheGivenValue) {
          h.EndPoint = {0.4f, 0.25f, 8};
          h.toTransform = from ? TweenScaleHelper::ScaleeFrom : TweenScaleHelper::ScaleTo;
        },
-       &eng::GameObject::localScale, {1, 1, 1}, {0.4f, 0.25f, 1}},
+       &eng::GameObject::localScale,
+       {1, 1, 1},
+       {0.4f, 0.25f, 1}},
       {"rotate",
        [&](eng::GameObject& o, bool from) {
          auto& h = o.add<TweenRotateHelper>();
@@ -171,7 +200,9 @@ TEST_F(TweenHelpers, FromFormsStartAtTheGivenValue) {
          h.EndingRotation = {10, 20, 30};
          h.toTransform = from ? TweenRotateHelper::RotateFrom : TweenRotateHelper::RotateTo;
        },
-       &eng::GameObject::localEuler, {0, 0, 90}, {10, 20, 30}},
+       &eng::GameObject::localEuler,
+       {0, 0, 90},
+       {10, 20, 30}},
   };
   for (const Case& c : cases)
     for (bool from : {true, false}) {

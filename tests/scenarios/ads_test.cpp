@@ -33,7 +33,9 @@ using Lines = std::vector<std::string>;
 struct TempPrefs {
   std::string path;
   explicit TempPrefs(const std::string& name)
-      : path((std::filesystem::temp_directory_path() / ("ls-ads-" + name + "-" + std::to_string(::getpid()) + ".sqlite")).string()) {
+      : path(
+            (std::filesystem::temp_directory_path() / ("ls-ads-" + name + "-" + std::to_string(::getpid()) + ".sqlite"))
+                .string()) {
     std::filesystem::remove(path);
   }
   ~TempPrefs() { std::filesystem::remove(path); }
@@ -43,7 +45,8 @@ bool is(const json& e, const char* event, const char* what = nullptr) {
   return e["event"] == event && (!what || e.value("what", "") == what);
 }
 long countAd(const std::vector<json>& events, const char* what, const char* format) {
-  return std::count_if(events.begin(), events.end(), [&](auto& e) { return is(e, "ad", what) && e["format"] == format; });
+  return std::count_if(events.begin(), events.end(),
+                       [&](auto& e) { return is(e, "ad", what) && e["format"] == format; });
 }
 bool smallBanner(const json& e) { return e.contains("size") && e["size"] == json::array({320, 50}); }
 
@@ -64,7 +67,8 @@ TEST(AdsInTheGame, OneSmallBannerServesTheWholeRun) {
   EXPECT_EQ(g.scene(), "MainScene");
   menuToCorridor(g);
   auto events = g.take();
-  long small = std::count_if(events.begin(), events.end(), [](auto& e) { return is(e, "ad", "created") && smallBanner(e); });
+  long small =
+      std::count_if(events.begin(), events.end(), [](auto& e) { return is(e, "ad", "created") && smallBanner(e); });
   EXPECT_EQ(small, 1);
   EXPECT_EQ(countAd(events, "show", "banner"), 5) << "one show per room start: front, corridor, front, front, corridor";
   EXPECT_TRUE(AdManager::bannerView->isVisible());
@@ -78,7 +82,8 @@ TEST(AdsInTheGame, RemoveAdsAtLaunchKeepsBannersAndInterstitialsAwayButNotTheRew
   menuToCorridor(g);
   g.run("wait 2");
   auto events = g.take();
-  long small = std::count_if(events.begin(), events.end(), [](auto& e) { return is(e, "ad", "created") && smallBanner(e); });
+  long small =
+      std::count_if(events.begin(), events.end(), [](auto& e) { return is(e, "ad", "created") && smallBanner(e); });
   EXPECT_EQ(small, 0);
   EXPECT_EQ(countAd(events, "load", "interstitial"), 0);
   EXPECT_EQ(countAd(events, "loaded", "rewarded"), 1);
@@ -114,12 +119,12 @@ class Visits : public ::testing::Test {
 TEST_F(Visits, AnInterstitialAtMostEveryThirtySecondsAndNoneOffline) {
   g.take();
   double start = g.world().time();
-  visit(31);   // shown
-  visit(10);   // too soon
+  visit(31);  // shown
+  visit(10);  // too soon
   g.run("online false");
-  visit(31);   // offline
+  visit(31);  // offline
   g.run("online true");
-  visit(31);   // shown
+  visit(31);  // shown
   auto events = g.take();
   std::vector<double> shown;
   for (auto& e : events)
@@ -143,10 +148,12 @@ TEST_F(Visits, ClosingAnInterstitialLogsTwoLinesAndLoadsTheNextAtOnce) {
   g.run("tap " + std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y)));
   Lines seen;
   for (auto& e : g.take())
-    if (is(e, "log")) seen.push_back(e["text"]);
-    else if (is(e, "ad") && e["format"] == "interstitial") seen.push_back("ad " + e["what"].get<std::string>());
-  EXPECT_EQ(seen, (Lines{"ad closed", "Interstitial ad full screen content closed.", "Interstitial Ad full screen content closed.",
-                         "ad destroyed", "ad load"}));
+    if (is(e, "log"))
+      seen.push_back(e["text"]);
+    else if (is(e, "ad") && e["format"] == "interstitial")
+      seen.push_back("ad " + e["what"].get<std::string>());
+  EXPECT_EQ(seen, (Lines{"ad closed", "Interstitial ad full screen content closed.",
+                         "Interstitial Ad full screen content closed.", "ad destroyed", "ad load"}));
 }
 
 TEST(AdsInTheGame, TheBonusToyUnlocksForGoodWithAWatchedVideo) {
@@ -299,7 +306,8 @@ TEST(ChildSafeAds, AdsAreLabelledAndTheirCloseControlIsBig) {
   ASSERT_EQ(banners.size(), 1u);
   EXPECT_EQ(labels.size(), banners.size() + 1);
   for (auto& r : banners)
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](eng::Vec2 p) { return r.contains(p); })) << r.x << "," << r.y;
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](eng::Vec2 p) { return r.contains(p); }))
+        << r.x << "," << r.y;
   auto close = net.closeControl(), more = net.learnMoreControl();
   ASSERT_TRUE(close && more);
   EXPECT_GE(close->w, 96.f);
@@ -315,7 +323,8 @@ TEST(ChildSafeAds, AdsAreLabelledAndTheirCloseControlIsBig) {
 // The game's request says the user is a child: in the area too, nothing is asked and the
 // form is only loaded (the form itself: grownups_test.cpp).
 TEST(ConsentInTheMenu, InTheAreaAChildIsNotAsked) {
-  play::Game g("", 5, LS_SOURCE_DATA_DIR, [](eng::World& w) { eng::consent::consentService(w).settings().simulatorIsTestDevice = true; });
+  play::Game g("", 5, LS_SOURCE_DATA_DIR,
+               [](eng::World& w) { eng::consent::consentService(w).settings().simulatorIsTestDevice = true; });
   g.run("wait 1");
   EXPECT_FALSE(eng::consent::consentService(g.world()).dialogShowing());
   EXPECT_EQ(g.field("consent", "what"), (Lines{"update", "updated", "load", "loaded"}));
@@ -339,8 +348,10 @@ TEST(ToastInTheMenu, OnAndroidTheToastAndItsLineReachTheTrace) {
   g.run("frames 1");
   Lines seen;
   for (auto& e : g.take())
-    if (is(e, "log")) seen.push_back("log " + e["text"].get<std::string>());
-    else if (is(e, "toast")) seen.push_back("toast " + e["text"].get<std::string>());
+    if (is(e, "log"))
+      seen.push_back("log " + e["text"].get<std::string>());
+    else if (is(e, "toast"))
+      seen.push_back("toast " + e["text"].get<std::string>());
   EXPECT_EQ(seen, (Lines{"log Running on UI thread", "toast Well done!"}));
 }
 

@@ -163,15 +163,15 @@ TEST(Doors, AnswerWhereverTheyAreDrawn) {
     Sounds sounds;
   };
   const Row rows[] = {
-      {"outdoorScene", {}, {1.4f, -1.15f}, {"doorOpen"}},                                 // the rim, closed
-      {"outdoorScene", {}, {0.0f, -2.85f}, {"doorOpen"}},                                 // the rim's foot
-      {"outdoorScene", {"tap Button", "wait 0.6"}, {0.6f, -1.0f}, {"doorClose"}},         // the open doorway
-      {"outdoorScene", {"tap Button", "wait 0.6"}, {-1.45f, 0.3f}, {"doorClose"}},        // the rim, open
-      {"classroomScene", {}, {-8.45f, 0.0f}, {"doorClose"}},                              // the doorway's middle
-      {"classroomScene", {}, {-7.45f, 0.5f}, {"doorClose"}},                              // the rim
+      {"outdoorScene", {}, {1.4f, -1.15f}, {"doorOpen"}},                           // the rim, closed
+      {"outdoorScene", {}, {0.0f, -2.85f}, {"doorOpen"}},                           // the rim's foot
+      {"outdoorScene", {"tap Button", "wait 0.6"}, {0.6f, -1.0f}, {"doorClose"}},   // the open doorway
+      {"outdoorScene", {"tap Button", "wait 0.6"}, {-1.45f, 0.3f}, {"doorClose"}},  // the rim, open
+      {"classroomScene", {}, {-8.45f, 0.0f}, {"doorClose"}},                        // the doorway's middle
+      {"classroomScene", {}, {-7.45f, 0.5f}, {"doorClose"}},                        // the rim
       {"labScene", {}, {-8.6f, 0.0f}, {"doorClose"}},
       {"labScene", {}, {-7.45f, 0.5f}, {"doorClose"}},
-      {"washroomScene", {}, {-8.55f, 0.5f}, {"doorClose"}},                               // in the open cubicle
+      {"washroomScene", {}, {-8.55f, 0.5f}, {"doorClose"}},  // in the open cubicle
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.scene) + " at " + px(r.at));

@@ -15,8 +15,8 @@ struct ParseCase {
   const char* line;
   bool blank = false;
   K kind = K::Frames;
-  const char* a = "";        // name, or "x,y" for a point
-  const char* b = "";        // drag target
+  const char* a = "";  // name, or "x,y" for a point
+  const char* b = "";  // drag target
   int steps = 10;
   const char* text = nullptr;  // dump / screenshot
 };
@@ -134,8 +134,8 @@ app::Options parse(std::vector<std::string> args) {
 }
 
 TEST(AppCommandLine, ReadsModesAndOptions) {
-  auto o = parse({"--headless", "--script", "-", "--trace", "t.jsonl", "--data", "d", "--prefs", "p.sqlite",
-                  "--seed", "42", "--offline", "--perf"});
+  auto o = parse({"--headless", "--script", "-", "--trace", "t.jsonl", "--data", "d", "--prefs", "p.sqlite", "--seed",
+                  "42", "--offline", "--perf"});
   EXPECT_EQ(o.mode, app::Mode::Script);
   EXPECT_EQ(o.script, "-");
   EXPECT_EQ(o.trace, "t.jsonl");
@@ -173,7 +173,8 @@ TEST(AppCommandLine, RejectsBadCommandLines) {
       {{"--headless", "--script"}, "--script needs a value"},
       {{"--headless", "--monkey", "0"}, "--monkey 0 is out of range (1 to 100000000)"},
       {{"--headless", "--monkey", "lots"}, "whole number"},
-      {{"--headless", "--monkey", "9999999999999999999"}, "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
+      {{"--headless", "--monkey", "9999999999999999999"},
+       "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
       {{"--headless", "--monkey", "99999999999999999999999"}, "out of range"},
       {{"--headless", "--monkey", "100000001"}, "out of range"},
       {{"--seed", "-4"}, "whole number"},

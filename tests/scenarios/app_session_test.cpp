@@ -108,18 +108,18 @@ Result script(app::Session& s, const std::string& text) {
 TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
   auto s = fixtureSession();
   Result r = script(*s,
-                 "tap Bump\n"
-                 "tap 720 576   # Bump again, by its point\n"
-                 "dump @Tally\n"
-                 "dump \"Hidden (1)\"\n"
-                 "drag Knob to 100 100 steps 4\n"
-                 "dump Knob\n"
-                 "dump Label\n"
-                 "prefs\n"
-                 "tap GoB\n"
-                 "scene\n"
-                 "wait 0.5\n"
-                 "tap GoA\n");
+                    "tap Bump\n"
+                    "tap 720 576   # Bump again, by its point\n"
+                    "dump @Tally\n"
+                    "dump \"Hidden (1)\"\n"
+                    "drag Knob to 100 100 steps 4\n"
+                    "dump Knob\n"
+                    "dump Label\n"
+                    "prefs\n"
+                    "tap GoB\n"
+                    "scene\n"
+                    "wait 0.5\n"
+                    "tap GoA\n");
   ASSERT_EQ(r.status, 0);
   for (auto& l : r.trace) {
     ASSERT_TRUE(l.contains("frame") && l.contains("time") && l.contains("event")) << l;
@@ -137,8 +137,7 @@ TEST(AppSession, ScriptTapsThroughScenesAndDumps) {
   EXPECT_EQ(tally["position"], json::array({6, 3}));
   ASSERT_EQ(tally["behaviours"].size(), 1u);
   EXPECT_EQ(tally["behaviours"][0]["type"], "Tally");
-  EXPECT_EQ(tally["behaviours"][0]["fields"],
-            json({{"count", 2}, {"friend", "GoB"}, {"badge", "emoji:⭐"}}));
+  EXPECT_EQ(tally["behaviours"][0]["fields"], json({{"count", 2}, {"friend", "GoB"}, {"badge", "emoji:⭐"}}));
   EXPECT_FALSE(tally.contains("image"));
 
   const json& hidden = dumps[1];
@@ -323,7 +322,8 @@ TEST(AppSession, MonkeyEndsCleanly) {
   };
   std::vector<Case> cases = {{kFixture, 3000}};
   // The real school too, once its scenes exist.
-  if (fs::exists(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json")) cases.push_back({LS_SOURCE_DATA_DIR, 3000});
+  if (fs::exists(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json"))
+    cases.push_back({LS_SOURCE_DATA_DIR, 3000});
   for (auto& c : cases) {
     SCOPED_TRACE(c.dataDir);
     app::Options o = fixtureOptions();
@@ -356,9 +356,11 @@ TEST(AppCheck, ReportsEveryProblemWithItsFile) {
   };
   const std::vector<Case> cases = {
       {R"({"scene": "Good", "objects": [{"name": "Pic", "components": [{"type": "Image", "sprite": "shape:rect:#ff0000"}]}]})",
-       0, {}},
+       0,
+       {}},
       {R"({"scene": "Good", "objects": [{"name": "Pic", "components": [{"type": "NoSuchThing"}]}]})",
-       1, {"Good.json", "NoSuchThing"}},
+       1,
+       {"Good.json", "NoSuchThing"}},
       {R"({"scene": "Good", "objects": [)", 1, {"Good.json"}},
   };
   for (auto& c : cases) {
@@ -388,8 +390,7 @@ TEST(AppBinary, ExitStatuses) {
   fs::create_directories(tmp / "data" / "scenes");
   // A data folder the real program can load: engine components only.
   std::ofstream(tmp / "data" / "scenes" / "catalogue.json") << R"({"scenes": [{"name": "P", "file": "P.json"}]})";
-  std::ofstream(tmp / "data" / "scenes" / "P.json")
-      << R"({"scene": "P", "objects": [{"name": "Dot", "size": [1, 1],
+  std::ofstream(tmp / "data" / "scenes" / "P.json") << R"({"scene": "P", "objects": [{"name": "Dot", "size": [1, 1],
              "components": [{"type": "Image", "sprite": "shape:ellipse:#ff0000"}]}]})";
   const std::string out = (tmp / "out.txt").string();
   const std::string run = bin + " --headless --prefs " + (tmp / "p.sqlite").string();
@@ -410,7 +411,8 @@ TEST(AppBinary, ExitStatuses) {
        "the trace could not be written to /dev/full (No space left on device)"},
       {run + plain + " --monkey 200 --trace /dev/full", 1, "the trace could not be written to /dev/full"},
       {run + plain + " --script " + tmp.string(), 1, "cannot read the script " + tmp.string() + ": it is a folder"},
-      {run + plain + " --monkey 9999999999999999999", 2, "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
+      {run + plain + " --monkey 9999999999999999999", 2,
+       "--monkey 9999999999999999999 is out of range (1 to 100000000)"},
       {"printf 'frames 1e12\\n' | " + run + plain + " --script -", 2, "frames: \\\"1e12\\\" is out of range"},
       {run + " --data " + kFixture + " --script - < /dev/null", 1, "SceneLink"},  // unknown type
       {bin + " --bogus", 2, "usage: little-school"},

@@ -40,7 +40,7 @@ TEST_F(Seats, EverySeatAndRideByItsRule) {
     bool seated;
     float scale;  // of the seated figure, which was 0.5 before (the last seat's); 0: unchanged
     bool carries;
-    int code;     // -1: none written
+    int code;  // -1: none written
     const char* parent;
     std::vector<long> parentPath;  // below the seat
   };
@@ -124,9 +124,9 @@ TEST_F(Seats, ACostumePutOnWhileSeatedGoesBackToTheStandingFigure) {
     const char* standsUpIn;   // what her standing figure then wears
   };
   const Case cases[] = {
-      {"chairCollider", true, "🧢"},   // the cap stays on
-      {"chairCollider", false, "👑"},  // the crown went onto the seat and comes back
-      {"horseObject", false, "👑"},    // a ride keeps an old seated costume: not carried back
+      {"chairCollider", true, "🧢"},  // the cap stays on
+      {"chairCollider", false, "👑"},    // the crown went onto the seat and comes back
+      {"horseObject", false, "👑"},      // a ride keeps an old seated costume: not carried back
       {"horseObject", true, "🧢"},
   };
   for (const Case& c : cases) {
@@ -147,8 +147,12 @@ TEST_F(Seats, ACostumePutOnWhileSeatedGoesBackToTheStandingFigure) {
 }
 
 TEST_F(Seats, TheDragIsClampedToTheRoom) {
-  struct Case { eng::Vec2 px; float x, y; };
-  for (Case c : {Case{{-500, -500}, -9, 2.5f}, Case{{5000, 5000}, 9, -2.5f}, Case{{720, 360}, 0, 0}, Case{{1440, 0}, 9, 2.5f}}) {
+  struct Case {
+    eng::Vec2 px;
+    float x, y;
+  };
+  for (Case c :
+       {Case{{-500, -500}, -9, 2.5f}, Case{{5000, 5000}, 9, -2.5f}, Case{{720, 360}, 0, 0}, Case{{1440, 0}, 9, 2.5f}}) {
     ch->onDrag({c.px, c.px, 0});
     EXPECT_NEAR(kid->position().x, c.x, 1e-4) << c.px.x;
     EXPECT_NEAR(kid->position().y, c.y, 1e-4) << c.px.y;

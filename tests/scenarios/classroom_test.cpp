@@ -38,25 +38,39 @@ TEST_F(Classroom, DoorLightLampPanelAndBoardAnswerAsTheyShould) {
   const eng::Color faint = game::kFaint, opaque = game::kOpaque;
   // The door's way out sits in its middle; its top half closes it.
   std::string door = px({g.obj("closedoorButton").position().x, 1.4f});
-  play::playRows(g, "classroom", {
-      {"", {}, {colour("closedoorButton", faint), active("corridorButton", true), flag("doorOpen", true),
-                colour("Light", faint), active(child("Light", 0), false), flag("lightOn", false),
-                active(child("lampButton", 0), false), flag("lamplight", false), shown("BoardView", false),
-                shown("ClassroomView", true), active("drawSurface", false)}},
-      // The door starts open: the first tap closes it.
-      {door, {"doorClose"}, {colour("closedoorButton", opaque), active("corridorButton", false), flag("doorOpen", false)}},
-      {door, {"doorOpen"}, {colour("closedoorButton", faint), active("corridorButton", true), flag("doorOpen", true)}},
-      {"lightButton", {"lightSwitch"}, {colour("Light", opaque), active(child("Light", 0), true), flag("lightOn", true)}},
-      {"lightButton", {"lightSwitch"}, {colour("Light", faint), active(child("Light", 0), false), flag("lightOn", false)}},
-      {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), true), flag("lamplight", true)}},
-      {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), false), flag("lamplight", false)}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
-      // The close-up and back are silent.
-      {"board", {}, {shown("BoardView", true), active("drawSurface", true), active("ClassroomView", false)}},
-      {"classButton", {}, {shown("BoardView", false), active("drawSurface", false), active("ClassroomView", true),
-                           flag("doorOpen", true), flag("lightOn", false)}},
-  });
+  play::playRows(
+      g, "classroom",
+      {
+          {"",
+           {},
+           {colour("closedoorButton", faint), active("corridorButton", true), flag("doorOpen", true),
+            colour("Light", faint), active(child("Light", 0), false), flag("lightOn", false),
+            active(child("lampButton", 0), false), flag("lamplight", false), shown("BoardView", false),
+            shown("ClassroomView", true), active("drawSurface", false)}},
+          // The door starts open: the first tap closes it.
+          {door,
+           {"doorClose"},
+           {colour("closedoorButton", opaque), active("corridorButton", false), flag("doorOpen", false)}},
+          {door,
+           {"doorOpen"},
+           {colour("closedoorButton", faint), active("corridorButton", true), flag("doorOpen", true)}},
+          {"lightButton",
+           {"lightSwitch"},
+           {colour("Light", opaque), active(child("Light", 0), true), flag("lightOn", true)}},
+          {"lightButton",
+           {"lightSwitch"},
+           {colour("Light", faint), active(child("Light", 0), false), flag("lightOn", false)}},
+          {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), true), flag("lamplight", true)}},
+          {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), false), flag("lamplight", false)}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+          {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+          // The close-up and back are silent.
+          {"board", {}, {shown("BoardView", true), active("drawSurface", true), active("ClassroomView", false)}},
+          {"classButton",
+           {},
+           {shown("BoardView", false), active("drawSurface", false), active("ClassroomView", true),
+            flag("doorOpen", true), flag("lightOn", false)}},
+      });
   g.run({"back", "frames 2"});
   EXPECT_EQ(g.scene(), "classroomScene");
 }
@@ -73,7 +87,7 @@ TEST_F(Classroom, StrokesStayThroughTheBoardAndBackAndPressesOnItsButtonsDrawToo
   g.run({"tap board", "drag " + px({-5, 1}) + " to " + px({0, 2}) + " steps 12"});
   ASSERT_EQ(strokes().size(), 1u);
   EXPECT_EQ(last().positionCount(), 14);  // the press, twelve steps of 0.4 units, the release
-  g.run("tap classButton");  // the press on the way back starts a stroke as well
+  g.run("tap classButton");               // the press on the way back starts a stroke as well
   ASSERT_EQ(strokes().size(), 2u);
   EXPECT_FALSE(g.obj("strokes").activeInHierarchy());
   g.run({"tap 720 500", "drag 200 200 to 400 400"});  // in the classroom view nothing draws
@@ -172,8 +186,10 @@ TEST_F(Classroom, StrokesLookLikeChalkOnTheBoard) {
   int x = static_cast<int>(eng::worldToScreen({0, 0}).x), chalk = 0, board = 0;
   for (int y = 330; y < 390; ++y) {
     eng::Color c = canvas->pixel(x, y);
-    if (c.r > 0.7f && c.g > 0.7f && c.b > 0.6f) ++chalk;
-    else if (c.g > c.r + 0.15f) ++board;
+    if (c.r > 0.7f && c.g > 0.7f && c.b > 0.6f)
+      ++chalk;
+    else if (c.g > c.r + 0.15f)
+      ++board;
   }
   EXPECT_GE(chalk, 9) << "a line a finger's chalk wide";
   EXPECT_LE(chalk, 18);
@@ -189,8 +205,12 @@ TEST_F(Classroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
   const char* kid = "CharacterObject (1)/classroom";
   g.run({"tap characterButton", "wait 0.5"});
   g.run({"drag \"" + std::string(kid) + "\" to " + px({-7.5f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
-  seats::checkDrops(g, kid, {{"chairCollider", "chair"}, {"chairCollider", "chair (1)"},
-                             {"chairCollider", "chair (2)"}, {"stool", "teacherStool"}, {"stool", "readingStool"}});
+  seats::checkDrops(g, kid,
+                    {{"chairCollider", "chair"},
+                     {"chairCollider", "chair (1)"},
+                     {"chairCollider", "chair (2)"},
+                     {"stool", "teacherStool"},
+                     {"stool", "readingStool"}});
 }
 
 // The books can be picked up from the teacher's table and come to rest where they are put: on
@@ -201,8 +221,9 @@ TEST_F(Classroom, BooksLieWhereTheyArePutOnTheShelfTheTableOrTheFloor) {
     eng::Vec2 over;
     const char* onto;
   };
-  for (const Put& p : {Put{"BookImage", {9.35f, 2.4f}, "books"}, Put{"bookImage", {9.35f, 2.4f}, "books"},
-                       Put{"BookImage", {6.4f, 0.3f}, "tableCollider"}, Put{"bookImage", {-3.f, 0.f}, "indoorfloorCollider"}}) {
+  for (const Put& p :
+       {Put{"BookImage", {9.35f, 2.4f}, "books"}, Put{"bookImage", {9.35f, 2.4f}, "books"},
+        Put{"BookImage", {6.4f, 0.3f}, "tableCollider"}, Put{"bookImage", {-3.f, 0.f}, "indoorfloorCollider"}}) {
     SCOPED_TRACE(std::string(p.book) + " onto " + p.onto);
     eng::GameObject& book = g.obj(p.book);
     g.dragVia(book, {p.over});
@@ -223,7 +244,7 @@ TEST_F(Classroom, EveryControlIsBigEnoughForAFinger) {
     EXPECT_GE(play::controls(all), atLeast);
   };
   g.run("wait 1");  // the panel's button has popped in
-  check(6);  // board, door, way out, light, lamp, panel button
+  check(6);         // board, door, way out, light, lamp, panel button
   g.run("tap board");
   check(2);
 }

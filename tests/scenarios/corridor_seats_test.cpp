@@ -37,9 +37,7 @@ struct Room : ::testing::Test {
   bool isKid(eng::GameObject* o, const std::string& kid) { return o && o->isDescendantOf(g.obj(kid)); }
 };
 
-TEST_F(Room, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
-  seats::checkDrops(g, kKid, kSeats);
-}
+TEST_F(Room, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) { seats::checkDrops(g, kKid, kSeats); }
 
 TEST_F(Room, AChildIsDrawnInFrontOfHerSeatThePanelAndTheOtherChildren) {
   g.run({"tap characterButton", "wait 0.5"});
@@ -72,7 +70,7 @@ TEST_F(Room, ControlsJustAboveARestingChildTakeTheTapAndSheTakesTapsOnHerPicture
                     door = "CharacterObject (3)/corridor";
   out(bench1, {-9.1f, -1.0f});  // on the bench, under the wardrobe's next control
   out(bench2, {-8.2f, -1.0f});  // beside her on the bench, both faces seen
-  out(door, {-6.3f, -2.5f});  // standing before the office door
+  out(door, {-6.3f, -2.5f});    // standing before the office door
   g.run({"tap characterButton", "wait 0.5"});
   ASSERT_EQ(g.pref(bench1), 31);
   ASSERT_EQ(g.pref(bench2), 31);
@@ -84,7 +82,8 @@ TEST_F(Room, ControlsJustAboveARestingChildTakeTheTapAndSheTakesTapsOnHerPicture
     SCOPED_TRACE(c.kid + " under " + c.control);
     eng::GameObject& kid = g.obj(c.kid);
     eng::GameObject& control = g.obj(c.control);
-    eng::Vec2 above{kid.position().x, std::max(shownTop(kid) + 0.15f, control.position().y - control.size.y / 2 + 0.05f)};
+    eng::Vec2 above{kid.position().x,
+                    std::max(shownTop(kid) + 0.15f, control.position().y - control.size.y / 2 + 0.05f)};
     ASSERT_TRUE(eng::worldRect(control).contains(above)) << "the point is on the control";
     eng::GameObject* h = hit(above);
     ASSERT_NE(h, nullptr);
@@ -172,8 +171,8 @@ TEST(Swipe, EveryHeadIsDressedAtEverySpeedUpToOneFramePerHead) {
                    std::to_string(dy));
       swipe(g, perHead, phase, dy);
       g.run("frames 2");
-      for (const char* k : {"CharacterObject/corridor", "CharacterObject (1)/corridor",
-                            "CharacterObject (2)/corridor", "CharacterObject (3)/corridor"}) {
+      for (const char* k : {"CharacterObject/corridor", "CharacterObject (1)/corridor", "CharacterObject (2)/corridor",
+                            "CharacterObject (3)/corridor"}) {
         auto& layer = g.obj(k).child(0).child(1).req<eng::Image>();
         EXPECT_TRUE(layer.enabled()) << k;
         EXPECT_EQ(layer.sprite(), item.sprite()) << k;

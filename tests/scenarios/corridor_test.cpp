@@ -82,7 +82,13 @@ TEST_F(Corridor, AMachinePoursForThreeSecondsAndIgnoresTapsMeanwhile) {
 
 TEST_F(Corridor, DoorsLightsAndTheBellStartClosedAndSoundAsTheyShould) {
   using namespace play::table;
-  struct Door { const char* control; int children; const char* open; const char* close; const char* flag; };
+  struct Door {
+    const char* control;
+    int children;
+    const char* open;
+    const char* close;
+    const char* flag;
+  };
   std::vector<play::Row> rows;
   for (Door d : {Door{"closedoor", 1, "cupboardOpen", "cupboardClose", "wardrobedoor1open"},
                  Door{"officeCloseDoor", 2, "doorOpen", "doorClose", "officedooropen"},
@@ -102,20 +108,28 @@ TEST_F(Corridor, DoorsLightsAndTheBellStartClosedAndSoundAsTheyShould) {
     eng::Vec2 top = eng::worldToScreen({door.position().x, door.position().y + 1.4f});
     rows.push_back({"", {}, with({image(d.control, true), flag(d.flag, false)}, children(false))});
     rows.push_back({d.control, {d.open}, with({image(d.control, false), flag(d.flag, true)}, children(true))});
-    rows.push_back({std::to_string(top.x) + " " + std::to_string(top.y), {d.close},
+    rows.push_back({std::to_string(top.x) + " " + std::to_string(top.y),
+                    {d.close},
                     {image(d.control, true), flag(d.flag, false)}});
   }
   play::playRows(g, "SchoolCorridor", rows);
-  play::playRows(g, "SchoolCorridor", {
-      {"kitchenlightButton", {"lightSwitch"},
-       {active(child("kitchenLight", 0), true), active(child("kitchenLight1", 0), false), flag("kitchenlight", true)}},
-      {"kitchenlightButton (1)", {"lightSwitch"}, {active(child("kitchenLight1", 0), true), flag("kitchenlight1", true)}},
-      {"kitchenlightButton", {"lightSwitch"}, {active(child("kitchenLight", 0), false), flag("kitchenlight", false)}},
-      {"bellButton", {"bell"}},
-      // The panel: the flag alone picks the state, and the grid sound plays both ways.
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
-  });
+  play::playRows(g, "SchoolCorridor",
+                 {
+                     {"kitchenlightButton",
+                      {"lightSwitch"},
+                      {active(child("kitchenLight", 0), true), active(child("kitchenLight1", 0), false),
+                       flag("kitchenlight", true)}},
+                     {"kitchenlightButton (1)",
+                      {"lightSwitch"},
+                      {active(child("kitchenLight1", 0), true), flag("kitchenlight1", true)}},
+                     {"kitchenlightButton",
+                      {"lightSwitch"},
+                      {active(child("kitchenLight", 0), false), flag("kitchenlight", false)}},
+                     {"bellButton", {"bell"}},
+                     // The panel: the flag alone picks the state, and the grid sound plays both ways.
+                     {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
+                     {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
+                 });
   g.run({"back", "frames 2"});  // the corridor has no back key
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");
   EXPECT_EQ(g.sounds(), Sounds{});

@@ -79,7 +79,7 @@ TEST(Wardrobe, ACostumeIsWornInTheNextRoomAndBackInTheCorridor) {
   play::Game g;
   walkIn(g);
   g.run({"tap characterButton", "wait 0.5", "tap closedoor", "tap nextButton", "tap nextButton"});
-  dragItem(g, {head(g, 0)});  // a cap for the first child
+  dragItem(g, {head(g, 0)});            // a cap for the first child
   g.world().loadScene("outdoorScene");  // the next room
   g.run("frames 2");
   for (int figure : {0, 1}) {

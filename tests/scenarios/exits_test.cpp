@@ -155,7 +155,8 @@ TEST(Exits, EveryCatalogueSceneIsDeclaredWithItsController) {
     play::Game g(scene);
     if (s == game::scenePlays().end()) {
       // A room of templates only is played by PlainRoom without a line of code.
-      EXPECT_NE(g.world().findComponent<game::PlainRoom>(), nullptr) << "not declared in game/Game.cpp, nor a PlainRoom";
+      EXPECT_NE(g.world().findComponent<game::PlainRoom>(), nullptr)
+          << "not declared in game/Game.cpp, nor a PlainRoom";
       continue;
     }
     bool found = false;

@@ -63,13 +63,15 @@ TEST_F(Ground, ABallBouncesOnTheFirstTapAndStopsDeadOnTheSecondForGood) {
 
 TEST_F(Ground, EachBallAnswersToItsOwnNameAndFlag) {
   using namespace play::table;
-  play::playRows(g, "groundScript", {
-      {"", {}, {flag("bounce", false), flag("bounce1", false), flag("bounce2", false)}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
-      {"ballImage (1)", {"anim squash"}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", false)}},
-      {"ballImage (2)", {"anim squash"}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", true)}},
-  });
+  play::playRows(
+      g, "groundScript",
+      {
+          {"", {}, {flag("bounce", false), flag("bounce1", false), flag("bounce2", false)}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+          {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+          {"ballImage (1)", {"anim squash"}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", false)}},
+          {"ballImage (2)", {"anim squash"}, {flag("bounce", false), flag("bounce1", true), flag("bounce2", true)}},
+      });
   EXPECT_EQ(body("ballImage").gravityScale(), 0.f);
   EXPECT_EQ(body("ballImage (1)").gravityScale(), 2.f);
 }
@@ -140,7 +142,8 @@ TEST_F(Ground, TheSwingSwingsToAndFroBetweenItsLimits) {
 }
 
 TEST_F(Ground, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
-  seats::checkDrops(g, kKid, {{"benchCollider", "benchCollider"}, {"horseObject", "carouselHorse"}, {"planeObject", "plane"}},
+  seats::checkDrops(g, kKid,
+                    {{"benchCollider", "benchCollider"}, {"horseObject", "carouselHorse"}, {"planeObject", "plane"}},
                     {"slidelyer"});
 }
 
@@ -184,8 +187,8 @@ TEST_F(Ground, ChildrenDownTheSlideOneAfterAnotherEndApartAtItsFoot) {
     eng::GameObject& k = g.obj(kids[i]);
     ASSERT_LT(k.position().y, -3.0f) << "down at the bottom";
     for (size_t j = 0; j < i; ++j)
-      EXPECT_FALSE(seats::facesOverlap(k, g.obj(kids[j]))) << "at x " << k.position().x << ", " << kids[j] << " at x "
-                                                           << g.obj(kids[j]).position().x;
+      EXPECT_FALSE(seats::facesOverlap(k, g.obj(kids[j])))
+          << "at x " << k.position().x << ", " << kids[j] << " at x " << g.obj(kids[j]).position().x;
   }
 }
 

@@ -28,7 +28,8 @@ using Lines = std::vector<std::string>;
 struct TempPrefs {
   std::string path;
   explicit TempPrefs(const std::string& name)
-      : path((fs::temp_directory_path() / ("ls-grownups-" + name + "-" + std::to_string(::getpid()) + ".sqlite")).string()) {
+      : path((fs::temp_directory_path() / ("ls-grownups-" + name + "-" + std::to_string(::getpid()) + ".sqlite"))
+                 .string()) {
     fs::remove(path);
   }
   ~TempPrefs() { fs::remove_all(path); }
@@ -39,7 +40,9 @@ const app::Session::Setup kInTheArea = [](eng::World& w) {
   eng::consent::consentService(w).settings().simulatorIsTestDevice = true;
 };
 
-std::string at(eng::Vec2 p) { return std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)); }
+std::string at(eng::Vec2 p) {
+  return std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y));
+}
 
 // Types the number the grown-ups' check shows, key by key.
 void passCheck(play::Game& g) {
@@ -278,10 +281,10 @@ TEST(GrownUpsCorner, StartingAfreshAsksAgainThenClearsThePlayAndKeepsTheSettings
   EXPECT_EQ(g.pref("CharacterObject (1)/corridor"), 3) << "kept everything";
   g.run({"tap afreshButton", "frames 1", "tap afreshYesButton", "frames 3"});
   std::map<std::string, int> left = g.world().prefs().all();
-  EXPECT_EQ(left, (std::map<std::string, int>{{eng::consent::ConsentService::kAnswerKey, 2},
-                                              {"EffectsVolume", 75},
-                                              {"MusicOff", 1},
-                                              {"RemoveAds", 1}}));
+  EXPECT_EQ(
+      left,
+      (std::map<std::string, int>{
+          {eng::consent::ConsentService::kAnswerKey, 2}, {"EffectsVolume", 75}, {"MusicOff", 1}, {"RemoveAds", 1}}));
   EXPECT_EQ(g.scene(), "MainScene");
   EXPECT_FALSE(g.obj("GrownUpsCorner").activeInHierarchy()) << "a fresh menu";
   g.run("wait 2.5");
@@ -333,7 +336,8 @@ std::set<std::string> templateMessages() {
   while (std::getline(in, line)) {
     if (!std::regex_match(line, m, quoted)) continue;
     std::string text = std::regex_replace(m[2].str(), std::regex(R"(\\")"), "\"");
-    if (m[1] == "msgctxt") ctx = text;
+    if (m[1] == "msgctxt")
+      ctx = text;
     else if (!text.empty()) {
       out.insert(ctx.empty() ? text : ctx + '\x04' + text);
       ctx.clear();
@@ -369,8 +373,8 @@ TEST(GrownUpsLanguages, EveryTextOfTheCodeAndTheScenesIsAMessage) {
     }
   // Texts of the scenes that are the same in every language: the school's name, the board's
   // letters and sums, and "Ad" on the rewarded video's badge, as on every ad of the network.
-  const std::set<std::string> same = {"Little School", "LITTLE SCHOOL", "A b c", "A  B  C  D  E  F  G",
-                                      "A  B  C  D  E  F  G  H", "1 + 2 = 3", "Ad"};
+  const std::set<std::string> same = {"Little School",          "LITTLE SCHOOL", "A b c", "A  B  C  D  E  F  G",
+                                      "A  B  C  D  E  F  G  H", "1 + 2 = 3",     "Ad"};
   std::function<void(const json&)> texts = [&](const json& j) {
     if (j.is_object()) {
       if (j.value("type", "") == "Text" && j.contains("text") && j["text"].is_string()) {
@@ -400,10 +404,10 @@ TEST(GrownUpsLanguages, TheLocaleChoosesTheLanguageAndEnglishIsTheFallback) {
     const char* expected;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "de_DE.UTF-8", "de"},   {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "fr"},
-      {"es_ES.UTF-8", "fr_FR", "de_DE", "es"},   {nullptr, nullptr, "pt_BR.UTF-8", "pt"},
-      {nullptr, nullptr, "C.UTF-8", "en"},       {nullptr, nullptr, "nl_NL.UTF-8", "en"},
-      {nullptr, nullptr, nullptr, "en"},         {"", "", "de_AT", "de"},
+      {nullptr, nullptr, "de_DE.UTF-8", "de"}, {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", "fr"},
+      {"es_ES.UTF-8", "fr_FR", "de_DE", "es"}, {nullptr, nullptr, "pt_BR.UTF-8", "pt"},
+      {nullptr, nullptr, "C.UTF-8", "en"},     {nullptr, nullptr, "nl_NL.UTF-8", "en"},
+      {nullptr, nullptr, nullptr, "en"},       {"", "", "de_AT", "de"},
   };
   auto put = [](const char* name, const char* v) { v ? setenv(name, v, 1) : unsetenv(name); };
   for (const Case& c : cases) {

@@ -15,8 +15,8 @@
 
 namespace {
 
-using play::Sounds;
 using eng::Vec2;
+using play::Sounds;
 
 // Over the floor in front of the door, where nothing else is in the way.
 const Vec2 kOverTheFloor{-8.6f, -1.6f};
@@ -64,26 +64,36 @@ TEST_F(Lab, ItsTogglesStartAsAtEveryVisitAndAnswerEveryTap) {
   // The open doorway's way through sits in its middle; the door closes from above it.
   eng::GameObject& door = o("closedoorButton");
   const std::string theDoor = g.px({door.position().x, door.position().y + 1.4f});
-  play::playRows(g, "labScript", {
-      // The door stands open, the light, the tap and the hot plate are off.
-      {"", {}, {colour("closedoorButton", faint), shown("labDoorButton", true), colour("Light", faint),
-                active(child("Light", 0), false), active(child("tapButton", 0), false),
-                active(child("boilingFlask", 0), false), flag("doorOpen", true), flag("lightOn", false),
-                flag("fire", false), flag("seeding", false)}},
-      {theDoor, {"doorClose"},
-       {colour("closedoorButton", opaque), shown("labDoorButton", false), flag("doorOpen", false)}},
-      {theDoor, {"doorOpen"},
-       {colour("closedoorButton", faint), shown("labDoorButton", true), flag("doorOpen", true)}},
-      {"lightButton", {"lightSwitch"}, {colour("Light", opaque), active(child("Light", 0), true), flag("lightOn", true)}},
-      {"lightButton", {"lightSwitch"}, {colour("Light", faint), active(child("Light", 0), false), flag("lightOn", false)}},
-      // The tap and the hot plate are silent; what they show changes.
-      {"tapButton", {}, {active(child("tapButton", 0), true), flag("tapOn", true)}},
-      {"burnerButton", {}, {active(child("boilingFlask", 0), true), flag("bubble", true), flag("fire", false)}},
-      {"tapButton", {}, {active(child("tapButton", 0), false), flag("tapOn", false)}},
-      {"burnerButton", {}, {active(child("boilingFlask", 0), false), flag("bubble", false)}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
-  });
+  play::playRows(
+      g, "labScript",
+      {
+          // The door stands open, the light, the tap and the hot plate are off.
+          {"",
+           {},
+           {colour("closedoorButton", faint), shown("labDoorButton", true), colour("Light", faint),
+            active(child("Light", 0), false), active(child("tapButton", 0), false),
+            active(child("boilingFlask", 0), false), flag("doorOpen", true), flag("lightOn", false),
+            flag("fire", false), flag("seeding", false)}},
+          {theDoor,
+           {"doorClose"},
+           {colour("closedoorButton", opaque), shown("labDoorButton", false), flag("doorOpen", false)}},
+          {theDoor,
+           {"doorOpen"},
+           {colour("closedoorButton", faint), shown("labDoorButton", true), flag("doorOpen", true)}},
+          {"lightButton",
+           {"lightSwitch"},
+           {colour("Light", opaque), active(child("Light", 0), true), flag("lightOn", true)}},
+          {"lightButton",
+           {"lightSwitch"},
+           {colour("Light", faint), active(child("Light", 0), false), flag("lightOn", false)}},
+          // The tap and the hot plate are silent; what they show changes.
+          {"tapButton", {}, {active(child("tapButton", 0), true), flag("tapOn", true)}},
+          {"burnerButton", {}, {active(child("boilingFlask", 0), true), flag("bubble", true), flag("fire", false)}},
+          {"tapButton", {}, {active(child("tapButton", 0), false), flag("tapOn", false)}},
+          {"burnerButton", {}, {active(child("boilingFlask", 0), false), flag("bubble", false)}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
+          {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}},
+      });
   g.run({"tap corridorButton", "frames 1"});  // at once, no overlay
   EXPECT_EQ(g.sounds(), Sounds{"home"});
   EXPECT_EQ(g.scene(), "SchoolUpperCorridorScene");

@@ -49,28 +49,36 @@ struct Library : ::testing::Test {
 
 TEST_F(Library, TheDeskLampGlobeClockAndStampAnswerAsTheyShould) {
   using namespace play::table;
-  play::playRows(g, "library", {
-      {"", {}, {colour("lampGlow", game::kFaint), active(child("lampGlow", 0), false), flag("lampOn", false),
-                active(child("stampMarks", 0), false), flag("stamps", 0)}},
-      {"lampButton", {"lightSwitch"}, {colour("lampGlow", game::kOpaque), active(child("lampGlow", 0), true),
-                                        flag("lampOn", true)}},
-      {"lampButton", {"lightSwitch"}, {colour("lampGlow", game::kFaint), active(child("lampGlow", 0), false),
-                                        flag("lampOn", false)}},
-      {"globeButton", {"anim spin"}, {}, {"wait 1.3"}},
-      {"clockButton", {"bell", "anim ring"}, {}, {"wait 0.7"}},
-      // Each stamp leaves the next mark on the card.
-      {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 0), true), active(child("stampMarks", 1), false),
-                                                 flag("stamps", 1)}},
-      {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 1), true), flag("stamps", 2)}},
-      {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 2), true), flag("stamps", 3)}},
-      {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 3), true), flag("stamps", 4)}},
-      // A full card is a fresh one: the fifth stamp leaves one mark.
-      {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 0), true), active(child("stampMarks", 3), false),
-                                                 flag("stamps", 1)}},
-      {"plantButton", {"anim wiggle"}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
-  });
+  play::playRows(
+      g, "library",
+      {
+          {"",
+           {},
+           {colour("lampGlow", game::kFaint), active(child("lampGlow", 0), false), flag("lampOn", false),
+            active(child("stampMarks", 0), false), flag("stamps", 0)}},
+          {"lampButton",
+           {"lightSwitch"},
+           {colour("lampGlow", game::kOpaque), active(child("lampGlow", 0), true), flag("lampOn", true)}},
+          {"lampButton",
+           {"lightSwitch"},
+           {colour("lampGlow", game::kFaint), active(child("lampGlow", 0), false), flag("lampOn", false)}},
+          {"globeButton", {"anim spin"}, {}, {"wait 1.3"}},
+          {"clockButton", {"bell", "anim ring"}, {}, {"wait 0.7"}},
+          // Each stamp leaves the next mark on the card.
+          {"stampButton",
+           {"stamp", "anim stamp"},
+           {active(child("stampMarks", 0), true), active(child("stampMarks", 1), false), flag("stamps", 1)}},
+          {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 1), true), flag("stamps", 2)}},
+          {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 2), true), flag("stamps", 3)}},
+          {"stampButton", {"stamp", "anim stamp"}, {active(child("stampMarks", 3), true), flag("stamps", 4)}},
+          // A full card is a fresh one: the fifth stamp leaves one mark.
+          {"stampButton",
+           {"stamp", "anim stamp"},
+           {active(child("stampMarks", 0), true), active(child("stampMarks", 3), false), flag("stamps", 1)}},
+          {"plantButton", {"anim wiggle"}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+          {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+      });
   g.run({"back", "frames 2"});  // the library has no back key
   EXPECT_EQ(g.scene(), "libraryScene");
 }
@@ -78,19 +86,21 @@ TEST_F(Library, TheDeskLampGlobeClockAndStampAnswerAsTheyShould) {
 TEST_F(Library, ABookOnTheReadingTableOpensTurnsItsPagesAndCloses) {
   using namespace play::table;
   EXPECT_FALSE(g.obj("BookView").activeSelf());
-  play::playRows(g, "library", {
-      {"readingBook", {"pageTurn"}, {shown("BookView", true), shown("pageCornerBack", false), flag("page", 0)}},
-      {"pageCorner", {"pageTurn"}, {flag("page", 1), shown("pageCornerBack", true)}},
-      {"pageCorner", {"pageTurn"}, {flag("page", 2)}},
-      {"pageCornerBack", {"pageTurn"}, {flag("page", 1)}},
-      {"pageCornerBack", {"pageTurn"}, {flag("page", 0), shown("pageCornerBack", false)}},
-      {"pageCorner", {"pageTurn"}, {flag("page", 1)}},
-      {"pageCorner", {"pageTurn"}, {flag("page", 2)}},
-      {"pageCorner", {"pageTurn"}, {flag("page", 3)}},
-      // After the last page the story begins again.
-      {"pageCorner", {"pageTurn"}, {flag("page", 0), shown("pageCornerBack", false)}},
-      {"closeBookButton", {}, {shown("BookView", false)}},
-  });
+  play::playRows(
+      g, "library",
+      {
+          {"readingBook", {"pageTurn"}, {shown("BookView", true), shown("pageCornerBack", false), flag("page", 0)}},
+          {"pageCorner", {"pageTurn"}, {flag("page", 1), shown("pageCornerBack", true)}},
+          {"pageCorner", {"pageTurn"}, {flag("page", 2)}},
+          {"pageCornerBack", {"pageTurn"}, {flag("page", 1)}},
+          {"pageCornerBack", {"pageTurn"}, {flag("page", 0), shown("pageCornerBack", false)}},
+          {"pageCorner", {"pageTurn"}, {flag("page", 1)}},
+          {"pageCorner", {"pageTurn"}, {flag("page", 2)}},
+          {"pageCorner", {"pageTurn"}, {flag("page", 3)}},
+          // After the last page the story begins again.
+          {"pageCorner", {"pageTurn"}, {flag("page", 0), shown("pageCornerBack", false)}},
+          {"closeBookButton", {}, {shown("BookView", false)}},
+      });
   EXPECT_EQ(pageShown(), -1);
   // Opened again, it starts at its first page.
   g.run({"tap readingBook", "tap pageCorner", "tap closeBookButton", "tap readingBook", "frames 1"});

@@ -34,14 +34,19 @@ TEST(MenuAndFront, AVisitFromTheMenuIntoTheCorridorAndBack) {
   EXPECT_FALSE(g.world().screen().multiTouch);
 
   using namespace play::table;
-  play::playRows(g, "outdoorScene", {
-      {"", {}, {flag("doorOpen", false), flag("gridOpen", false)}},
-      {"Button", {"doorOpen", "anim opendoor"}, {shown("enterButton", true), flag("doorOpen", true)}, {"wait 0.5"}},
-      {"Button", {"doorClose", "anim closedoor"}, {active("enterButton", false), flag("doorOpen", false)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
-      {"Button", {"doorOpen", "anim opendoor"}, {shown("enterButton", true)}, {"wait 0.5"}},
-  });
+  play::playRows(
+      g, "outdoorScene",
+      {
+          {"", {}, {flag("doorOpen", false), flag("gridOpen", false)}},
+          {"Button", {"doorOpen", "anim opendoor"}, {shown("enterButton", true), flag("doorOpen", true)}, {"wait 0.5"}},
+          {"Button",
+           {"doorClose", "anim closedoor"},
+           {active("enterButton", false), flag("doorOpen", false)},
+           {"wait 0.5"}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+          {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+          {"Button", {"doorOpen", "anim opendoor"}, {shown("enterButton", true)}, {"wait 0.5"}},
+      });
 
   g.run({"tap enterButton", "frames 1"});
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");

@@ -44,22 +44,28 @@ struct Office : ::testing::Test {
 
 TEST_F(Office, LampsComputerDrumAndMicrophonesAnswerAsTheyShould) {
   using namespace play::table;
-  play::playRows(g, "officeroom", {
-      {"", {}, {active(child("lampButton", 0), false), active(child("lampButton (1)", 0), false), flag("isMic", false)}},
-      {"computerImage", {"anim computer"}, {shown(child("computerImage", 0, 0), true)}, {"wait 0.5"}},
-      {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), true), flag("lamplightOn", true)}},
-      {"lampButton (1)", {"lightSwitch"}, {active(child("lampButton (1)", 0), true), flag("lamplightOn1", true)}},
-      {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), false), flag("lamplightOn", false),
-                                        active(child("lampButton (1)", 0), true)}},
-      {"drum", {"drum", "anim bop"}},
-      {"drum", {"drum", "anim bop"}},
-      // Unarmed, the first microphone only bobs; the second speaks its first voice every time.
-      {"mic", {"anim bop"}, {flag("isMic", false)}},
-      {"mic1", {"mic0", "anim bop"}},
-      {"mic1", {"mic0", "anim bop"}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
-  });
+  play::playRows(
+      g, "officeroom",
+      {
+          {"",
+           {},
+           {active(child("lampButton", 0), false), active(child("lampButton (1)", 0), false), flag("isMic", false)}},
+          {"computerImage", {"anim computer"}, {shown(child("computerImage", 0, 0), true)}, {"wait 0.5"}},
+          {"lampButton", {"lightSwitch"}, {active(child("lampButton", 0), true), flag("lamplightOn", true)}},
+          {"lampButton (1)", {"lightSwitch"}, {active(child("lampButton (1)", 0), true), flag("lamplightOn1", true)}},
+          {"lampButton",
+           {"lightSwitch"},
+           {active(child("lampButton", 0), false), flag("lamplightOn", false),
+            active(child("lampButton (1)", 0), true)}},
+          {"drum", {"drum", "anim bop"}},
+          {"drum", {"drum", "anim bop"}},
+          // Unarmed, the first microphone only bobs; the second speaks its first voice every time.
+          {"mic", {"anim bop"}, {flag("isMic", false)}},
+          {"mic1", {"mic0", "anim bop"}},
+          {"mic1", {"mic0", "anim bop"}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+          {"characterButton", {"grid", "anim gridClose"}, {flag("gridOpen", false)}, {"wait 0.5"}},
+      });
   g.run({"wait 3", "back", "frames 2"});  // the office has no back key
   EXPECT_EQ(g.scene(), "officeScene");
   EXPECT_FALSE(g.obj("computerImage").child(0).child(0).activeSelf());  // the show is over
@@ -152,8 +158,8 @@ TEST_F(Office, ChildrenLetGoAtOnePointOfTheStageStandApartOrBesideIt) {
       EXPECT_LT(k.position().y, -3.2f) << "on the floor";
     }
     for (size_t j = 0; j < i; ++j)
-      EXPECT_FALSE(seats::facesOverlap(k, g.obj(kids[j]))) << "at x " << k.position().x << ", " << kids[j] << " at x "
-                                                           << g.obj(kids[j]).position().x;
+      EXPECT_FALSE(seats::facesOverlap(k, g.obj(kids[j])))
+          << "at x " << k.position().x << ", " << kids[j] << " at x " << g.obj(kids[j]).position().x;
   }
 }
 

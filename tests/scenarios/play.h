@@ -59,7 +59,9 @@ class Game {
     return *o;
   }
   template <class T>
-  T& comp(const std::string& name) { return obj(name).req<T>(); }
+  T& comp(const std::string& name) {
+    return obj(name).req<T>();
+  }
 
   // Trace events since the last call of take().
   std::vector<json> take() {

@@ -26,16 +26,16 @@ TEST(PostureRestore, EachCodePutsTheChildBackWhereAndHowItSays) {
     int code;
     const char* parent;  // expected parent
     bool seated;
-    float scale;         // of the seated figure; the scene gives 0.5
-    bool onSeat;         // put on the parent's point (a ride)
+    float scale;  // of the seated figure; the scene gives 0.5
+    bool onSeat;  // put on the parent's point (a ride)
   };
   const Case cases[] = {
-      {"Kid/helpers", 0, "box", true, 0.5f, false},      {"Kid/helpers", 1, "home", true, 0.5f, false},
-      {"Kid/helpers", 2, "home", false, 0.5f, false},    {"Kid/helpers", 3, "home", true, 0.7f, false},
-      {"Kid/helpers", 31, "home", true, 0.5f, false},    {"Kid/helpers", 4, "box", true, 0.5f, false},
-      {"Kid/helpers", 5, "box", true, 0.5f, false},      {"Kid/helpers", 7, "box", true, 0.5f, false},
+      {"Kid/helpers", 0, "box", true, 0.5f, false},         {"Kid/helpers", 1, "home", true, 0.5f, false},
+      {"Kid/helpers", 2, "home", false, 0.5f, false},       {"Kid/helpers", 3, "home", true, 0.7f, false},
+      {"Kid/helpers", 31, "home", true, 0.5f, false},       {"Kid/helpers", 4, "box", true, 0.5f, false},
+      {"Kid/helpers", 5, "box", true, 0.5f, false},         {"Kid/helpers", 7, "box", true, 0.5f, false},
       {"Rider/helpers", 4, "copterSeat", true, 0.7f, true}, {"Rider/helpers", 5, "horseSeat", true, 0.7f, true},
-      {"Rider/helpers", 3, "home", true, 0.7f, false},   {"Rider/helpers", 1, "home", true, 0.5f, false},
+      {"Rider/helpers", 3, "home", true, 0.7f, false},      {"Rider/helpers", 1, "home", true, 0.5f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kid) + " with code " + std::to_string(c.code));
@@ -92,7 +92,8 @@ TEST(PostureRestore, ChildrenLeftOnTheCorridorsSeatsSitOnThemAgainWhenTheyComeBa
     const char* parent;
     float scale;
   };
-  for (const Case& c : {Case{&onChair, onChairAt, "chairCollider", 0.8f}, Case{&onBench, onBenchAt, "Characters", 1.f}}) {
+  for (const Case& c :
+       {Case{&onChair, onChairAt, "chairCollider", 0.8f}, Case{&onBench, onBenchAt, "Characters", 1.f}}) {
     SCOPED_TRACE(c.kid->name);
     EXPECT_TRUE(seated(*c.kid));
     EXPECT_EQ(c.kid->parent(), &g.obj(c.parent));
@@ -284,8 +285,10 @@ TEST_F(Helpers, OnASlopeThatIsAFloorAChildStopsDeadOnOneThatIsNotSheSlides) {
     auto& body = k.req<eng::Rigidbody2D>();
     EXPECT_EQ(body.constraints() == eng::Constraints::FreezeAll, c.frozen);
     float moved = (k.position().xy() - landed).length();
-    if (c.frozen) EXPECT_LT(moved, 1e-3) << "she stays where her feet met the floor";
-    else EXPECT_GT(moved, 0.3f) << "she slides down";
+    if (c.frozen)
+      EXPECT_LT(moved, 1e-3) << "she stays where her feet met the floor";
+    else
+      EXPECT_GT(moved, 0.3f) << "she slides down";
   }
 }
 

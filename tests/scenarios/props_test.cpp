@@ -13,8 +13,8 @@
 
 namespace {
 
-using play::Sounds;
 using game::ApplicatorListener;
+using play::Sounds;
 
 const std::string kProps = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/fixtures/props/Props.json";
 constexpr float kFaintAlpha = 5.f / 255.f;
@@ -321,7 +321,7 @@ TEST_F(Props, AContainerLeftEmptyIsTheBackgroundImage) {
 TEST_F(Props, CounterFoodClimbsALevelPerPickUpAndIsFullSizeAtOnce) {
   eng::GameObject& fries = r.o("fries");
   auto& p = r.prop(fries);
-  fries.localScale = {0.5f, 0.5f, 0.5f};  // as the counter makes it
+  fries.localScale = {0.5f, 0.5f, 0.5f};                      // as the counter makes it
   const char* levels[] = {"inner", "outer", "room", "room"};  // the room is at the top
   for (const char* level : levels) {
     SCOPED_TRACE(level);

@@ -35,7 +35,7 @@ namespace table {
 
 struct Target {
   std::string name;
-  std::vector<int> path;  // child indices below the named object
+  std::vector<int> path;              // child indices below the named object
   Target(const char* n) : name(n) {}  // NOLINT: rows read better with plain names
   Target(std::string n, std::vector<int> p) : name(std::move(n)), path(std::move(p)) {}
   std::string describe() const {
@@ -111,9 +111,12 @@ inline void playRows(Game& g, const std::string& controller, const std::vector<R
     std::vector<std::string> plays;
     std::vector<std::pair<std::string, int>> writes;
     for (auto& e : g.take()) {
-      if (e["event"] == "sound") plays.push_back(e["clip"].get<std::string>());
-      else if (e["event"] == "anim") plays.push_back("anim " + e["state"].get<std::string>());
-      else if (e["event"] == "pref") writes.emplace_back(e["key"].get<std::string>(), e["value"].get<int>());
+      if (e["event"] == "sound")
+        plays.push_back(e["clip"].get<std::string>());
+      else if (e["event"] == "anim")
+        plays.push_back("anim " + e["state"].get<std::string>());
+      else if (e["event"] == "pref")
+        writes.emplace_back(e["key"].get<std::string>(), e["value"].get<int>());
     }
     EXPECT_EQ(plays, r.plays);
     std::vector<std::pair<std::string, int>> wanted;
@@ -122,17 +125,25 @@ inline void playRows(Game& g, const std::string& controller, const std::vector<R
       static const char* const kinds[] = {"shown", "active", "image", "colour", "flag", "wrote"};
       SCOPED_TRACE(std::string(kinds[c.kind]) + " " + c.target.describe());
       switch (c.kind) {
-        case Check::Shown: EXPECT_EQ(detail::find(g, c.target).activeInHierarchy(), c.value.get<bool>()); break;
-        case Check::Active: EXPECT_EQ(detail::find(g, c.target).activeSelf(), c.value.get<bool>()); break;
+        case Check::Shown:
+          EXPECT_EQ(detail::find(g, c.target).activeInHierarchy(), c.value.get<bool>());
+          break;
+        case Check::Active:
+          EXPECT_EQ(detail::find(g, c.target).activeSelf(), c.value.get<bool>());
+          break;
         case Check::ImageOn:
           EXPECT_EQ(detail::find(g, c.target).req<eng::Image>().enabled(), c.value.get<bool>());
           break;
-        case Check::Colour: EXPECT_EQ(detail::find(g, c.target).req<eng::Image>().color(), c.color); break;
+        case Check::Colour:
+          EXPECT_EQ(detail::find(g, c.target).req<eng::Image>().color(), c.color);
+          break;
         case Check::Flag:
           if (state.is_null()) state = detail::controllerDump(g, controller);
           EXPECT_EQ(state.value(c.target.name, json()), c.value);
           break;
-        case Check::Wrote: wanted.emplace_back(c.target.name, c.value.get<int>()); break;
+        case Check::Wrote:
+          wanted.emplace_back(c.target.name, c.value.get<int>());
+          break;
       }
     }
     EXPECT_EQ(writes, wanted);

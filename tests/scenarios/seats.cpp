@@ -25,11 +25,11 @@ struct Rule {
   std::vector<long> path;
 };
 const Rule kRules[] = {
-    {"benchCollider", {31}, 1.f, false, {}},       {"couchImage", {}, 1.f, false, {}},
-    {"chairCollider", {3}, 0.8f, true, {}},        {"officechairCollider", {3, 4}, 0.8f, true, {}},
-    {"stool", {3}, 0.7f, false, {}},               {"stooll (1)", {3}, 0.9f, true, {}},
-    {"stooll", {3}, 1.f, false, {}},               {"commodeImage", {3}, 0.6f, true, {}},
-    {"horseObject", {3, 5}, 0.7f, true, {1}},      {"planeObject", {3, 4}, 0.7f, true, {1, 0}},
+    {"benchCollider", {31}, 1.f, false, {}},  {"couchImage", {}, 1.f, false, {}},
+    {"chairCollider", {3}, 0.8f, true, {}},   {"officechairCollider", {3, 4}, 0.8f, true, {}},
+    {"stool", {3}, 0.7f, false, {}},          {"stooll (1)", {3}, 0.9f, true, {}},
+    {"stooll", {3}, 1.f, false, {}},          {"commodeImage", {3}, 0.6f, true, {}},
+    {"horseObject", {3, 5}, 0.7f, true, {1}}, {"planeObject", {3, 4}, 0.7f, true, {1, 0}},
     {"slidelyer", {3}, 0.6f, false, {}},
 };
 
@@ -220,7 +220,8 @@ std::vector<Drop> dropPoints(play::Game& g, const std::vector<Seat>& seats, cons
   for (const std::string& n : notFloor) boxes.push_back(pictureOf(g, n));
   float y = floorTop(g) + 0.5f;
   for (float x = -8.8f; x <= 8.8f; x += 2.2f) {
-    bool clear = std::all_of(boxes.begin(), boxes.end(), [&](const Box& b) { return x < b.l - 0.35f || x > b.r + 0.35f; });
+    bool clear =
+        std::all_of(boxes.begin(), boxes.end(), [&](const Box& b) { return x < b.l - 0.35f || x > b.r + 0.35f; });
     if (clear) add({x, y}, "the floor");
   }
   return out;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using play::Sounds;
 using eng::Vec2;
+using play::Sounds;
 
 const std::string kTools = std::string(LS_SOURCE_DATA_DIR) + "/tests/scenarios/fixtures/props/Tools.json";
 

@@ -32,7 +32,10 @@ std::string Found::describe() const {
   if (!path.empty()) {
     s << " after";
     for (auto& st : path)
-      s << " " << (st.way == Way::Drag ? "dragging " + st.target : st.way == Way::Back ? "the back key" : "tapping " + st.target);
+      s << " "
+        << (st.way == Way::Drag   ? "dragging " + st.target
+            : st.way == Way::Back ? "the back key"
+                                  : "tapping " + st.target);
   }
   return s.str();
 }
@@ -41,7 +44,6 @@ namespace {
 
 using eng::GameObject;
 using eng::Vec2;
-
 
 bool takesDrags(const GameObject& o) {
   for (auto& c : o.components())
@@ -124,9 +126,9 @@ std::vector<std::pair<GameObject*, Way>> candidates(eng::World& w) {
 // ---- Where a target can be hit ------------------------------------------------------------------
 
 struct Reach {
-  int points = 0;       // sampled points that reach it
-  float square = 0;     // side of the largest square of such points
-  Vec2 centre;          // where to press: the middle of a finger-sized square (or the largest)
+  int points = 0;    // sampled points that reach it
+  float square = 0;  // side of the largest square of such points
+  Vec2 centre;       // where to press: the middle of a finger-sized square (or the largest)
 };
 
 // The canvas box around the target's pictures and those of everything inside it.
@@ -259,8 +261,9 @@ Screen screen(eng::World& w) {
     auto* fx = o.get<eng::ParticleSystem>();
     if (!img && !text && !line && !fx) return;
     Look l;
-    l.shown = o.activeInHierarchy() && !o.destroyPending() && ((img && img->enabled()) || (text && text->enabled()) ||
-                                                              (line && line->enabled()) || (fx && fx->enabled()));
+    l.shown =
+        o.activeInHierarchy() && !o.destroyPending() &&
+        ((img && img->enabled()) || (text && text->enabled()) || (line && line->enabled()) || (fx && fx->enabled()));
     if (l.shown) {
       std::ostringstream p;
       if (img && img->enabled())
@@ -304,13 +307,18 @@ std::string difference(const Screen& a, const Screen& b, const std::set<const Ga
     const Look& la = ia != a.looks.end() ? ia->second : hidden;
     const Look& lb = ib != b.looks.end() ? ib->second : hidden;
     const std::string& name = (ib != b.looks.end() ? b.names : a.names).at(o);
-    if (la.shown != lb.shown) note(o, (lb.shown ? "shown " : "hidden ") + name);
-    else if (!la.shown) continue;
-    else if (la.picture != lb.picture) note(o, "re-pictured " + name);
-    else if ((la.pos - lb.pos).length() * eng::kPixelsPerUnit > 0.5f) note(o, "moved " + name);
+    if (la.shown != lb.shown)
+      note(o, (lb.shown ? "shown " : "hidden ") + name);
+    else if (!la.shown)
+      continue;
+    else if (la.picture != lb.picture)
+      note(o, "re-pictured " + name);
+    else if ((la.pos - lb.pos).length() * eng::kPixelsPerUnit > 0.5f)
+      note(o, "moved " + name);
     else if (std::abs(la.scale.x - lb.scale.x) > 0.005f || std::abs(la.scale.y - lb.scale.y) > 0.005f)
       note(o, "scaled " + name);
-    else if (std::abs(la.rot - lb.rot) > 0.5f) note(o, "turned " + name);
+    else if (std::abs(la.rot - lb.rot) > 0.5f)
+      note(o, "turned " + name);
   }
   if (!restless.count(nullptr) && a.overlays != b.overlays) {
     if (changed) changed->insert(nullptr);
@@ -376,11 +384,12 @@ void putAway(play::Game& g) {
   if (auto close = eng::parentalGate(w).closeControl()) g.run("tap " + at(close->centre()));
   if (auto no = eng::consent::consentService(w).noButton()) g.run("tap " + at(no->centre()));
   for (int i = 0; i < 10 && eng::ads::network(w).fullScreenShowing(); ++i) {
-    if (auto close = eng::ads::network(w).closeControl()) g.run("tap " + at(close->centre()));
-    else g.run("wait 1");  // a rewarded card counts down before it can be closed
+    if (auto close = eng::ads::network(w).closeControl())
+      g.run("tap " + at(close->centre()));
+    else
+      g.run("wait 1");  // a rewarded card counts down before it can be closed
   }
 }
-
 
 // Plays the step and tells the first sign of an answer within two frames, "" for none. What
 // moves by itself in two idle frames before it is left out of the comparison.
@@ -600,7 +609,9 @@ std::map<const GameObject*, Reach> quietPictures(eng::World& w) {
   if (drawing) return out;  // every press draws
   const int nx = static_cast<int>(eng::kCanvasW / kSamplePx), ny = static_cast<int>(eng::kCanvasH / kSamplePx);
   std::vector<const GameObject*> top(static_cast<size_t>(nx * ny), nullptr);
-  auto point = [&](int i, int j) { return Vec2{(static_cast<float>(i) + 0.5f) * kSamplePx, (static_cast<float>(j) + 0.5f) * kSamplePx}; };
+  auto point = [&](int i, int j) {
+    return Vec2{(static_cast<float>(i) + 0.5f) * kSamplePx, (static_cast<float>(j) + 0.5f) * kSamplePx};
+  };
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       Vec2 p = point(i, j);
@@ -699,7 +710,8 @@ std::vector<Picture> checkPictures(play::Game& g, const std::string& scene, cons
       fresh(steps);
       GameObject* t = nullptr;
       for (auto [c, way] : candidates(w))
-        if (!t && way == Way::Tap && c->name == last.target && c->activeInHierarchy() && reach(w, *c, true).points) t = c;
+        if (!t && way == Way::Tap && c->name == last.target && c->activeInHierarchy() && reach(w, *c, true).points)
+          t = c;
       if (!t) continue;
       Reach r = reach(w, *t);
       last = stepFor(*t, Way::Tap, r.centre, opt.dragPx);

@@ -36,11 +36,11 @@ struct Step {
 struct Found {
   std::string name;
   Way way = Way::Tap;
-  std::vector<Step> path;   // the steps that reach it from a freshly loaded scene
-  bool reached = false;     // it could be hit at all
-  float square = 0;         // side of the largest square of canvas px that reaches it
+  std::vector<Step> path;  // the steps that reach it from a freshly loaded scene
+  bool reached = false;    // it could be hit at all
+  float square = 0;        // side of the largest square of canvas px that reaches it
   bool answered = false;
-  std::string answer;       // the first sign of an answer ("sound doorOpen", "moved X", ...)
+  std::string answer;  // the first sign of an answer ("sound doorOpen", "moved X", ...)
   std::string describe() const;
 };
 
@@ -51,8 +51,8 @@ constexpr float kFingerPx = 80, kSamplePx = 4;
 constexpr float kAdMarginPx = 40;
 
 struct Options {
-  float afterStep = 1.0f;   // seconds a revealing step is given before the look for new targets
-  float dragPx = 160;       // how far a drag goes
+  float afterStep = 1.0f;  // seconds a revealing step is given before the look for new targets
+  float dragPx = 160;      // how far a drag goes
   // Taps by control name, in order, that reveal what one tap alone does not (a dish served
   // only once it is chosen and ordered); what they reveal is checked after them.
   std::vector<std::vector<std::string>> routes;

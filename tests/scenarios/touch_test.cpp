@@ -43,11 +43,12 @@ const std::vector<Listed> kNeverShown = {
 
 // The grown-ups' corner lies behind the grown-ups' check, out of a child's reach;
 // TheGrownUpsCorner below checks it as a grown-up plays it.
-const char* const kBehindTheCheck[] = {"cornerCloseButton", "musicButton",   "effectsDownButton",
-                                       "effectsUpButton",   "consentButton", "gateButton",
+const char* const kBehindTheCheck[] = {"cornerCloseButton", "musicButton",     "effectsDownButton",
+                                       "effectsUpButton",   "consentButton",   "gateButton",
                                        "afreshButton",      "afreshYesButton", "afreshNoButton"};
 bool behindTheCheck(const std::string& scene, const std::string& name) {
-  return scene == "MainScene" && std::find(std::begin(kBehindTheCheck), std::end(kBehindTheCheck), name) != std::end(kBehindTheCheck);
+  return scene == "MainScene" &&
+         std::find(std::begin(kBehindTheCheck), std::end(kBehindTheCheck), name) != std::end(kBehindTheCheck);
 }
 
 // Taps by name that reveal what one tap alone does not.
@@ -72,17 +73,23 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   auto found = touch::checkScene(g, scene, optionsFor(scene));
   std::string all;
   for (auto& f : found)
-    all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
-           (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
+    all += "\n  " + f.describe() +
+           (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
+           (f.answered  ? ", " + f.answer
+            : f.reached ? ", no answer"
+                        : "");
   SCOPED_TRACE("what the check found:" + all);
   if (eng::envSwitch("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
   std::set<std::string> used;
   for (auto& f : found) {
     SCOPED_TRACE(f.describe());
     if (!f.reached) {
-      if (listed(kNeverShown, scene, f.name)) used.insert(f.name);
-      else if (behindTheCheck(scene, f.name)) continue;
-      else ADD_FAILURE() << "no finger reaches it, however the room is played";
+      if (listed(kNeverShown, scene, f.name))
+        used.insert(f.name);
+      else if (behindTheCheck(scene, f.name))
+        continue;
+      else
+        ADD_FAILURE() << "no finger reaches it, however the room is played";
       continue;
     }
     if (listed(kSilent, scene, f.name)) {
@@ -109,8 +116,11 @@ TEST(TheGrownUpsCorner, EveryControlCanBeHitAndAnswers) {
   auto found = touch::checkScene(g, "MainScene");
   std::string all;
   for (auto& f : found)
-    all += "\n  " + f.describe() + (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
-           (f.answered ? ", " + f.answer : f.reached ? ", no answer" : "");
+    all += "\n  " + f.describe() +
+           (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
+           (f.answered  ? ", " + f.answer
+            : f.reached ? ", no answer"
+                        : "");
   SCOPED_TRACE("what the check found:" + all);
   std::set<std::string> corner(std::begin(kBehindTheCheck), std::end(kBehindTheCheck));
   // Each is reached the way a grown-up goes (the corner opened, the confirmation asked for);
@@ -132,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue())
 // Pictures a finger's width or more that are no control and not scenery, and still stay
 // silent on a tap, as the room's design wants them.
 const std::vector<Listed> kQuietPictures = {
-    {"MainScene", "sun", "under the banner's corner, where the menu shows it once the ads are up: it keeps still so "
-                         "a finger is never led onto the ad"},
+    {"MainScene", "sun",
+     "under the banner's corner, where the menu shows it once the ads are up: it keeps still so "
+     "a finger is never led onto the ad"},
     {"MainScene", "cloud", "the one drifting beside the banner, for the same reason (the other cloud answers)"},
 };
 
@@ -206,7 +217,8 @@ TEST(RestingHand, NeverBlocksTheTappingOne) {
     EXPECT_EQ(plays, c.plays);
     g.run({"finger 1 move 700 500", "finger 1 up", "wait 0.2"});
     for (auto& e : g.take())
-      EXPECT_TRUE(e["event"] != "sound" && e["event"] != "anim") << "the resting finger, lifted after, does nothing: " << e;
+      EXPECT_TRUE(e["event"] != "sound" && e["event"] != "anim")
+          << "the resting finger, lifted after, does nothing: " << e;
   }
 }
 
@@ -228,7 +240,8 @@ TEST(Beckoning, ThingsToTouchBounceInTurnWhileNothingHappens) {
   eng::Vec3 stands = kid.position();
   g.take();
   std::map<std::string, eng::Vec3> rest;
-  g.world().forEachObject([&](eng::GameObject& o) { rest[o.name + "@" + std::to_string(reinterpret_cast<uintptr_t>(&o))] = o.localScale; });
+  g.world().forEachObject(
+      [&](eng::GameObject& o) { rest[o.name + "@" + std::to_string(reinterpret_cast<uintptr_t>(&o))] = o.localScale; });
   auto key = [](eng::GameObject& o) { return o.name + "@" + std::to_string(reinterpret_cast<uintptr_t>(&o)); };
   g.run("wait 4.2");
   EXPECT_EQ(beckon.bouncing(), nullptr) << "not before five quiet seconds";

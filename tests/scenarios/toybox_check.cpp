@@ -85,7 +85,8 @@ std::string check(play::Game& g, const GameObject& prop, bool fingerSized) {
   int open = 0, all = 0;
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 5; ++j) {
-      Vec2 p{lo.x + (hi.x - lo.x) * (static_cast<float>(i) + 0.5f) / 5, lo.y + (hi.y - lo.y) * (static_cast<float>(j) + 0.5f) / 5};
+      Vec2 p{lo.x + (hi.x - lo.x) * (static_cast<float>(i) + 0.5f) / 5,
+             lo.y + (hi.y - lo.y) * (static_cast<float>(j) + 0.5f) / 5};
       ++all;
       open += std::none_of(over.begin(), over.end(), [&](auto& r) {
         return p.x >= r.first.x && p.x <= r.second.x && p.y >= r.first.y && p.y <= r.second.y;

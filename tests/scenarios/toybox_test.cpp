@@ -31,16 +31,25 @@ struct Drop {
   int steps;
 };
 const Drop kDrops[] = {
-    {"the left edge", {4, 400}, 8},         {"the right edge", {1436, 400}, 8},
-    {"the top edge", {720, 4}, 8},          {"the bottom edge", {720, 716}, 8},
-    {"the top left corner", {4, 4}, 8},     {"the top right corner", {1436, 4}, 8},
-    {"the bottom left corner", {4, 716}, 8}, {"the bottom right corner", {1436, 716}, 8},
-    {"off the left", {-150, 300}, 8},       {"off the top", {700, -150}, 8},
-    {"off the right", {1600, 500}, 8},      {"off the bottom", {400, 870}, 8},
+    {"the left edge", {4, 400}, 8},
+    {"the right edge", {1436, 400}, 8},
+    {"the top edge", {720, 4}, 8},
+    {"the bottom edge", {720, 716}, 8},
+    {"the top left corner", {4, 4}, 8},
+    {"the top right corner", {1436, 4}, 8},
+    {"the bottom left corner", {4, 716}, 8},
+    {"the bottom right corner", {1436, 716}, 8},
+    {"off the left", {-150, 300}, 8},
+    {"off the top", {700, -150}, 8},
+    {"off the right", {1600, 500}, 8},
+    {"off the bottom", {400, 870}, 8},
     {"over the panel's button", {72, 650}, 8},
-    {"over the left furniture", {360, 430}, 8}, {"over the middle", {720, 430}, 8},
-    {"over the right furniture", {1080, 430}, 8}, {"high in the room", {720, 220}, 8},
-    {"flung to the right", {1300, 200}, 1}, {"flung down to the left", {150, 650}, 1},
+    {"over the left furniture", {360, 430}, 8},
+    {"over the middle", {720, 430}, 8},
+    {"over the right furniture", {1080, 430}, 8},
+    {"high in the room", {720, 220}, 8},
+    {"flung to the right", {1300, 200}, 1},
+    {"flung down to the left", {150, 650}, 1},
 };
 
 // Spots where a room still leaves a toy that comes to rest there a little less than a whole
@@ -53,11 +62,13 @@ struct Cramped {
   const char* why;
 };
 const Cramped kCramped[] = {
-    {"labScene", nullptr, "the bottom right corner", "the purple stool and the way back leave a little less by the right wall"},
+    {"labScene", nullptr, "the bottom right corner",
+     "the purple stool and the way back leave a little less by the right wall"},
     {"labScene", nullptr, "off the right", "the purple stool and the way back leave a little less by the right wall"},
     {"washroomScene", nullptr, "the bottom left corner", "the panel's button overlaps the floor by the left wall"},
     {"washroomScene", nullptr, "over the panel's button", "the panel's button overlaps the floor by the left wall"},
-    {"SchoolCorridorScene", nullptr, "the right edge", "a prop against the right wall is a hair wider than a fingertip"},
+    {"SchoolCorridorScene", nullptr, "the right edge",
+     "a prop against the right wall is a hair wider than a fingertip"},
 };
 
 struct Room : ::testing::TestWithParam<std::string> {
@@ -73,7 +84,8 @@ struct Room : ::testing::TestWithParam<std::string> {
     touch::Square sq = touch::fingerSquare(g, prop);
     if (sq.side <= 0) return false;
     g.run("press " + at(sq.centre));
-    for (int i = 1; i <= steps; ++i) g.run("move " + at(sq.centre + (to - sq.centre) * (static_cast<float>(i) / steps)));
+    for (int i = 1; i <= steps; ++i)
+      g.run("move " + at(sq.centre + (to - sq.centre) * (static_cast<float>(i) / steps)));
     g.run("release");
     return true;
   }
@@ -152,7 +164,8 @@ TEST_P(Room, AfterRandomPlayEveryPropIsStillAToyAndTheRoomFallsQuiet) {
   g.run("wait 10");
   std::vector<std::string> heard;
   for (auto& e : g.take())
-    if (e["event"] == "sound" && e["source"] != "BackgroundMusic") heard.push_back(e["clip"].get<std::string>() + " from " + e["source"].get<std::string>());
+    if (e["event"] == "sound" && e["source"] != "BackgroundMusic")
+      heard.push_back(e["clip"].get<std::string>() + " from " + e["source"].get<std::string>());
   EXPECT_EQ(heard, std::vector<std::string>{}) << "sounds in a room left alone";
   for (eng::GameObject* prop : toybox::props(g)) {
     SCOPED_TRACE(prop->name);
@@ -160,6 +173,7 @@ TEST_P(Room, AfterRandomPlayEveryPropIsStillAToyAndTheRoomFallsQuiet) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, Room, ::testing::ValuesIn(catalogue()), [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Catalogue, Room, ::testing::ValuesIn(catalogue()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -55,18 +55,21 @@ struct Upper : ::testing::Test {
 };
 
 TEST_F(Upper, EachDoorOpensAtTheFirstTapClosesAtTheNextAndLeavesTheOthersAlone) {
-  play::playRows(g, "SchoolUpperCorridor", {
-      {"", {}, doorsAre(false, false, false) + std::vector<Check>{flag("gridOpen", false)}},
-      {"classroomCloseDoor", {"doorOpen"}, doorsAre(true, false, false)},
-      {"labCloseDoor", {"doorOpen"}, doorsAre(true, true, false)},
-      // A tap on the open doorway, away from the way in, closes that door only.
-      {above(g, "classroomCloseDoor"), {"doorClose"}, doorsAre(false, true, false)},
-      {"liberaryCloseDoor", {"doorOpen"}, doorsAre(false, true, true)},
-      {above(g, "labCloseDoor"), {"doorClose"}, doorsAre(false, false, true)},
-      {above(g, "liberaryCloseDoor"), {"doorClose"}, doorsAre(false, false, false)},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
-      {"characterButton", {"grid", "anim gridClose"}, doorsAre(false, false, false) + std::vector<Check>{flag("gridOpen", false)}},
-  });
+  play::playRows(g, "SchoolUpperCorridor",
+                 {
+                     {"", {}, doorsAre(false, false, false) + std::vector<Check>{flag("gridOpen", false)}},
+                     {"classroomCloseDoor", {"doorOpen"}, doorsAre(true, false, false)},
+                     {"labCloseDoor", {"doorOpen"}, doorsAre(true, true, false)},
+                     // A tap on the open doorway, away from the way in, closes that door only.
+                     {above(g, "classroomCloseDoor"), {"doorClose"}, doorsAre(false, true, false)},
+                     {"liberaryCloseDoor", {"doorOpen"}, doorsAre(false, true, true)},
+                     {above(g, "labCloseDoor"), {"doorClose"}, doorsAre(false, false, true)},
+                     {above(g, "liberaryCloseDoor"), {"doorClose"}, doorsAre(false, false, false)},
+                     {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}, {"wait 0.5"}},
+                     {"characterButton",
+                      {"grid", "anim gridClose"},
+                      doorsAre(false, false, false) + std::vector<Check>{flag("gridOpen", false)}},
+                 });
   g.run({"back", "frames 2"});  // no back key here
   EXPECT_EQ(g.scene(), "SchoolUpperCorridorScene");
   EXPECT_EQ(g.sounds(), Sounds{});
@@ -109,7 +112,9 @@ TEST_F(Upper, OnlyTheDoorsOwnNamesOpenThem) {
   // The library door answers to its own spelling only.
   for (const char* nearMiss : {"libraryCloseDoor", "LiberaryCloseDoor", "liberaryCloseDoor ", "liberaryclosedoor"}) {
     door.name = nearMiss;
-    play::playRows(g, "SchoolUpperCorridor", {{nearMiss, {}, {image(nearMiss, true), active(child(nearMiss, 0), false), flag("librarydooropen", false)}}});
+    play::playRows(
+        g, "SchoolUpperCorridor",
+        {{nearMiss, {}, {image(nearMiss, true), active(child(nearMiss, 0), false), flag("librarydooropen", false)}}});
   }
   door.name = "liberaryCloseDoor";
   play::playRows(g, "SchoolUpperCorridor", {{"liberaryCloseDoor", {"doorOpen"}, doorsAre(false, false, true)}});
@@ -125,7 +130,8 @@ TEST_F(Upper, LeavingAndComingBackFindsEveryDoorClosed) {
   untilScene("SchoolUpperCorridorScene");
   ASSERT_EQ(g.scene(), "SchoolUpperCorridorScene");
   g.run("frames 2");
-  play::playRows(g, "SchoolUpperCorridor", {{"", {}, doorsAre(false, false, false) + std::vector<Check>{flag("gridOpen", false)}}});
+  play::playRows(g, "SchoolUpperCorridor",
+                 {{"", {}, doorsAre(false, false, false) + std::vector<Check>{flag("gridOpen", false)}}});
 }
 
 // Up the corridor's stairs: the child sees the corridor through the overlay's first wait, then

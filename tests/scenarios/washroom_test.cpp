@@ -12,8 +12,8 @@
 
 namespace {
 
-using play::Sounds;
 using eng::Vec2;
+using play::Sounds;
 
 struct Washroom : ::testing::Test {
   play::Game g{"washroomScene"};
@@ -53,7 +53,9 @@ TEST_F(Washroom, EachCubicleDoorClosesAtItsFirstTapAndKeepsItsOwnState) {
     for (int m = 1; m <= 4; ++m)
       if (m != n) closed.push_back(image(("washroomCloseDoor" + std::to_string(m)).c_str(), m < n));
     rows.push_back({openLeaf(n), {"doorClose"}, closed});
-    rows.push_back({closedDoor(n), {"doorOpen"}, {image(name.c_str(), false), active(child(name, 0), true), flag(f.c_str(), true)}});
+    rows.push_back({closedDoor(n),
+                    {"doorOpen"},
+                    {image(name.c_str(), false), active(child(name, 0), true), flag(f.c_str(), true)}});
     rows.push_back({openLeaf(n), {"doorClose"}, {image(name.c_str(), true), flag(f.c_str(), false)}});
   }
   play::playRows(g, "Washroom", rows);
@@ -62,19 +64,27 @@ TEST_F(Washroom, EachCubicleDoorClosesAtItsFirstTapAndKeepsItsOwnState) {
 TEST_F(Washroom, TheLightAlwaysClicksWhileTheTapAndThePurifierRunSilently) {
   using namespace play::table;
   const eng::Color opaque{1, 1, 1, 1}, faint{1, 1, 1, 5.f / 255.f};
-  play::playRows(g, "Washroom", {
-      {"", {}, {colour("Light", faint), active(child("Light", 0), false), active(child("Light", 1), false),
-                active(child("tapButton", 0), false), active(child("purifier", 0), false)}},
-      {"lightButton", {"lightSwitch"},
-       {colour("Light", opaque), active(child("Light", 0), true), active(child("Light", 1), true), flag("lightOn", true)}},
-      {"lightButton", {"lightSwitch"},
-       {colour("Light", faint), active(child("Light", 0), false), active(child("Light", 1), false), flag("lightOn", false)}},
-      {"tapButton", {}, {active(child("tapButton", 0), true), flag("tapOn", true)}},
-      {"purifierButton", {}, {active(child("purifier", 0), true), flag("purifierOn", true), flag("tapOn", true)}},
-      {"tapButton", {}, {active(child("tapButton", 0), false), flag("tapOn", false)}},
-      {"purifierButton", {}, {active(child("purifier", 0), false), flag("purifierOn", false)}},
-      {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
-  });
+  play::playRows(
+      g, "Washroom",
+      {
+          {"",
+           {},
+           {colour("Light", faint), active(child("Light", 0), false), active(child("Light", 1), false),
+            active(child("tapButton", 0), false), active(child("purifier", 0), false)}},
+          {"lightButton",
+           {"lightSwitch"},
+           {colour("Light", opaque), active(child("Light", 0), true), active(child("Light", 1), true),
+            flag("lightOn", true)}},
+          {"lightButton",
+           {"lightSwitch"},
+           {colour("Light", faint), active(child("Light", 0), false), active(child("Light", 1), false),
+            flag("lightOn", false)}},
+          {"tapButton", {}, {active(child("tapButton", 0), true), flag("tapOn", true)}},
+          {"purifierButton", {}, {active(child("purifier", 0), true), flag("purifierOn", true), flag("tapOn", true)}},
+          {"tapButton", {}, {active(child("tapButton", 0), false), flag("tapOn", false)}},
+          {"purifierButton", {}, {active(child("purifier", 0), false), flag("purifierOn", false)}},
+          {"characterButton", {"grid", "anim gridOpen"}, {flag("gridOpen", true)}},
+      });
   g.run({"tap corridorButton", "frames 1"});  // at once, no overlay
   EXPECT_EQ(g.sounds(), Sounds{"home"});
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");
@@ -139,9 +149,13 @@ TEST_F(Washroom, TheRollTumblesInTheBinAndTheBrushFoamsUnderTheFinger) {
 TEST_F(Washroom, WhereverAChildIsDroppedFigureCodeAndPlaceAgree) {
   const char* kid = "CharacterObject (2)/washroom";
   g.run({"tap characterButton", "wait 0.5"});
-  g.run({"drag \"" + std::string(kid) + "\" to " + g.px({-4.4f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
-  seats::checkDrops(g, kid, {{"commodeImage", "commode1"}, {"commodeImage", "commode2"},
-                             {"commodeImage", "commode3"}, {"commodeImage", "commode4"}});
+  g.run(
+      {"drag \"" + std::string(kid) + "\" to " + g.px({-4.4f, -2.5f}), "wait 1.5", "tap characterButton", "wait 0.5"});
+  seats::checkDrops(g, kid,
+                    {{"commodeImage", "commode1"},
+                     {"commodeImage", "commode2"},
+                     {"commodeImage", "commode3"},
+                     {"commodeImage", "commode4"}});
 }
 
 // A child on a commode is drawn over it and under its door: closed, the door hides her; the
