@@ -260,14 +260,10 @@ const storageCases = [
 for (const c of storageCases) {
   test(`storage ${c.name}: said once, reported to the grown-ups, the game plays on from memory`, async () => {
     const { page, errors } = await openGame(browser, server.url + '?fullscreen=0', (p) => p.evaluateOnNewDocument(c.setup));
-    // Answering the consent form writes to the store.
-    await poll(async () => (await game.frame(page)) > 200, 15000, 'the menu with its consent form');
-    const r = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
-    for (let i = 0; i < 3; i++) {
-      await page.mouse.click(r.left + (510 * r.width) / 1440, r.top + (528 * r.height) / 720);
-      await sleep(300);
-    }
-    await sleep(500);
+    // Three writes to the store, as a child's postures would make.
+    await poll(async () => (await game.frame(page)) > 200, 15000, 'the menu');
+    for (let i = 0; i < 3; i++) assert.equal(await game.command(page, `pref storageTest${i} ${i + 1}`), '');
+    await sleep(300);
     const problem = await page.evaluate(() => Module.ccall('ls_prefs_problem', 'string', [], []));
     assert.match(problem, c.problem);
     const said = errors.filter((e) => /preference store/.test(e));
