@@ -21,7 +21,8 @@ if [ "${1:-}" = "serve" ]; then
   exec python3 web/serve.py build/web --port "${2:-8030}"
 fi
 
-PKGS=(emscripten node-acorn dpkg-dev fonttools chromium fonts-noto-color-emoji fonts-dejavu-core
+# chromium-sandbox: Chromium run by an ordinary user (not root) needs its sandbox helper.
+PKGS=(emscripten node-acorn dpkg-dev fonttools chromium chromium-sandbox fonts-noto-color-emoji fonts-dejavu-core
       nlohmann-json3-dev cmake ninja-build vorbis-tools python3-brotli ca-certificates)
 # npm fetches the tests' puppeteer-core. Debian's npm only when no working one is on PATH: a
 # node installed from elsewhere brings its own, which Debian's package would conflict with.
