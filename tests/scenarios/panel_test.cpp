@@ -13,14 +13,6 @@
 
 namespace {
 
-std::vector<std::string> catalogue() {
-  std::ifstream in(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json");
-  auto j = play::json::parse(in);
-  std::vector<std::string> out;
-  for (auto& e : j["scenes"]) out.push_back(e["name"]);
-  return out;
-}
-
 struct Box {
   eng::Vec2 lo, hi;
   bool overlaps(const Box& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
@@ -83,7 +75,7 @@ TEST_P(OpenPanel, CoversNoSeatNoPropAndNoControl) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, OpenPanel, ::testing::ValuesIn(catalogue()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, OpenPanel, ::testing::ValuesIn(play::catalogueScenes()),
                          [](const auto& info) { return info.param; });
 
 // Each child lifted straight up out of the open panel in the corridor, and let go on the

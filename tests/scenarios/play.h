@@ -3,6 +3,7 @@
 // finger uses, and reads back what the trace says happened.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -112,6 +113,15 @@ class Game {
 };
 
 using Sounds = std::vector<std::string>;
+
+// The scenes of the catalogue in its order, for the tests that run over every room.
+inline std::vector<std::string> catalogueScenes() {
+  std::ifstream in(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json");
+  auto j = json::parse(in);
+  std::vector<std::string> out;
+  for (auto& e : j["scenes"]) out.push_back(e["name"]);
+  return out;
+}
 
 // A small room of objects from a fixture file laid over what the game has loaded, ready to be
 // played (two frames in, the trace read); its objects are reached by their ids.

@@ -9,14 +9,6 @@
 
 namespace {
 
-std::vector<std::string> catalogue() {
-  std::ifstream in(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json");
-  auto j = play::json::parse(in);
-  std::vector<std::string> out;
-  for (auto& e : j["scenes"]) out.push_back(e["name"]);
-  return out;
-}
-
 // What a child lands on in a room that is neither a seat nor the floor: no floor point is
 // taken over it (each is played by its room's own test).
 const std::map<std::string, std::vector<std::string>> kNotFloor = {
@@ -35,7 +27,7 @@ std::string firstChild(play::Game& g) {
 
 TEST(SeatTable, EverySeatOfEveryRoomTakesAChildWhereverSheIsLetGo) {
   int rooms = 0;
-  for (const std::string& scene : catalogue()) {
+  for (const std::string& scene : play::catalogueScenes()) {
     SCOPED_TRACE(scene);
     play::Game g(scene);
     g.run("frames 2");

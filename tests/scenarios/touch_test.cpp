@@ -17,14 +17,6 @@
 
 namespace {
 
-std::vector<std::string> catalogue() {
-  std::ifstream in(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json");
-  auto j = play::json::parse(in);
-  std::vector<std::string> out;
-  for (auto& e : j["scenes"]) out.push_back(e["name"]);
-  return out;
-}
-
 struct Listed {
   const char* scene;
   const char* target;
@@ -136,7 +128,7 @@ TEST(TheGrownUpsCorner, EveryControlCanBeHitAndAnswers) {
   EXPECT_EQ(seen, corner) << "reached";
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(catalogue()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryTouch, ::testing::ValuesIn(play::catalogueScenes()),
                          [](const auto& info) { return info.param; });
 
 // Pictures a finger's width or more that are no control and not scenery, and still stay
@@ -180,7 +172,7 @@ TEST_P(EveryPicture, ThatLooksLikeAThingAnswersATap) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, EveryPicture, ::testing::ValuesIn(catalogue()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, EveryPicture, ::testing::ValuesIn(play::catalogueScenes()),
                          [](const auto& info) { return info.param; });
 
 // One hand rests on the screen, the other taps: whatever the resting finger lies on (the

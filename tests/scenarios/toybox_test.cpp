@@ -13,14 +13,6 @@ namespace {
 
 using eng::Vec2;
 
-std::vector<std::string> catalogue() {
-  std::ifstream in(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json");
-  auto j = play::json::parse(in);
-  std::vector<std::string> out;
-  for (auto& e : j["scenes"]) out.push_back(e["name"]);
-  return out;
-}
-
 std::string at(Vec2 p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
 // Where a finger lets go, in canvas px (outside the canvas too), and how many moves it takes
@@ -173,7 +165,7 @@ TEST_P(Room, AfterRandomPlayEveryPropIsStillAToyAndTheRoomFallsQuiet) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, Room, ::testing::ValuesIn(catalogue()),
+INSTANTIATE_TEST_SUITE_P(Catalogue, Room, ::testing::ValuesIn(play::catalogueScenes()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
