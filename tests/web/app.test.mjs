@@ -122,7 +122,9 @@ test('installable; a second visit plays without a network', async () => {
   assert.ok((await game.frame(page)) > f0, 'the game runs offline');
   assert.equal(await game.scene(page), 'MainScene');
   await page.setOfflineMode(false);
-  assert.deepEqual(errors, []);
+  // Offline, the one error the game may log is its consent service's own word that it cannot
+  // be reached (whether it comes depends on how soon the menu asks it).
+  assert.deepEqual(errors.filter((e) => !/FormError 2: Network error: no internet connection/.test(e)), []);
   await page.close();
 });
 
