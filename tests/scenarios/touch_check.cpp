@@ -427,6 +427,15 @@ Step stepFor(const GameObject& t, Way way, Vec2 centre, float dragPx) {
   return s;
 }
 
+// The preferences as they were before the check began (what it wrote since, back to that).
+void putBack(eng::World& w, const std::map<std::string, int>& baseline) {
+  for (auto& [k, v] : w.prefs().all()) {
+    auto b = baseline.find(k);
+    int want = b != baseline.end() ? b->second : 0;
+    if (v != want) w.prefs().setInt(k, want);
+  }
+}
+
 }  // namespace
 
 Square fingerSquare(play::Game& g, const eng::GameObject& t) {
@@ -440,11 +449,7 @@ std::vector<Found> checkScene(play::Game& g, const std::string& scene, const Opt
   Index ix;
   auto fresh = [&](float wait, const std::vector<Step>& path) {
     // Children sit where an earlier drag left them unless their codes are put back.
-    for (auto& [k, v] : w.prefs().all()) {
-      auto b = baseline.find(k);
-      int want = b != baseline.end() ? b->second : 0;
-      if (v != want) w.prefs().setInt(k, want);
-    }
+    putBack(w, baseline);
     putAway(g);
     w.loadSceneNow(scene);
     ix = index(w);
@@ -663,11 +668,7 @@ std::vector<Picture> checkPictures(play::Game& g, const std::string& scene, cons
   const auto baseline = w.prefs().all();
   Index ix;
   auto fresh = [&](const std::vector<Step>& path) {
-    for (auto& [k, v] : w.prefs().all()) {
-      auto b = baseline.find(k);
-      int want = b != baseline.end() ? b->second : 0;
-      if (v != want) w.prefs().setInt(k, want);
-    }
+    putBack(w, baseline);
     putAway(g);
     w.loadSceneNow(scene);
     ix = index(w);

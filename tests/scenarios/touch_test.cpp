@@ -17,6 +17,18 @@
 
 namespace {
 
+// What the check found, a line a target: where a finger reaches it and how it answered.
+std::string report(const std::vector<touch::Found>& found) {
+  std::string all;
+  for (auto& f : found)
+    all += "\n  " + f.describe() +
+           (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
+           (f.answered  ? ", " + f.answer
+            : f.reached ? ", no answer"
+                        : "");
+  return all;
+}
+
 struct Listed {
   const char* scene;
   const char* target;
@@ -63,13 +75,7 @@ TEST_P(EveryTouch, CanBeHitWithAFingerAndAnswersWithinTwoFrames) {
   play::Game g;
   g.run("wait 3");  // the menu has started the ads, so rooms show their banner
   auto found = touch::checkScene(g, scene, optionsFor(scene));
-  std::string all;
-  for (auto& f : found)
-    all += "\n  " + f.describe() +
-           (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
-           (f.answered  ? ", " + f.answer
-            : f.reached ? ", no answer"
-                        : "");
+  std::string all = report(found);
   SCOPED_TRACE("what the check found:" + all);
   if (eng::envSwitch("LS_TOUCH_REPORT")) std::printf("%s: %s\n", scene.c_str(), all.c_str());
   std::set<std::string> used;
@@ -106,13 +112,7 @@ TEST(TheGrownUpsCorner, EveryControlCanBeHitAndAnswers) {
   g.world().prefs().setInt("ParentalGateOff", 1);
   g.run("wait 3");
   auto found = touch::checkScene(g, "MainScene");
-  std::string all;
-  for (auto& f : found)
-    all += "\n  " + f.describe() +
-           (f.reached ? ": " + std::to_string(static_cast<int>(f.square)) + " px" : ": never reached") +
-           (f.answered  ? ", " + f.answer
-            : f.reached ? ", no answer"
-                        : "");
+  std::string all = report(found);
   SCOPED_TRACE("what the check found:" + all);
   std::set<std::string> corner(std::begin(kBehindTheCheck), std::end(kBehindTheCheck));
   // Each is reached the way a grown-up goes (the corner opened, the confirmation asked for);

@@ -13,7 +13,7 @@ case_() {
   local name="$1" suite="$2" want="$3" etc="$work/$1" got status
   shift 3
   mkdir -p "$etc/sources.list.d"
-  for spec in "$@"; do printf '%b' "${spec#*=}" >"$etc/${spec%%=*}"; done
+  for entry in "$@"; do printf '%b' "${entry#*=}" >"$etc/${entry%%=*}"; done
   status=0
   got="$(LS_APT_ETC="$etc" "$mirror" "$suite" 2>"$etc.err")" || status=$?
   if [ -z "$want" ]; then
