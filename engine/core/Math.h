@@ -26,6 +26,8 @@ struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   bool operator==(const Color&) const = default;
   static Color white(float alpha = 1.f) { return {1, 1, 1, alpha}; }
+  // Tinted: each channel times the other's (a parent's colour over a child's picture).
+  Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
 };
 
 // A rotation about z only, as the physics reports it (x and y stay 0 in 2D).

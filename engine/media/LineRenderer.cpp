@@ -98,8 +98,7 @@ void drawLine(Component& c, Painter& p, Color tint) {
   static std::vector<Vec2> pts;  // kept to save an allocation a line a frame (drawing is on one thread)
   pts.clear();
   for (int i = 0; i < l.positionCount(); ++i) pts.push_back(l.strokePoint(i));
-  p.stroke(pts, l.strokeWidthPx(), {l.color.r * tint.r, l.color.g * tint.g, l.color.b * tint.b, l.color.a * tint.a},
-           l.grain);
+  p.stroke(pts, l.strokeWidthPx(), l.color * tint, l.grain);
 }
 
 const StrokeSource* lineStroke(Component& c) { return &static_cast<LineRenderer&>(c); }

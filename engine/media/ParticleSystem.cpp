@@ -120,7 +120,7 @@ void drawParticles(Component& c, Painter& p, Color tint) {
   const Sprite& sp = ps.sprite ? ps.sprite : dot;
   for (const Particle& q : ps.particles()) {
     float size = q.size * cam.pixelsPerUnit();
-    Color k{q.color.r * tint.r, q.color.g * tint.g, q.color.b * tint.b, q.color.a * tint.a};
+    Color k = q.color * tint;
     p.picture(sp, cam.worldToScreen(q.position), size, size, q.rotation, false, false, 1, k, 0);
   }
 }

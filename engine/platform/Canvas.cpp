@@ -27,7 +27,6 @@ Uint8 byte(float v) { return v == v ? static_cast<Uint8>(std::lround(std::clamp(
 // infinite, not a number) are kept far off the canvas instead of overflowing an int.
 int px(float v) { return v == v ? static_cast<int>(std::lround(std::clamp(v, -1e6f, 1e6f))) : 0; }
 bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 SDL_Color sdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 
 bool turned(float deg) { return std::fabs(std::remainder(deg, 360.f)) > 0.01f; }
@@ -235,7 +234,7 @@ struct Canvas::Impl final : Painter {
       }
     }
     if (isRect) {
-      Color col = sp ? mul(tint, sp->color) : tint;
+      Color col = sp ? tint * sp->color : tint;
       if (!turn)
         fillRect(c.x - w / 2, c.y - h / 2, w * fill, h, col);
       else

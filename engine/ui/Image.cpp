@@ -45,8 +45,6 @@ WorldRect worldRect(const GameObject& obj, const Sprite* sprite) {
 
 namespace {
 
-Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 // The sprite stretched over the object's world rect (or kept to its own aspect inside it).
 void drawImage(Component& c, Painter& p, Color tint) {
   auto& img = static_cast<Image&>(c);
@@ -71,8 +69,8 @@ void drawImage(Component& c, Painter& p, Color tint) {
     Vec2 s = o.lossyScale();
     radius = sp->radius * std::min(std::fabs(s.x), std::fabs(s.y));
   }
-  p.picture(sp, cam.worldToScreen(wr.center), w, h, wr.rotationDeg, flipX, flipY, img.fillAmount(),
-            mul(img.color(), tint), radius);
+  p.picture(sp, cam.worldToScreen(wr.center), w, h, wr.rotationDeg, flipX, flipY, img.fillAmount(), img.color() * tint,
+            radius);
 }
 
 void imagePictures(Component& c, std::vector<Sprite>& out) {

@@ -35,7 +35,7 @@ void drawText(Component& c, Painter& p, Color tint) {
   int size = sz == sz ? static_cast<int>(std::lround(std::clamp(sz, -1e6f, 1e6f))) : 0;
   if (size <= 0) return;
   float rw = std::fabs(wr.size.x) * cam.pixelsPerUnit();
-  Color col = t.color(), k{col.r * tint.r, col.g * tint.g, col.b * tint.b, col.a * tint.a};
+  Color k = t.color() * tint;
   if (k.a <= 0) return;
   p.text(t.text(), cam.worldToScreen(wr.center), rw, size, t.bold(), static_cast<int>(t.alignment()), wr.rotationDeg,
          k);
