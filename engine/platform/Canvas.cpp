@@ -854,6 +854,7 @@ struct Canvas::Impl final : Painter {
     for (auto& sc : world.scenes()) now.push_back(sc.get());
     if (now == scenesSeen) return false;
     scenesSeen = now;
+    cache->dropAhead();
     ahead.clear();
     aheadNext = 0;
     aheadStage = AheadStage::Rasters;

@@ -359,6 +359,16 @@ struct SpriteCache::Impl {
       v.lastUsed = std::max(v.lastUsed, frame + kWarmKeep);
     }
   }
+  void dropAhead() {
+    std::lock_guard lock(aheadLock);
+    for (AheadJob& job : aheadTodo) {
+      --job.entry->aheadPending;
+      // Asked for again, it is made again.
+      if (auto v = job.entry->surfaces.find(job.key); v != job.entry->surfaces.end() && !v->second.surf)
+        v->second.lastUsed = frame;
+    }
+    aheadTodo.clear();
+  }
   void stopAhead() {
     {
       std::lock_guard lock(aheadLock);
@@ -678,6 +688,8 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   m.texts.emplace(std::move(key), t);
   return {t.tex, t.w, t.h};
 }
+
+void SpriteCache::dropAhead() { impl_->dropAhead(); }
 
 Vec2 SpriteCache::warmRaster(const Sprite& s) {
   if (!s) return {1, 1};

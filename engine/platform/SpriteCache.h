@@ -70,6 +70,8 @@ class SpriteCache {
   // been without this: only the time it takes changes.
   void warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg);
   void warmText(const std::string& s, int px, bool bold, Color c, int wrapPx, int align);
+  // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
+  void dropAhead();
   // Decodes the picture's source ahead and returns its size (its native size while it cannot
   // be decoded: that is left for its first showing to report).
   Vec2 warmRaster(const Sprite& s);
