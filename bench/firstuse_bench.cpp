@@ -120,15 +120,19 @@ std::vector<eng::GameObject*> tappables(eng::World& w, const std::string& scene)
   for (const game::ScenePlay& p : game::scenePlays())
     if (p.scene == scene)
       for (auto& e : p.codeExits) exits.push_back(e.control);
+  exits.insert(exits.end(), {"corridorButton", "wayBackButton"});
+  // A control that leads out of the room (a door's rim stands for its door).
+  auto out_of_room = [&](const eng::GameObject& o) {
+    auto* b = o.get<eng::Button>();
+    return std::find(exits.begin(), exits.end(), o.name) != exits.end() || (b && leaves(*b, ops));
+  };
   std::vector<eng::GameObject*> out;
   w.forEachObject([&](eng::GameObject& o) {
-    if (!o.activeInHierarchy()) return;
-    if (std::find(exits.begin(), exits.end(), o.name) != exits.end()) return;
+    if (!o.activeInHierarchy() || out_of_room(o)) return;
     if (auto* b = o.get<eng::Button>()) {
-      if (!leaves(*b, ops) && b->interactable() && o.name != "corridorButton" && o.name != "wayBackButton")
-        out.push_back(&o);
-    } else if (o.get<game::TapAnswer>()) {
-      out.push_back(&o);
+      if (b->interactable()) out.push_back(&o);
+    } else if (auto* t = o.get<game::TapAnswer>()) {
+      if (!t->taps.get() || !out_of_room(*t->taps.get())) out.push_back(&o);
     }
   });
   return out;
