@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -311,6 +312,15 @@ struct SpriteCache::Impl {
   std::thread aheadThread;
   bool aheadStop = false;
 
+  bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
+
+  static void make(AheadJob& job) {
+    job.out = makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
+    if (job.out) {
+      SDL_SetSurfaceBlendMode(job.out, SDL_BLENDMODE_BLEND);
+      SDL_SetSurfaceRLE(job.out, 1);
+    }
+  }
   void aheadWork() {
     std::unique_lock lock(aheadLock);
     for (;;) {
@@ -319,20 +329,29 @@ struct SpriteCache::Impl {
       AheadJob job = std::move(aheadTodo.front());
       aheadTodo.pop_front();
       lock.unlock();
-      job.out = makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
-      if (job.out) {
-        SDL_SetSurfaceBlendMode(job.out, SDL_BLENDMODE_BLEND);
-        SDL_SetSurfaceRLE(job.out, 1);
-      }
+      make(job);
       lock.lock();
       aheadDone.push_back(std::move(job));
     }
   }
   void queueAhead(AheadJob job) {
+    if (!aheadThread.joinable() && !aheadInline) {
+      aheadInline = std::thread::hardware_concurrency() <= 1;
+      try {
+        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(); });
+      } catch (const std::system_error&) {
+        aheadInline = true;
+      }
+    }
     ++job.entry->aheadPending;
+    if (aheadInline) {  // made now, within the caller's budget
+      make(job);
+      std::lock_guard lock(aheadLock);
+      aheadDone.push_back(std::move(job));
+      return;
+    }
     {
       std::lock_guard lock(aheadLock);
-      if (!aheadThread.joinable()) aheadThread = std::thread([this] { aheadWork(); });
       aheadTodo.push_back(std::move(job));
     }
     aheadWake.notify_one();
