@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Log.h"
 #include "engine/core/MediaHeaders.h"
 
 namespace eng {
@@ -18,6 +20,45 @@ struct Assets::Cache {
   std::map<std::string, Sprite> sprites;
   std::map<std::string, AudioClip> clips;
 };
+
+struct ClipData::Pending {
+  std::mutex mu;
+  bool done = false;
+  uint64_t offset = 0;
+};
+
+void ClipData::decodeLater(uint64_t offset, size_t count) {
+  deferred_ = true;
+  deferredLength_ = count;
+  pending_ = std::make_shared<Pending>();
+  pending_->offset = offset;
+}
+
+const std::vector<float>& ClipData::pcm() const {
+  if (!pending_) return samples;
+  std::lock_guard<std::mutex> lock(pending_->mu);
+  if (pending_->done) return samples;
+  pending_->done = true;
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(pending_->offset));
+  samples.resize(deferredLength_);
+  // In pieces, so the file's bytes never need a second copy of the whole sound.
+  std::vector<unsigned char> raw(size_t{1} << 15);
+  for (size_t at = 0; at < samples.size();) {
+    size_t n = std::min(samples.size() - at, raw.size() / 2);
+    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(n * 2))) {
+      // Checked when its scene loaded, so the file has changed since: the clip stays silent.
+      samples.clear();
+      log::error("sound " + path + ": cannot read its samples any more");
+      return samples;
+    }
+    // Little-endian in the file, whatever the machine.
+    for (size_t i = 0; i < n; ++i)
+      samples[at + i] = static_cast<float>(static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8))) * (1.f / 32768.f);
+    at += n;
+  }
+  return samples;
+}
 
 Assets::Assets(std::string dataDir) : dataDir_(std::move(dataDir)), cache_(std::make_shared<Cache>()) {}
 
@@ -47,7 +88,7 @@ class DecodedClips {
       clips_.clear();
       bytes_ = 0;
     }
-    bytes_ += clip->samples.size() * sizeof(float);
+    bytes_ += clip->length() * sizeof(float);
     clips_[stamp] = std::move(clip);
   }
 
@@ -169,11 +210,23 @@ AudioClip Assets::clip(const std::string& ref) {
     std::lock_guard<std::mutex> lock(cache_->mu);
     if (shared->name == c->name) return cache_->clips[ref] = shared;
   }
+  SoundHeader header;
   {
     uint64_t fileSize = 0;
     std::string head = fileHead(c->path, fileSize);
-    readWavHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
-                  "sound \"" + ref + "\" (" + c->path + ")");
+    header = readWavHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
+                           "sound \"" + ref + "\" (" + c->path + ")");
+  }
+  if (header.format == 1 && header.channels == 1 && header.rate == 44100 && header.bits == 16 &&
+      header.blockAlign == 2 && header.dataBytes >= 2) {
+    // What the game's clips are: the header has told all there is to check, and their samples
+    // are read when first played.
+    c->decodeLater(header.dataOffset, static_cast<size_t>(header.dataBytes / 2));
+    c->rate = 44100;
+    decodedClips().keep(stamp, c);
+    std::lock_guard<std::mutex> lock(cache_->mu);
+    cache_->clips[ref] = c;
+    return c;
   }
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 // Sprite and sound-clip handles as scene data names them, and the cache that resolves them.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,24 @@ struct ClipData {
   std::string name;  // the file stem, which is the clip's name in traces
   std::string path;
   int rate = 44100;
-  std::vector<float> samples;
-  float seconds() const { return rate ? static_cast<float>(samples.size()) / rate : 0.f; }
+  // A clip read from a plain 16-bit mono file is decoded on its first use, not when its scene
+  // loads (the game starts before it has read dozens of sounds): read it through pcm().
+  mutable std::vector<float> samples;
+
+  // The samples, decoded now if they were left for later; safe from any thread.
+  const std::vector<float>& pcm() const;
+  // In samples, known before they are decoded.
+  size_t length() const { return deferred_ ? deferredLength_ : samples.size(); }
+  float seconds() const { return rate ? static_cast<float>(length()) / rate : 0.f; }
+
+  // Leaves `count` 16-bit samples at `offset` of the file to be read on first use.
+  void decodeLater(uint64_t offset, size_t count);
+
+ private:
+  struct Pending;
+  bool deferred_ = false;
+  size_t deferredLength_ = 0;
+  std::shared_ptr<Pending> pending_;
 };
 using AudioClip = std::shared_ptr<const ClipData>;
 

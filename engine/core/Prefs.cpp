@@ -134,7 +134,16 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
   if (rc != SQLITE_OK) return failWith(rc);
   if (check != "ok") return fail(Opened::Damaged, "integrity check: " + check);
 
-  if (!sqlite3_db_readonly(db, "main")) {
+  std::string journal;
+  rc = query(db, "PRAGMA journal_mode;", [&](sqlite3_stmt* st) { journal = text(st, 0); });
+  if (rc != SQLITE_OK) return failWith(rc);
+  // A store this game made and marked needs nothing written to open it: writing the same
+  // header again would wait for the disk before the first frame.
+  const bool ready = appId == kAppId && !fresh && journal == "wal";
+  if (ready) {
+    rc = sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failWith(rc);
+  } else if (!sqlite3_db_readonly(db, "main")) {
     // A fresh store holds nothing yet that a lost write could take: it is made in one
     // transaction without waiting for the disk (seven waits before the first frame otherwise).
     // The first preference written waits for all of it under the full setting.

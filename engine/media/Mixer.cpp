@@ -178,7 +178,8 @@ Mixer::VoiceId Mixer::play(BusId bus, const AudioClip& clip, float gain, bool lo
   const GameBus& b = buses_[static_cast<size_t>(bus)];
   VoiceId id = nextVoice_++;
   if (nextVoice_ == 0) nextVoice_ = 1;
-  double duration = clip->rate > 0 ? static_cast<double>(clip->samples.size()) / clip->rate : 0;
+  // Decoded here if it was left for later, so the audio thread never reads a file.
+  double duration = clip->rate > 0 ? static_cast<double>(clip->pcm().size()) / clip->rate : 0;
   if (duration > 0) voices_.push_back({id, bus, 0.0, duration, loop});
   post({Cmd::Play, bus, id, clip, gain, 1, loop});
   SoundStart s;

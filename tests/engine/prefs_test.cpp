@@ -87,6 +87,28 @@ TEST_F(PrefsTest, ValuesSurviveReopenAndAbsentKeysReadZero) {
 }
 
 // A removed key reads as absent again, in this run and the next; the others stay.
+// Opening a store this game made writes nothing (the start would wait for the disk), and
+// the store still takes writes that last.
+TEST_F(PrefsTest, OpeningOurStoreWritesNothing) {
+  std::string path = (dir / "o.sqlite").string();
+  { Prefs(path).setInt("kept", 4); }
+  auto bytes = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string before = bytes(path);
+  {
+    Prefs p(path);
+    EXPECT_EQ(p.getInt("kept"), 4);
+    EXPECT_EQ(bytes(path), before);
+    std::error_code ec;
+    EXPECT_EQ(fs::exists(path + "-wal", ec) ? fs::file_size(path + "-wal") : 0u, 0u);
+    p.setInt("later", 5);
+  }
+  EXPECT_EQ(Prefs(path).getInt("later"), 5);
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PrefsTest, ARemovedKeyIsForgottenDurably) {
   struct Case {
     const char* what;
