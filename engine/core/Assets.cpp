@@ -34,30 +34,23 @@ void ClipData::decodeLater(uint64_t offset, size_t count) {
   pending_->offset = offset;
 }
 
-const std::vector<float>& ClipData::pcm() const {
-  if (!pending_) return samples;
+bool ClipData::load() const {
+  if (!pending_) return !samples.empty();
   std::lock_guard<std::mutex> lock(pending_->mu);
-  if (pending_->done) return samples;
+  if (pending_->done) return !stored_.empty();
   pending_->done = true;
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(pending_->offset));
-  samples.resize(deferredLength_);
-  // In pieces, so the file's bytes never need a second copy of the whole sound.
-  std::vector<unsigned char> raw(size_t{1} << 15);
-  for (size_t at = 0; at < samples.size();) {
-    size_t n = std::min(samples.size() - at, raw.size() / 2);
-    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(n * 2))) {
-      // Checked when its scene loaded, so the file has changed since: the clip stays silent.
-      samples.clear();
-      log::error("sound " + path + ": cannot read its samples any more");
-      return samples;
-    }
-    // Little-endian in the file, whatever the machine.
-    for (size_t i = 0; i < n; ++i)
-      samples[at + i] = static_cast<float>(static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8))) * (1.f / 32768.f);
-    at += n;
+  std::vector<unsigned char> raw(deferredLength_ * 2);
+  if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) {
+    // Checked when its scene loaded, so the file has changed since: the clip stays silent.
+    log::error("sound " + path + ": cannot read its samples any more");
+    return false;
   }
-  return samples;
+  stored_.resize(deferredLength_);
+  // Little-endian in the file, whatever the machine.
+  for (size_t i = 0; i < stored_.size(); ++i) stored_[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  return true;
 }
 
 Assets::Assets(std::string dataDir) : dataDir_(std::move(dataDir)), cache_(std::make_shared<Cache>()) {}

@@ -27,14 +27,17 @@ struct ClipData {
   std::string name;  // the file stem, which is the clip's name in traces
   std::string path;
   int rate = 44100;
-  // A clip read from a plain 16-bit mono file is decoded on its first use, not when its scene
-  // loads (the game starts before it has read dozens of sounds): read it through pcm().
-  mutable std::vector<float> samples;
+  std::vector<float> samples;  // a clip made in memory, or read from a file of another kind
 
-  // The samples, decoded now if they were left for later; safe from any thread.
-  const std::vector<float>& pcm() const;
-  // In samples, known before they are decoded.
+  // A plain 16-bit mono file's samples as it stores them, read when the clip is first played
+  // rather than when its scene loads (the game starts before it has read dozens of sounds).
+  const std::vector<int16_t>& stored() const { return stored_; }
+  // Reads the samples if they were left for later; safe from any thread. False: it has none.
+  bool load() const;
+  // In samples, known before they are read.
   size_t length() const { return deferred_ ? deferredLength_ : samples.size(); }
+  // The samples in memory now: all of them once load() has succeeded.
+  size_t loaded() const { return samples.size() + stored_.size(); }
   float seconds() const { return rate ? static_cast<float>(length()) / rate : 0.f; }
 
   // Leaves `count` 16-bit samples at `offset` of the file to be read on first use.
@@ -44,6 +47,7 @@ struct ClipData {
   struct Pending;
   bool deferred_ = false;
   size_t deferredLength_ = 0;
+  mutable std::vector<int16_t> stored_;
   std::shared_ptr<Pending> pending_;
 };
 using AudioClip = std::shared_ptr<const ClipData>;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -206,7 +207,7 @@ TEST_F(MediaAudioTest, DisabledDestroyedAndInactiveSourcesAreSilent) {
 TEST_F(MediaAudioTest, StartsAreTracedAndRecordedInGameTime) {
   AudioSource& s = source("SoundManager");
   AudioClip bell = w->assets().clip("sounds/bell.wav");
-  ASSERT_FALSE(bell->pcm().empty());
+  ASSERT_TRUE(bell->load());
   EXPECT_EQ(bell->rate, 44100);
   w->runFrames(6);
   s.playOneShot(bell, 0.5f);
@@ -270,13 +271,28 @@ TEST_F(MediaAudioTest, ClipsReadOnFirstPlayHoldWhatTheFileHolds) {
     Uint32 len = 0;
     ASSERT_NE(SDL_LoadWAV(clip->path.c_str(), &spec, &buf, &len), nullptr);
     ASSERT_EQ(spec.format, AUDIO_S16SYS);
-    std::vector<float> want(len / 2);
-    for (size_t i = 0; i < want.size(); ++i) want[i] = reinterpret_cast<const Sint16*>(buf)[i] / 32768.f;
+    std::vector<int16_t> want(reinterpret_cast<const Sint16*>(buf), reinterpret_cast<const Sint16*>(buf) + len / 2);
     SDL_FreeWAV(buf);
     EXPECT_EQ(clip->length(), want.size());
     EXPECT_FLOAT_EQ(clip->seconds(), static_cast<float>(want.size()) / 44100.f);
-    EXPECT_TRUE(clip->pcm() == want);
-    EXPECT_EQ(&assets.clip(ref)->pcm(), &clip->pcm());
+    EXPECT_TRUE(clip->load());
+    EXPECT_TRUE(clip->stored() == want);
+    EXPECT_EQ(&assets.clip(ref)->stored(), &clip->stored());
+    // Mixed as the same sound in floats would be, also between samples (another pitch).
+    auto copy = std::make_shared<ClipData>();
+    copy->name = name;
+    for (int16_t v : want) copy->samples.push_back(v / 32768.f);
+    std::vector<std::vector<float>> mixed;
+    for (const AudioClip& c : {clip, AudioClip(copy)}) {
+      AudioSource& src = source("Speaker");
+      src.setPitch(1.37f);
+      src.playOneShot(c);
+      mixed.push_back(rec->render(4000));
+      w->destroy(src.gameObject());
+      w->step();
+    }
+    EXPECT_GT(*std::max_element(mixed[0].begin(), mixed[0].end()), 0.f);
+    EXPECT_TRUE(mixed[0] == mixed[1]);
   }
 }
 
@@ -299,7 +315,8 @@ TEST_F(MediaAudioTest, ClipCutShortBeforeItsFirstPlayIsSilentAndNamed) {
   log::removeSink(sink);
   EXPECT_FALSE(s.isPlaying());
   EXPECT_EQ(mixer->voiceCount(), 0u);
-  EXPECT_TRUE(clip->pcm().empty());
+  EXPECT_FALSE(clip->load());
+  EXPECT_EQ(clip->loaded(), 0u);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
   fs::remove_all(dir);
