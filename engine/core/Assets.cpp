@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,15 +42,19 @@ bool ClipData::load() const {
   pending_->done = true;
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(pending_->offset));
-  std::vector<unsigned char> raw(deferredLength_ * 2);
-  if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) {
+  stored_.resize(deferredLength_);
+  if (!in.read(reinterpret_cast<char*>(stored_.data()),
+               static_cast<std::streamsize>(stored_.size() * sizeof(int16_t)))) {
     // Checked when its scene loaded, so the file has changed since: the clip stays silent.
+    stored_.clear();
     log::error("sound " + path + ": cannot read its samples any more");
     return false;
   }
-  stored_.resize(deferredLength_);
-  // Little-endian in the file, whatever the machine.
-  for (size_t i = 0; i < stored_.size(); ++i) stored_[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  // The file is little-endian, read straight into place.
+  if constexpr (std::endian::native == std::endian::big)
+    for (int16_t& v : stored_)
+      v = static_cast<int16_t>(
+          static_cast<uint16_t>((static_cast<uint16_t>(v) >> 8) | (static_cast<uint16_t>(v) << 8)));
   return true;
 }
 
