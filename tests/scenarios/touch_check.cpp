@@ -639,6 +639,14 @@ std::map<const GameObject*, Reach> quietPictures(eng::World& w) {
   };
   for (const auto& sc : w.scenes())
     for (const auto& root : sc->roots()) paint(paint, *root);
+  // The painting stands in for the event system's own hit test: a spread of points asks it, so
+  // the two cannot drift apart unseen.
+  if (es)
+    for (size_t k = 0; k < n; k += 97) {
+      auto i = static_cast<int>(k) % nx, j = static_cast<int>(k) / nx;
+      EXPECT_EQ(es->hitTest(point(i, j)), hit[k])
+          << "the painted hits differ at " << point(i, j).x << " " << point(i, j).y;
+    }
   std::unordered_map<const GameObject*, bool> works;  // whether a press on it works something
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
