@@ -32,6 +32,29 @@ SDL_Color sdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 
 bool turned(float deg) { return std::fabs(std::remainder(deg, 360.f)) > 0.01f; }
 
+uint64_t mixWord(uint64_t h, uint32_t w) { return (h ^ w) * 0x100000001b3ull; }
+uint64_t mixFloat(uint64_t h, float v) {
+  uint32_t w = 0;
+  std::memcpy(&w, &v, sizeof w);
+  return mixWord(h, w);
+}
+
+// Finished stroke layers outlive the canvas that drew them, kept by what they show (every
+// point, width, colour and grain), so that another canvas meeting the same strokes copies the
+// layer instead of drawing a board covered in chalk from its first point again. Only layers
+// that cost a noticeable replay are kept, and only a couple of them.
+struct SavedLayer {
+  uint64_t key = 0;
+  SDL_Rect area{0, 0, 0, 0};
+  std::vector<Uint32> pixels;  // ARGB8888, area.w a row
+};
+constexpr int kPointsWorthSaving = 2048;
+constexpr size_t kSavedLayers = 2;
+std::vector<SavedLayer>& savedLayers() {
+  static std::vector<SavedLayer> saved;  // the latest first; drawing is on one thread
+  return saved;
+}
+
 }  // namespace
 
 struct Canvas::Impl final : Painter {
@@ -56,8 +79,9 @@ struct Canvas::Impl final : Painter {
     Ref<Component> line;
     const StrokeSource* source = nullptr;
     StrokeStamp stamp;
-    int count = 0;  // points drawn into the layer
-    Vec2 last;      // the last of them, which may still move without a rewrite
+    int count = 0;      // points drawn into the layer
+    Vec2 last;          // the last of them, which may still move without a rewrite
+    uint64_t hash = 0;  // of what the layer shows of it: width, colour, grain, the points drawn
   };
   struct StrokeLayer {
     Ref<GameObject> parent;
@@ -134,8 +158,13 @@ struct Canvas::Impl final : Painter {
   std::vector<std::pair<const char*, const DrawStep*>> stepCache;
 
   ~Impl() {
-    for (auto& l : layers)
+    for (auto& l : layers) {
+      try {
+        saveLayer(*l);
+      } catch (const std::exception&) {  // no memory to spare: the next canvas draws it afresh
+      }
       if (l->tex) SDL_DestroyTexture(l->tex);
+    }
     for (auto& [l, t] : grainTex) SDL_DestroyTexture(t);
     if (still) SDL_FreeSurface(still);
     cache.reset();
@@ -428,14 +457,86 @@ struct Canvas::Impl final : Painter {
     return true;
   }
 
-  static KeptLine keep(const RunLine& l) {
+  // The line as the layer now shows it; `drawn`: what the layer showed of it before (its
+  // points are still as they were), whose hash goes on from there.
+  static KeptLine keep(const RunLine& l, const KeptLine* drawn = nullptr) {
     KeptLine k;
     k.line = l.comp;
     k.source = l.line;
     k.stamp = l.line->strokeStamp();
     k.count = l.line->strokeCount();
     if (k.count > 0) k.last = l.line->strokePoint(k.count - 1);
+    int from = drawn ? drawn->count : 0;
+    uint64_t h = drawn ? drawn->hash : 0xcbf29ce484222325ull;
+    if (!drawn) {
+      SDL_Color c = sdl(l.line->strokeColor());
+      h = mixFloat(mixFloat(h, l.line->strokeWidthPx()), l.line->strokeGrain());
+      h = mixWord(h, static_cast<uint32_t>(c.r) | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24);
+    }
+    for (int i = from; i < k.count; ++i) {
+      Vec2 p = l.line->strokePoint(i);
+      h = mixFloat(mixFloat(h, p.x), p.y);
+    }
+    k.hash = h;
     return k;
+  }
+
+  static uint64_t layerKey(const std::vector<KeptLine>& lines) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const KeptLine& k : lines)
+      h = mixWord(mixWord(mixWord(h, static_cast<uint32_t>(k.hash)), k.hash >> 32), k.count);
+    return h;
+  }
+
+  static int points(const std::vector<KeptLine>& lines) {
+    int n = 0;
+    for (const KeptLine& k : lines) n += k.count;
+    return n;
+  }
+
+  // A finished layer another canvas left for strokes as they stand now, copied in whole.
+  bool restoreLayer(StrokeLayer& L) {
+    std::vector<SavedLayer>& saved = savedLayers();
+    if (saved.empty()) return false;
+    std::vector<KeptLine> lines;
+    lines.reserve(runLines.size());
+    for (const RunLine& l : runLines) lines.push_back(keep(l));
+    if (points(lines) < kPointsWorthSaving) return false;
+    uint64_t key = layerKey(lines);
+    auto it = std::find_if(saved.begin(), saved.end(), [&](const SavedLayer& s) { return s.key == key; });
+    if (it == saved.end()) return false;
+    if (L.tex) SDL_DestroyTexture(L.tex);
+    L.tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, it->area.w, it->area.h);
+    if (!L.tex) return false;
+    SDL_SetTextureBlendMode(L.tex, SDL_BLENDMODE_BLEND);
+    if (SDL_UpdateTexture(L.tex, nullptr, it->pixels.data(), it->area.w * 4) != 0) {
+      SDL_DestroyTexture(L.tex);
+      L.tex = nullptr;
+      return false;
+    }
+    L.area = it->area;
+    L.lines = std::move(lines);
+    L.drawn = ++layerDrawings;
+    return true;
+  }
+
+  // Leaves a layer about to go for a later canvas (or a later showing of the same strokes).
+  void saveLayer(const StrokeLayer& L) {
+    if (!L.tex || L.lines.empty() || L.area.w <= 0 || points(L.lines) < kPointsWorthSaving) return;
+    SavedLayer s;
+    s.key = layerKey(L.lines);
+    s.area = L.area;
+    s.pixels.resize(static_cast<size_t>(L.area.w) * L.area.h);
+    SDL_RenderFlush(r);
+    SDL_SetRenderTarget(r, L.tex);
+    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s.pixels.data(), L.area.w * 4) == 0;
+    SDL_SetRenderTarget(r, target);
+    if (!ok) return;
+    std::vector<SavedLayer>& saved = savedLayers();
+    saved.erase(std::remove_if(saved.begin(), saved.end(), [&](const SavedLayer& o) { return o.key == s.key; }),
+                saved.end());
+    saved.insert(saved.begin(), std::move(s));
+    if (saved.size() > kSavedLayers) saved.resize(kSavedLayers);
   }
 
   // Canvas pixels the layer must cover: every point (with half the width and the fringe), and
@@ -483,6 +584,10 @@ struct Canvas::Impl final : Painter {
       int from = k < L.lines.size() ? L.lines[k].count : 0;
       for (int i = from; i < l.strokeCount() && !grow; ++i) grow = !inside(L.area, l.strokePoint(i), pad);
     }
+    if (redraw && restoreLayer(L)) {
+      redraw = false;
+      grow = false;
+    }
     if (redraw || grow) {
       SDL_Rect area = layerArea(parent, grow ? L.area : SDL_Rect{0, 0, 0, 0});
       if (!L.tex || area.w != L.area.w || area.h != L.area.h) {
@@ -518,7 +623,7 @@ struct Canvas::Impl final : Painter {
       for (int i = from; i < l.strokeCount(); ++i) linePts.push_back(l.strokePoint(i) - origin);
       drawStroke(linePts, l.strokeWidthPx(), l.strokeColor(), l.strokeGrain(), origin, k < L.lines.size() && from > 0);
       if (k < L.lines.size())
-        L.lines[k] = keep(runLines[k]);
+        L.lines[k] = keep(runLines[k], from > 0 ? &L.lines[k] : nullptr);
       else
         L.lines.push_back(keep(runLines[k]));
     }
@@ -579,6 +684,7 @@ struct Canvas::Impl final : Painter {
   void dropGoneLayers() {
     for (auto it = layers.begin(); it != layers.end();) {
       if ((*it)->parent.empty()) {
+        saveLayer(**it);
         if ((*it)->tex) SDL_DestroyTexture((*it)->tex);
         it = layers.erase(it);
       } else {

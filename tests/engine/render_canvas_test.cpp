@@ -364,6 +364,90 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
   EXPECT_LE(differing(kept, frame(*canvas)), 8);
 }
 
+// A board covered in strokes that an earlier canvas drew shows at once on a new one, from
+// the layer that canvas left: byte for byte the frame a canvas drawing every point shows,
+// for chalks of every colour, widths and grain, strokes off the board's edge, and never the
+// layer of strokes that have changed since.
+TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
+  pic("shape:rect:#2f6b4f", {0, 0}, {16, 8});
+  struct Chalk {
+    Color colour;
+    float width, grain;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Chalk> chalks;  // one long stroke each, in this order
+    float reach;                // how far from the centre the strokes may wander
+  };
+  const std::vector<Case> cases = {
+      {"white chalk", {{{0.96f, 0.95f, 0.9f, 1}, 0.18f, 0.35f}}, 7},
+      {"the ledge's colours, thin and thick",
+       {{{1, 0.85f, 0.3f, 1}, 0.1f, 0.35f}, {{1, 0.85f, 0.3f, 1}, 0.4f, 0.35f}, {{0.4f, 0.7f, 1, 1}, 0.18f, 0.5f}},
+       6},
+      {"solid, running over the board's edge and off the canvas", {{{0.9f, 0.3f, 0.4f, 1}, 0.3f, 0}}, 13},
+  };
+  auto bytes = [](Canvas& c) {
+    std::vector<Color> px;
+    px.reserve(1440 * 720);
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1440; ++x) px.push_back(c.pixel(x, y));
+    return px;
+  };
+  auto same = [](const std::vector<Color>& a, const std::vector<Color>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!(a[i] == b[i])) return false;
+    return true;
+  };
+  uint32_t seed = 11;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.f;
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    GameObject& strokes = w.create("strokes");
+    strokes.size = {16, 8};
+    std::vector<LineRenderer*> lines;
+    for (const Chalk& ch : cs.chalks) {
+      LineRenderer& l = w.create("stroke", &strokes).add<LineRenderer>();
+      l.width = ch.width;
+      l.color = ch.colour;
+      l.grain = ch.grain;
+      std::vector<Vec3> pts;
+      Vec3 p{0, 0, 0};
+      float dir = 6.283f * rnd();
+      for (int i = 0; i < 1500; ++i) {
+        pts.push_back(p);
+        dir += (rnd() - 0.5f) * 1.2f;
+        p = {std::clamp(p.x + std::cos(dir) * 0.2f, -cs.reach, cs.reach),
+             std::clamp(p.y + std::sin(dir) * 0.2f, -cs.reach / 2, cs.reach / 2), 0};
+      }
+      l.setPositions(pts);
+      lines.push_back(&l);
+    }
+    // Every point drawn, by a canvas that stays.
+    auto full = Canvas::headless();
+    full->draw(w);
+    auto want = bytes(*full);
+    // An earlier canvas sees the strokes with one point elsewhere, and goes.
+    Vec3 was = lines[0]->position(700);
+    lines[0]->setPosition(700, {was.x + 1, was.y, 0});
+    Canvas::headless()->draw(w);
+    lines[0]->setPosition(700, was);
+    {
+      auto next = Canvas::headless();
+      next->draw(w);
+      EXPECT_TRUE(same(bytes(*next), want)) << "the layer of strokes since changed";
+    }
+    // The last canvas went with the strokes as they stand: the next one copies its layer.
+    auto last = Canvas::headless();
+    last->draw(w);
+    EXPECT_TRUE(same(bytes(*last), want));
+    w.destroy(strokes);
+    w.step();
+  }
+}
+
 // A turn is rounded on its outer side, where the two segments' ends leave a wedge open, both
 // ways round; a sharp turn back is capped too.
 // A canvas drawing frame after frame starts from its copy of what stood still; whatever
