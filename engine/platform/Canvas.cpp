@@ -998,6 +998,7 @@ std::unique_ptr<Canvas> Canvas::headless() {
   Impl& m = *c->impl_;
   m.drawInMemory();
   m.cache = std::make_unique<SpriteCache>(m.r);
+  m.cache->copiesOnto(m.surface);
   m.begin();
   return c;
 }
@@ -1058,6 +1059,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
       m.target = SDL_CreateTexture(m.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
   }
   m.cache = std::make_unique<SpriteCache>(m.r);
+  if (m.surface) m.cache->copiesOnto(m.surface);
   log::debug("window: the " + name + " renderer; the canvas draws " + (inMemory ? "in memory" : "on it"));
   m.begin();
   return c;

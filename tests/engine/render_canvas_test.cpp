@@ -551,6 +551,9 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
     SCOPED_TRACE(row.sprite);
     Sprite sp = w.assets().sprite(row.sprite);
     SpriteCache ahead(r), plain(r);
+    // The frame the pictures made ahead are readied for: it shows nothing of that.
+    SDL_FillRect(target, nullptr, 0xff336699);
+    ahead.copiesOnto(target);
     for (const Shown& a : row.ahead) ahead.warmSurface(sp, a.w, a.h, 0, a.deg);
     // The thread's work is taken in at the end of a frame; both caches count the same frames.
     for (int i = 0; i < 500 && ahead.textureCount() < row.ahead.size(); ++i) {
@@ -573,6 +576,7 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
       ahead.endFrame();
       plain.endFrame();
     }
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<const Uint32*>(target->pixels)[i], 0xff336699u) << i;
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);
