@@ -191,6 +191,22 @@ void BM_DrawCoveredBoardWhileDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCoveredBoardWhileDrawing)->Unit(benchmark::kMillisecond);
 
+// The finger runs off the board to the canvas's edge and on: the stroke's new points lie
+// beyond the layer, which can grow no further, and are drawn on it as they come.
+void BM_DrawCoveredBoardStrokeOffTheEdge(benchmark::State& state) {
+  Board board(false);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
+  float y = 0;
+  for (auto _ : state) {
+    board.last->setPositionCount(board.last->positionCount() + 1);
+    board.last->setPosition(board.last->positionCount() - 1, {30, y, 0});
+    y = y > 3 ? -3 : y + 0.1f;
+    canvas->draw(board.world);
+  }
+}
+BENCHMARK(BM_DrawCoveredBoardStrokeOffTheEdge)->Unit(benchmark::kMillisecond);
+
 // The first frame after the board comes into view on a fresh canvas, the strokes drawn
 // before by an earlier one: the finished chalk layer is copied, not drawn from every point.
 void BM_DrawCoveredBoardFirstFrame(benchmark::State& state) {

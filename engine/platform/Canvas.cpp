@@ -588,27 +588,49 @@ struct Canvas::Impl final : Painter {
       redraw = false;
       grow = false;
     }
+    bool onLayer = false;
     if (redraw || grow) {
       SDL_Rect area = layerArea(parent, grow ? L.area : SDL_Rect{0, 0, 0, 0});
+      // A layer that only grows keeps what it shows: copied into the larger one (or kept as it
+      // is where it can grow no more, at the canvas's edges), only the new points drawn on it.
+      SDL_Texture* before = nullptr;
+      SDL_Rect was = L.area;
       if (!L.tex || area.w != L.area.w || area.h != L.area.h) {
-        if (L.tex) SDL_DestroyTexture(L.tex);
+        if (L.tex && !redraw)
+          before = L.tex;
+        else if (L.tex)
+          SDL_DestroyTexture(L.tex);
         L.tex = area.w > 0 ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w, area.h)
                            : nullptr;
         if (L.tex) SDL_SetTextureBlendMode(L.tex, SDL_BLENDMODE_BLEND);
       }
       L.area = area;
-      L.lines.clear();
-      if (!L.tex) return;
-      SDL_SetRenderTarget(r, L.tex);
-      // Clear to the run's colour made transparent: what is blended onto it keeps that colour
-      // with the cover it had, and the layer then blends onto the frame as the strokes would.
-      SDL_Color clear = sdl(runLines.at(0).line->strokeColor());
-      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 0);
-      SDL_RenderClear(r);
+      if (redraw || !L.tex) L.lines.clear();
+      if (!L.tex) {
+        if (before) SDL_DestroyTexture(before);
+        return;
+      }
+      if (redraw || before) {
+        SDL_SetRenderTarget(r, L.tex);
+        onLayer = true;
+        // Clear to the run's colour made transparent: what is blended onto it keeps that colour
+        // with the cover it had, and the layer then blends onto the frame as the strokes would.
+        SDL_Color clear = sdl(runLines.at(0).line->strokeColor());
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 0);
+        SDL_RenderClear(r);
+      }
+      if (before) {
+        SDL_Rect to{was.x - area.x, was.y - area.y, was.w, was.h};
+        SDL_SetTextureBlendMode(before, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(before, 255, 255, 255);
+        SDL_SetTextureAlphaMod(before, 255);
+        SDL_RenderCopy(r, before, nullptr, &to);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(before);
+      }
     }
     Vec2 origin{static_cast<float>(L.area.x), static_cast<float>(L.area.y)};
-    bool onLayer = redraw || grow;
     for (size_t k = 0; k < runLines.size(); ++k) {
       const StrokeSource& l = *runLines[k].line;
       int from = 0;
