@@ -25,7 +25,8 @@ void expectSameRoom(const json& built, const json& copied) {
   ASSERT_TRUE(built.is_array() && copied.is_array());
   for (size_t i = 0; i < std::min(built.size(), copied.size()); ++i)
     if (built[i] != copied[i]) {
-      ADD_FAILURE() << "object " << i << " differs\n  built:  " << built[i].dump() << "\n  copied: " << copied[i].dump();
+      ADD_FAILURE() << "object " << i << " differs\n  built:  " << built[i].dump()
+                    << "\n  copied: " << copied[i].dump();
       return;
     }
   EXPECT_EQ(built.size(), copied.size()) << "objects built and copied";
