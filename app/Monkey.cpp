@@ -9,6 +9,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 
 #include "app/Modules.h"
 #include "app/Program.h"
@@ -31,6 +32,8 @@ constexpr long kStuckFrames = 3600;
 // A scene change this soon after a control's tap was that control's doing: a door's loading
 // screen, with an ad shown and closed, takes a few seconds.
 constexpr long kExitFrames = 600;
+// The back key's scene change comes at once or not at all.
+constexpr long kBackFrames = 5;
 
 bool onCanvas(eng::Vec2 p) { return p.x >= 0 && p.y >= 0 && p.x < eng::kCanvasW && p.y < eng::kCanvasH; }
 
@@ -90,12 +93,14 @@ bool covers(const std::vector<eng::DrawCmd>& cmds, eng::Vec2 p) {
 std::vector<Target> reachable(eng::World& w) {
   std::vector<Target> out;
   std::vector<eng::DrawCmd> cover;
+  // Overlays come lowest first: each one's drawing hides the spots of those below it.
   for (eng::Overlay* ov : w.overlays()) {
     std::vector<eng::DrawCmd> cmds;
     ov->draw(cmds);
+    cmds.erase(std::remove_if(cmds.begin(), cmds.end(), [](auto& c) { return c.w <= 0 || c.h <= 0; }), cmds.end());
+    out.erase(std::remove_if(out.begin(), out.end(), [&](auto& t) { return covers(cmds, t.at); }), out.end());
     const size_t first = out.size();
     for (auto& c : cmds) {
-      if (c.w <= 0 || c.h <= 0) continue;
       cover.push_back(c);
       eng::Vec2 p{c.x + c.w / 2, c.y + c.h / 2};
       std::string name =
@@ -192,6 +197,7 @@ int Session::runMonkey(long frames, std::ostream& out) {
   // What this visit has shown so far, and what came out later and is still untouched.
   std::vector<std::string> known, fresh;
   std::map<std::string, std::map<std::string, std::string>> exits;  // place -> control -> where to
+  std::map<std::string, std::set<std::string>> openers;             // place -> controls that showed more
   struct Try {
     std::string place, name;
     long frame = -1;
@@ -269,7 +275,10 @@ int Session::runMonkey(long frames, std::ostream& out) {
     for (auto& t : all)
       if (std::find(known.begin(), known.end(), t.name) == known.end()) {
         known.push_back(t.name);
-        if (!firstLook) fresh.push_back(t.name);
+        if (firstLook) continue;
+        fresh.push_back(t.name);
+        // The control tapped last brought it out: a door, a panel, worth opening again.
+        if (lastTry.place == place && lastTry.name != "back") openers[place].insert(lastTry.name);
       }
     if (toDrag && below(10) < 7) {
       std::vector<Target> draggable;
@@ -283,17 +292,21 @@ int Session::runMonkey(long frames, std::ostream& out) {
     std::vector<long> weights;
     long total = 0;
     for (auto& t : all) {
-      long weight = weightOf(t.kind) * 60 / (1 + tried[t.name]) / t.share;
+      const auto done = tried.find(t.name);
+      long weight = weightOf(t.kind) * 6000 / (1 + (done == tried.end() ? 0 : done->second)) / t.share;
       // What has come out since (the way in behind a door just opened) catches the eye.
       if (std::find(fresh.begin(), fresh.end(), t.name) != fresh.end()) weight *= 4;
       if (auto way = ways.find(t.name); way != ways.end()) {
         const long been = std::max(1L, visits[way->second]);
         if (bored)
-          weight *= 1 + 24 / been;
+          weight *= 3 + 24 / been;
         else if (been >= 3)
           weight /= 3;  // the way to a place well known can wait
+      } else if (bored && t.kind == Kind::Control) {
+        // A control never tried here may be the door to somewhere new, one that opened
+        // something before may open it again.
+        weight *= done == tried.end() ? 8 : openers[place].count(t.name) ? 6 : 2;
       }
-      if (bored && t.kind == Kind::Control) weight *= 2;
       weights.push_back(std::max(1L, weight));
       total += weights.back();
     }
@@ -316,7 +329,7 @@ int Session::runMonkey(long frames, std::ostream& out) {
     long roll = below(100);
     if (roll < 3) {
       ++backs;
-      lastTry = {place, "back", w.frameCount()};
+      lastTry = {place, "back", w.frameCount() - kExitFrames + kBackFrames};
       in.back();
       tick();
     } else if (roll < 25) {
