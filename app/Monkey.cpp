@@ -59,11 +59,12 @@ struct Target {
   long share = 1;  // an overlay's spots share one target's worth (a banner drawn in parts)
 };
 
-bool dragsAtOrAbove(const eng::GameObject* obj) {
+// What a drag from this picture moves, as the event system finds it; nullptr when nothing.
+const eng::GameObject* dragTargetAtOrAbove(const eng::GameObject* obj) {
   for (const eng::GameObject* o = obj; o; o = o->parent())
     for (auto& c : o->components())
-      if (c->alive() && c->enabled() && c->handlesDrag()) return true;
-  return false;
+      if (c->alive() && c->enabled() && c->handlesDrag()) return o;
+  return nullptr;
 }
 
 // The loaded scenes, as one name: the place the monkey is in.
@@ -124,16 +125,17 @@ std::vector<Target> reachable(eng::World& w) {
           eng::worldToScreen(eng::Vec2{r.center.x + d.x * cs - d.y * sn, r.center.y + d.x * sn + d.y * cs});
       if (!onCanvas(p) || covers(cover, p)) continue;
       eng::GameObject* hit = es->hitTest(p);
-      if (!hit || std::find(seen.begin(), seen.end(), hit) != seen.end()) {
-        if (hit == &o) break;
-        continue;
-      }
-      seen.push_back(hit);
+      if (!hit) continue;
+      // A control, or a thing to drag, counts once however many pictures it is made of (a
+      // child's arms, legs and face are one child).
       eng::Button* b = eng::buttonAtOrAbove(hit);
-      if (b && b->interactable())
-        out.push_back({p, b->gameObject().name, Kind::Control});
-      else
-        out.push_back({p, hit->name, dragsAtOrAbove(hit) ? Kind::Drag : Kind::Picture});
+      const eng::GameObject* dragged = dragTargetAtOrAbove(hit);
+      const Kind kind = b && b->interactable() ? Kind::Control : dragged ? Kind::Drag : Kind::Picture;
+      const eng::GameObject* who = kind == Kind::Control ? &b->gameObject() : kind == Kind::Drag ? dragged : hit;
+      if (std::find(seen.begin(), seen.end(), who) == seen.end()) {
+        seen.push_back(who);
+        out.push_back({p, who->name, kind});
+      }
       if (hit == &o) break;
     }
   });
@@ -202,6 +204,7 @@ int Session::runMonkey(long frames, std::ostream& out) {
     std::string place, name;
     long frame = -1;
   } lastTry;
+  long lastBack = -kExitFrames;
   long quitsSeen = 0;
   nlohmann::json stuck = nlohmann::json::array();
   nlohmann::json spell;  // the stay under way, once it has lasted too long
@@ -234,7 +237,10 @@ int Session::runMonkey(long frames, std::ostream& out) {
       return;
     }
     closeSpell();
-    if (lastTry.place == place && w.frameCount() - lastTry.frame <= kExitFrames) exits[place][lastTry.name] = now;
+    if (w.frameCount() - lastBack <= kBackFrames)
+      exits[place]["back"] = now;
+    else if (lastTry.place == place && w.frameCount() - lastTry.frame <= kExitFrames)
+      exits[place][lastTry.name] = now;
     lastTry = {};
     place = now;
     placeSince = w.frameCount();
@@ -259,6 +265,7 @@ int Session::runMonkey(long frames, std::ostream& out) {
       ++commands_;  // the world has been played since it began, so restart() builds it afresh
       restart();
       lastTry = {};
+      lastBack = -kExitFrames;
     }
     noteScenes();
     notePlace();
@@ -272,13 +279,16 @@ int Session::runMonkey(long frames, std::ostream& out) {
     if (below(100) < 12) return {randomPoint(), "", Kind::Picture};
     auto all = reachable(w);
     const bool firstLook = known.empty();
+    // The control tapped last brought something out and is still there to tap: a door, worth
+    // opening again (not a panel over everything, which is a place of its own to get out of).
+    const bool stillThere =
+        lastTry.place == place && std::any_of(all.begin(), all.end(), [&](auto& t) { return t.name == lastTry.name; });
     for (auto& t : all)
       if (std::find(known.begin(), known.end(), t.name) == known.end()) {
         known.push_back(t.name);
         if (firstLook) continue;
         fresh.push_back(t.name);
-        // The control tapped last brought it out: a door, a panel, worth opening again.
-        if (lastTry.place == place && lastTry.name != "back") openers[place].insert(lastTry.name);
+        if (stillThere) openers[place].insert(lastTry.name);
       }
     if (toDrag && below(10) < 7) {
       std::vector<Target> draggable;
@@ -327,15 +337,20 @@ int Session::runMonkey(long frames, std::ostream& out) {
     ++commands_;
     const long answersBefore = watch.answers;
     long roll = below(100);
-    if (roll < 3) {
+    // The back key too, more often where it has led away before.
+    if (roll < (restless() && exits[place].count("back") ? 8 : 3)) {
       ++backs;
-      lastTry = {place, "back", w.frameCount() - kExitFrames + kBackFrames};
+      lastBack = w.frameCount();
       in.back();
       tick();
     } else if (roll < 25) {
       ++drags;
       Target a = pickTarget(true);
-      eng::Vec2 b = below(2) ? pickTarget(false).at : randomPoint();
+      // Dropped anywhere, or on something (a seat, a plate), never aimed at a way out.
+      eng::Vec2 b = randomPoint();
+      if (below(2))
+        if (auto all = reachable(w); !all.empty())
+          b = all[static_cast<size_t>(below(static_cast<long>(all.size())))].at;
       touch(a);
       long steps = 3 + below(18);
       in.press(a.at);
