@@ -212,7 +212,10 @@ int Session::runMonkey(long frames, std::ostream& out) {
   // What it looks like where the monkey stays: what covers the middle, what it can reach.
   auto describe = [&] {
     nlohmann::json reach = nlohmann::json::array();
-    for (auto& t : reachable(w))
+    // Controls first: a way out among them is what the reader looks for.
+    auto all = reachable(w);
+    std::stable_partition(all.begin(), all.end(), [](auto& t) { return t.kind == Kind::Control; });
+    for (auto& t : all)
       if (reach.size() < 16) reach.push_back(t.name);
     eng::Vec2 mid{eng::kCanvasW / 2, eng::kCanvasH / 2};
     std::string cover = "nothing";

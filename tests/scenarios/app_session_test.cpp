@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
+#include "engine/services/Device.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -59,8 +60,18 @@ class Dragger : public eng::Component {
   }
 };
 
+// A button target that asks the program to quit.
+class Quitter : public eng::Component {
+  LS_COMPONENT(Quitter)
+ public:
+  void fields(eng::Fields& f) override {
+    f.op("Quit", eng::Op0([this] { eng::device(world()).quit(); }));
+  }
+};
+
 void addTestTypes(eng::World& w) {
   w.registry().add<SceneLink>();
+  w.registry().add<Quitter>();
   w.registry().add<Tally>();
   w.registry().add<Dragger>();
 }
@@ -370,6 +381,13 @@ TEST(AppSession, MonkeyEndsStuckOnlyWhereTheGameHoldsIt) {
           "components": [{"type": "Image", "sprite": "shape:rect:#ffffff"},
                          {"type": "Button", "onClick": [{"target": "link", "op": "Load", "arg": "Hall"}]}]}]})",
        0},
+      // The game ends there, and a child starts it again.
+      {"a room whose one control quits",
+       R"({"scene": "Room", "objects": [
+         {"name": "Quit", "id": "quit", "size": [2, 2],
+          "components": [{"type": "Image", "sprite": "shape:rect:#ffffff"}, {"type": "Quitter"},
+                         {"type": "Button", "onClick": [{"target": "quit", "op": "Quit"}]}]}]})",
+       0},
       // A full-screen picture over the way back: nothing a finger does gets out.
       {"a curtain over the way back",
        R"({"scene": "Room", "objects": [
@@ -404,6 +422,9 @@ TEST(AppSession, MonkeyEndsStuckOnlyWhereTheGameHoldsIt) {
     EXPECT_EQ(last["scenes"], json::array({"Hall", "Room"}));
     if (c.status == 0) {
       EXPECT_EQ(last["stuck"], json::array());
+      if (c.what.find("quits") != std::string::npos) {
+        EXPECT_GT(last["starts"].get<long>(), 1);
+      }
       continue;
     }
     ASSERT_EQ(last["stuck"].size(), 1u) << last.dump();
