@@ -390,8 +390,6 @@ int Session::runMonkey(long frames, std::ostream& out) {
                     std::to_string(stuck.back()["frames"].get<long>()) + " frames (" +
                     stuck.back()["cover"].get<std::string>() + " over the middle); " + std::to_string(answered) +
                     " of its last " + std::to_string(inputs) + " inputs answered");
-  } else {
-    closeSpell();
   }
   w.trace("monkey", {{"frames", frames},
                      {"taps", taps},
