@@ -2,11 +2,12 @@
 # The game in a real window on a display without a GPU (Xvfb, software GL), vsync off: plays
 # the menu, the school front and the corridor with xdotool clicks and reports, from the
 # program's own --perf lines, the corridor's frame times and the first-visit switch into it.
-#   bench/window_xvfb.sh [RUNS] [BINARY]     (needs: apt-get install xvfb xdotool)
+#   bench/window_xvfb.sh [RUNS] [BINARY]     (installs xvfb and xdotool when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 bin="${2:-build/release/app/little-school}"
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || scripts/apt-install.sh xvfb xdotool
 for tool in Xvfb xdotool python3; do
   command -v "$tool" >/dev/null || { echo "window_xvfb: $tool is missing (apt-get install xvfb xdotool)"; exit 1; }
 done
