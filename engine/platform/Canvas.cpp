@@ -97,10 +97,7 @@ struct Canvas::Impl final : Painter {
     SDL_Rect area{0, 0, 0, 0};
     uint64_t drawn = 0;
     SDL_Rect box{0, 0, 0, 0};  // canvas pixels the command may touch (not compared)
-    // Drawn as triangles, whose edge pixels come out a little different when clipped: redrawn
-    // only whole (not compared).
-    bool whole = false;
-    Pick from;  // a picture's source this frame (compared apart)
+    Pick from;                 // a picture's source this frame (compared apart)
     bool operator==(const Cmd& o) const {
       return kind == o.kind && sprite == o.sprite && std::equal(std::begin(f), std::end(f), std::begin(o.f)) &&
              std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] && flip[1] == o.flip[1] &&
@@ -608,23 +605,20 @@ struct Canvas::Impl final : Painter {
 
   // Canvas pixels a command may touch, with a margin for rounding and soft edges; empty when
   // it draws nothing.
-  SDL_Rect bounds(Cmd& k) {
-    k.whole = k.kind == Cmd::Kind::Stroke ||
-              (k.kind == Cmd::Kind::Picture && (turned(k.f[4]) || k.flip[0] || k.flip[1])) ||
-              (k.kind == Cmd::Kind::Text && turned(k.f[3]));
+  SDL_Rect bounds(const Cmd& k) {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     auto around = [&](Vec2 c, float hw, float hh) { x0 = c.x - hw, x1 = c.x + hw, y0 = c.y - hh, y1 = c.y + hh; };
-    // Turned any way, a w x h box stays within its half diagonal of the centre.
-    auto turnedAround = [&](Vec2 c, float w, float h) {
-      float reach = std::sqrt(w * w + h * h) / 2;
-      around(c, reach, reach);
+    // A w x h box turned by deg about its centre: the box around it.
+    auto turnedAround = [&](Vec2 c, float w, float h, float deg, float pad = 0) {
+      float rad = deg * kDegToRad, cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+      around(c, (w * cs + h * sn) / 2 + pad, (w * sn + h * cs) / 2 + pad);
     };
     switch (k.kind) {
       case Cmd::Kind::Picture: {
         Vec2 c{k.f[0], k.f[1]};
         float w = k.f[2], h = k.f[3];
-        if (turned(k.f[4]) || k.flip[0] || k.flip[1])
-          turnedAround(c, w, h);
+        if (turned(k.f[4]))
+          turnedAround(c, w, h, k.f[4]);
         else
           around(c, w / 2, h / 2);
         break;
@@ -632,8 +626,15 @@ struct Canvas::Impl final : Painter {
       case Cmd::Kind::Text: {
         TextureView tv = cache->text(k.text, k.n[0], k.n[1] != 0, k.color, px(k.f[2]), k.n[2]);
         if (!tv) return {0, 0, 0, 0};
-        float reach = std::fabs(k.f[2]) / 2 + std::sqrt(float(tv.w) * tv.w + float(tv.h) * tv.h) / 2;
-        around({k.f[0], k.f[1]}, reach, reach);
+        // Left or right aligned in a rect of width rw, the text's centre sits off the rect's.
+        float rw = k.f[2], tw = static_cast<float>(tv.w), th = static_cast<float>(tv.h), lx = 0;
+        if (rw > 0 && k.n[2] == 0) lx = -rw / 2 + tw / 2;
+        if (rw > 0 && k.n[2] == 2) lx = rw / 2 - tw / 2;
+        if (turned(k.f[3])) {
+          turnedAround({k.f[0], k.f[1]}, tw, th, k.f[3], std::fabs(lx));
+        } else {
+          around({k.f[0] + lx, k.f[1]}, tw / 2, th / 2);
+        }
         break;
       }
       case Cmd::Kind::Stroke: {
@@ -684,14 +685,14 @@ struct Canvas::Impl final : Painter {
     if (a.w > 0 && a.h > 0) dirty.push_back(a);
   }
 
-  // Overlapping areas become one, and so do the closest pairs while there are too many, so
-  // that no pixel is drawn twice and the areas stay few.
+  // Two areas become one where the rect around both costs no more than the two, and the
+  // closest pairs do while there are too many. (Areas may overlap: each is drawn complete.)
   void mergeDirty() {
     for (bool merged = true; merged;) {
       merged = false;
       for (size_t i = 0; i < dirty.size() && !merged; ++i)
         for (size_t j = i + 1; j < dirty.size() && !merged; ++j)
-          if (meets(dirty[i], dirty[j])) {
+          if (meets(dirty[i], dirty[j]) && areaOf(unite(dirty[i], dirty[j])) <= areaOf(dirty[i]) + areaOf(dirty[j])) {
             dirty[i] = unite(dirty[i], dirty[j]);
             dirty.erase(dirty.begin() + static_cast<long>(j));
             merged = true;
@@ -721,19 +722,16 @@ struct Canvas::Impl final : Painter {
     size_t nNow = used, nLast = frameLast.size(), head = 0, tail = 0;
     while (head < nNow && head < nLast && same(frameNow[head], frameLast[head])) {
       frameNow[head].box = frameLast[head].box;
-      frameNow[head].whole = frameLast[head].whole;
       ++head;
     }
     while (tail < nNow - head && tail < nLast - head && same(frameNow[nNow - 1 - tail], frameLast[nLast - 1 - tail])) {
       frameNow[nNow - 1 - tail].box = frameLast[nLast - 1 - tail].box;
-      frameNow[nNow - 1 - tail].whole = frameLast[nLast - 1 - tail].whole;
       ++tail;
     }
     bool pairwise = nNow == nLast;
     for (size_t k = head; k < nNow - tail; ++k) {
       if (pairwise && same(frameNow[k], frameLast[k])) {
         frameNow[k].box = frameLast[k].box;
-        frameNow[k].whole = frameLast[k].whole;
         continue;
       }
       frameNow[k].box = bounds(frameNow[k]);
@@ -743,20 +741,6 @@ struct Canvas::Impl final : Painter {
     if (!pairwise)
       for (size_t k = head; k < nLast - tail; ++k) markDirty(frameLast[k].box);
     mergeDirty();
-    // An area that cuts into what is drawn whole grows to take it in.
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (size_t k = 0; k < nNow; ++k) {
-        if (!frameNow[k].whole) continue;
-        const SDL_Rect& b = frameNow[k].box;
-        for (SDL_Rect& d : dirty)
-          if (meets(b, d) && !(b.x >= d.x && b.y >= d.y && b.x + b.w <= d.x + d.w && b.y + b.h <= d.y + d.h)) {
-            d = unite(d, b);
-            grew = true;
-          }
-      }
-      if (grew) mergeDirty();
-    }
   }
 
   // The commands of this frame onto the canvas: only the areas that changed, or all of it.

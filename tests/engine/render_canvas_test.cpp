@@ -538,7 +538,7 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
     cv->draw(w);
     cv->present();
   }
-  for (int step = 0; step < 60; ++step) {
+  for (int step = 0; step < 80; ++step) {
     size_t which = pick(changes.size());
     SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(which));
     changes[which]();
