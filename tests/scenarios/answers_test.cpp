@@ -10,6 +10,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/services/Ads.h"
+#include "game/rooms/SchoolCorridor.h"
 #include "play.h"
 
 namespace {
@@ -169,9 +170,18 @@ TEST(Doors, AnswerWhereverTheyAreDrawn) {
       {"outdoorScene", {"tap Button", "wait 0.6"}, {-1.45f, 0.3f}, {"doorClose"}},  // the rim, open
       {"classroomScene", {}, {-8.45f, 0.0f}, {"doorClose"}},                        // the doorway's middle
       {"classroomScene", {}, {-7.45f, 0.5f}, {"doorClose"}},                        // the rim
+      {"classroomScene", {}, {-8.45f, -1.2f}, {"doorClose"}},                       // the doorway's foot
       {"labScene", {}, {-8.6f, 0.0f}, {"doorClose"}},
       {"labScene", {}, {-7.45f, 0.5f}, {"doorClose"}},
+      {"labScene", {}, {-8.6f, -1.3f}, {"doorClose"}},
       {"washroomScene", {}, {-8.55f, 0.5f}, {"doorClose"}},  // in the open cubicle
+      // The wardrobe: its top and its foot open it; the open hanging space closes it, beside
+      // the costume and below it, and so does its rim.
+      {"SchoolCorridorScene", {}, {-8.7f, 2.85f}, {"cupboardOpen"}},
+      {"SchoolCorridorScene", {}, {-9.9f, -1.6f}, {"cupboardOpen"}},
+      {"SchoolCorridorScene", {"tap closedoor"}, {-8.0f, 0.9f}, {"cupboardClose"}},
+      {"SchoolCorridorScene", {"tap closedoor"}, {-8.7f, -1.2f}, {"cupboardClose"}},
+      {"SchoolCorridorScene", {"tap closedoor"}, {-7.4f, -0.4f}, {"cupboardClose"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.scene) + " at " + px(r.at));
@@ -192,6 +202,69 @@ TEST(Doors, AnswerWhereverTheyAreDrawn) {
   g.take();
   g.run({"tap enterButton", "frames 1"});
   EXPECT_EQ(g.scene(), "SchoolCorridorScene");
+}
+
+// A door's way in (the wardrobe's next costume) stands a finger's width and more apart from
+// everything that toggles the door, big enough for a small finger and clear of the banner, and
+// a tap on its middle does its own thing and never closes the door.
+TEST(Doors, TheirWaysInStandApartFromWhatClosesThem) {
+  struct Row {
+    const char* scene;
+    std::vector<std::string> before;    // opens the door
+    const char* control;                // the way in
+    std::vector<std::string> toggling;  // what toggles the door while it is open; "NAME#0": its child 0
+    const char* leadsTo;                // the scene the control leads to; "" for the costume change
+  };
+  const Row rows[] = {
+      {"classroomScene", {}, "corridorButton", {"doorFrame", "closedoorButton"}, "SchoolUpperCorridorScene"},
+      {"labScene", {}, "labDoorButton", {"doorFrame", "closedoorButton"}, "SchoolUpperCorridorScene"},
+      {"SchoolCorridorScene", {"tap closedoor"}, "nextButton", {"closedoor#0"}, ""},
+  };
+  auto apartPx = [](const eng::WorldRect& a, const eng::WorldRect& b) {
+    return std::max(std::abs(a.center.x - b.center.x) - (std::abs(a.size.x) + std::abs(b.size.x)) / 2,
+                    std::abs(a.center.y - b.center.y) - (std::abs(a.size.y) + std::abs(b.size.y)) / 2) *
+           eng::kPixelsPerUnit;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.scene) + ": " + r.control);
+    play::Game g;
+    g.run({"wait 3", "load " + std::string(r.scene), "wait 2"});  // the banner is up
+    for (auto& line : r.before) g.run(line);
+    eng::GameObject& control = g.obj(r.control);
+    ASSERT_TRUE(control.activeInHierarchy());
+    eng::WorldRect c = eng::worldRect(control);
+    EXPECT_GE(std::abs(c.size.x) * eng::kPixelsPerUnit, 80);
+    EXPECT_GE(std::abs(c.size.y) * eng::kPixelsPerUnit, 80);
+    for (const std::string& name : r.toggling) {
+      auto hash = name.find('#');
+      eng::GameObject& o = hash == std::string::npos ? g.obj(name) : g.obj(name.substr(0, hash)).child(0);
+      EXPECT_GE(apartPx(c, eng::worldRect(o)), 20) << name;
+    }
+    auto banners = eng::ads::network(g.world()).visibleBanners();
+    ASSERT_FALSE(banners.empty());
+    eng::Vec2 topLeft = eng::worldToScreen(c.center + eng::Vec2{-std::abs(c.size.x), std::abs(c.size.y)} * 0.5f);
+    for (auto& b : banners) {
+      float gap = std::max({b.x - (topLeft.x + std::abs(c.size.x) * eng::kPixelsPerUnit), topLeft.x - (b.x + b.w),
+                            topLeft.y - (b.y + b.h)});
+      EXPECT_GE(gap, 40) << "canvas px from the banner";
+    }
+    auto* corridor = g.world().findComponent<game::SchoolCorridor>();
+    int costume = corridor ? corridor->costume : -1;
+    g.take();
+    g.run({"tap " + std::string(r.control), "wait 3"});
+    for (auto& e : g.take()) {
+      std::string clip = e["event"] == "sound" ? e.value("clip", "") : "";
+      EXPECT_EQ(clip.find("lose"), std::string::npos) << "the door stays open: " << e;
+    }
+    if (*r.leadsTo) {
+      EXPECT_EQ(g.scene(), r.leadsTo);
+    } else {
+      EXPECT_EQ(g.scene(), r.scene);
+      ASSERT_NE(corridor, nullptr);
+      EXPECT_EQ(corridor->costume, costume + 1) << "the next costume";
+      EXPECT_TRUE(control.activeInHierarchy()) << "the wardrobe stays open";
+    }
+  }
 }
 
 // The locked toy answers with a wiggle and a bounce of its badge, never with the ad; the badge

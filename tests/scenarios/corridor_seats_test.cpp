@@ -121,6 +121,22 @@ TEST_F(Room, ControlsJustAboveARestingChildTakeTheTapAndSheTakesTapsOnHerPicture
   EXPECT_EQ(g.sounds(), play::Sounds{"home"});  // on the way into the office
 }
 
+// The costume hangs clear of the heads on the bench: opening the wardrobe over two children
+// sitting there, and picking costumes, dresses neither of them until the costume is brought.
+TEST_F(Room, OpeningTheWardrobeOverTheBenchDressesNobody) {
+  g.run({"tap characterButton", "wait 0.5"});
+  out("CharacterObject (1)/corridor", {-9.1f, -1.0f});
+  out("CharacterObject (2)/corridor", {-8.2f, -1.0f});
+  g.run({"tap characterButton", "wait 0.5"});
+  ASSERT_EQ(g.pref("CharacterObject (1)/corridor"), 31);
+  ASSERT_EQ(g.pref("CharacterObject (2)/corridor"), 31);
+  g.take();
+  g.run({"tap closedoor", "wait 0.5", "tap nextButton", "wait 0.5", "tap nextButton", "wait 0.5"});
+  EXPECT_EQ(g.sounds(), (play::Sounds{"cupboardOpen"})) << "no voice of a child dressed";
+  for (const char* kid : {"CharacterObject (1)/corridor", "CharacterObject (2)/corridor"})
+    for (int figure : {0, 1}) EXPECT_FALSE(g.obj(kid).child(figure).child(1).req<eng::Image>().enabled()) << kid;
+}
+
 TEST_F(Room, AGlassTouchingASeatedChildsBodyIsDrunkAndLeavesHerSeated) {
   out(kKid, g.obj("chair").position().xy());
   eng::GameObject& kid = g.obj(kKid);

@@ -88,12 +88,15 @@ TEST_F(Corridor, DoorsLightsAndTheBellStartClosedAndSoundAsTheyShould) {
     const char* open;
     const char* close;
     const char* flag;
+    float freeAt;  // height over the door's middle of a free spot of the open door, which closes it
   };
   std::vector<play::Row> rows;
-  for (Door d : {Door{"closedoor", 1, "cupboardOpen", "cupboardClose", "wardrobedoor1open"},
-                 Door{"officeCloseDoor", 2, "doorOpen", "doorClose", "officedooropen"},
-                 Door{"washroomCloseDoor", 2, "doorOpen", "doorClose", "washroomdooropen"},
-                 Door{"outdoorCloseDoor", 2, "doorOpen", "doorClose", "outdooropen"}}) {
+  // The doorways have the way through in their middle; the open wardrobe its next costume on
+  // the hat shelf at its top.
+  for (Door d : {Door{"closedoor", 1, "cupboardOpen", "cupboardClose", "wardrobedoor1open", -1.4f},
+                 Door{"officeCloseDoor", 2, "doorOpen", "doorClose", "officedooropen", 1.4f},
+                 Door{"washroomCloseDoor", 2, "doorOpen", "doorClose", "washroomdooropen", 1.4f},
+                 Door{"outdoorCloseDoor", 2, "doorOpen", "doorClose", "outdooropen", 1.4f}}) {
     auto children = [&](bool on) {
       std::vector<Check> c;
       for (int i = 0; i < d.children; ++i) c.push_back(active(child(d.control, i), on));
@@ -103,9 +106,9 @@ TEST_F(Corridor, DoorsLightsAndTheBellStartClosedAndSoundAsTheyShould) {
       a.insert(a.end(), b.begin(), b.end());
       return a;
     };
-    // The open doorway closes it again (above the way through, which sits in its middle).
+    // The open doorway closes it again, clear of the way through.
     eng::GameObject& door = g.obj(d.control);
-    eng::Vec2 top = eng::worldToScreen({door.position().x, door.position().y + 1.4f});
+    eng::Vec2 top = eng::worldToScreen({door.position().x, door.position().y + d.freeAt});
     rows.push_back({"", {}, with({image(d.control, true), flag(d.flag, false)}, children(false))});
     rows.push_back({d.control, {d.open}, with({image(d.control, false), flag(d.flag, true)}, children(true))});
     rows.push_back({std::to_string(top.x) + " " + std::to_string(top.y),
