@@ -34,7 +34,7 @@ for run in $(seq "$runs"); do
   [ -n "$win" ] || { echo "window_xvfb: no window"; cat "$work/err$run.txt"; exit 1; }
   sleep 3.5; click 720 576    # playButton, active after the menu's 3 s
   sleep 1.5; click 720 443    # the school door
-  sleep 1.0; click 720 454    # enterButton: the corridor, first visit
+  sleep 1.0; click 720 652    # enterButton: the corridor, first visit
   sleep 4
   kill -TERM "$game"; wait "$game" || true
   grep -m1 "window: " "$work/err$run.txt" >&2 || true
