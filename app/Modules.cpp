@@ -24,17 +24,23 @@ void registerAll(eng::World& world, bool headless) {
   eng::registerUi(world);
   eng::registerPhysics(world);
   eng::registerMedia(world);
-  // Headless runs keep the mixer's recording output; the window plays through the sound card.
-  if (!headless)
-    if (auto* mixer = world.system<eng::Mixer>()) {
+  // Headless runs keep the mixer's recording output; the page plays through its own, the
+  // window through the sound card once its first frame is shown (openSoundDevice).
 #ifdef __EMSCRIPTEN__
+  if (!headless)
+    if (auto* mixer = world.system<eng::Mixer>())
       mixer->setOutput(std::make_unique<eng::WebAudioOutput>());  // the page plays it (web/pre.js)
-#else
-      mixer->setOutput(std::make_unique<eng::SdlAudioOutput>());
 #endif
-    }
   eng::registerServices(world, headless);
   game::registerGame(world);
+}
+
+void openSoundDevice(eng::World& world) {
+#ifndef __EMSCRIPTEN__
+  if (auto* mixer = world.system<eng::Mixer>()) mixer->setOutput(std::make_unique<eng::SdlAudioOutput>());
+#else
+  (void)world;
+#endif
 }
 
 void setOnline(eng::World& world, bool online) { eng::device(world).setReachabilityOverride(online); }

@@ -14,6 +14,9 @@ namespace app::modules {
 
 // Every engine module, then the game's behaviours.
 void registerAll(eng::World& world, bool headless);
+// The sound card for a window, opened once its first frame is shown (opening a device can take
+// longer than drawing the frame); the mixer keeps game time until then.
+void openSoundDevice(eng::World& world);
 // Internet reachability as the device services report it, from now on.
 void setOnline(eng::World& world, bool online);
 // True once the game asked the program to quit (window mode ends then).

@@ -97,6 +97,7 @@ int runWindow(const Options& o) {
     double acc = step;  // draw the first frame with one step done
     Uint64 reportedAt = last;
     long drawn = 0;
+    bool soundOpen = false;
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(win);
     const double period = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0
@@ -143,6 +144,10 @@ int runWindow(const Options& o) {
       canvas->draw(world);
       if (perf) perf->mark(PerfMeter::Draw);
       canvas->present();  // waits for the display's refresh when vsync is on
+      if (!soundOpen) {
+        modules::openSoundDevice(world);
+        soundOpen = true;
+      }
       if (perf) {
         perf->mark(PerfMeter::Present);
         perf->end();

@@ -2,12 +2,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Log.h"
 #include "engine/core/MediaHeaders.h"
 
 namespace eng {
@@ -18,6 +21,42 @@ struct Assets::Cache {
   std::map<std::string, Sprite> sprites;
   std::map<std::string, AudioClip> clips;
 };
+
+struct ClipData::Pending {
+  std::mutex mu;
+  bool done = false;
+  uint64_t offset = 0;
+};
+
+void ClipData::decodeLater(uint64_t offset, size_t count) {
+  deferred_ = true;
+  deferredLength_ = count;
+  pending_ = std::make_shared<Pending>();
+  pending_->offset = offset;
+}
+
+bool ClipData::load() const {
+  if (!pending_) return !samples.empty();
+  std::lock_guard<std::mutex> lock(pending_->mu);
+  if (pending_->done) return !stored_.empty();
+  pending_->done = true;
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(pending_->offset));
+  stored_.resize(deferredLength_);
+  if (!in.read(reinterpret_cast<char*>(stored_.data()),
+               static_cast<std::streamsize>(stored_.size() * sizeof(int16_t)))) {
+    // Checked when its scene loaded, so the file has changed since: the clip stays silent.
+    stored_.clear();
+    log::error("sound " + path + ": cannot read its samples any more");
+    return false;
+  }
+  // The file is little-endian, read straight into place.
+  if constexpr (std::endian::native == std::endian::big)
+    for (int16_t& v : stored_)
+      v = static_cast<int16_t>(
+          static_cast<uint16_t>((static_cast<uint16_t>(v) >> 8) | (static_cast<uint16_t>(v) << 8)));
+  return true;
+}
 
 Assets::Assets(std::string dataDir) : dataDir_(std::move(dataDir)), cache_(std::make_shared<Cache>()) {}
 
@@ -47,7 +86,7 @@ class DecodedClips {
       clips_.clear();
       bytes_ = 0;
     }
-    bytes_ += clip->samples.size() * sizeof(float);
+    bytes_ += clip->length() * sizeof(float);
     clips_[stamp] = std::move(clip);
   }
 
@@ -169,11 +208,23 @@ AudioClip Assets::clip(const std::string& ref) {
     std::lock_guard<std::mutex> lock(cache_->mu);
     if (shared->name == c->name) return cache_->clips[ref] = shared;
   }
+  SoundHeader header;
   {
     uint64_t fileSize = 0;
     std::string head = fileHead(c->path, fileSize);
-    readWavHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
-                  "sound \"" + ref + "\" (" + c->path + ")");
+    header = readWavHeader(reinterpret_cast<const uint8_t*>(head.data()), head.size(), fileSize,
+                           "sound \"" + ref + "\" (" + c->path + ")");
+  }
+  if (header.format == 1 && header.channels == 1 && header.rate == 44100 && header.bits == 16 &&
+      header.blockAlign == 2 && header.dataBytes >= 2) {
+    // What the game's clips are: the header has told all there is to check, and their samples
+    // are read when first played.
+    c->decodeLater(header.dataOffset, static_cast<size_t>(header.dataBytes / 2));
+    c->rate = 44100;
+    decodedClips().keep(stamp, c);
+    std::lock_guard<std::mutex> lock(cache_->mu);
+    cache_->clips[ref] = c;
+    return c;
   }
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;

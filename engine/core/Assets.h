@@ -1,5 +1,6 @@
 #pragma once
 // Sprite and sound-clip handles as scene data names them, and the cache that resolves them.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,28 @@ struct ClipData {
   std::string name;  // the file stem, which is the clip's name in traces
   std::string path;
   int rate = 44100;
-  std::vector<float> samples;
-  float seconds() const { return rate ? static_cast<float>(samples.size()) / rate : 0.f; }
+  std::vector<float> samples;  // a clip made in memory, or read from a file of another kind
+
+  // A plain 16-bit mono file's samples as it stores them, read when the clip is first played
+  // rather than when its scene loads (the game starts before it has read dozens of sounds).
+  const std::vector<int16_t>& stored() const { return stored_; }
+  // Reads the samples if they were left for later; safe from any thread. False: it has none.
+  bool load() const;
+  // In samples, known before they are read.
+  size_t length() const { return deferred_ ? deferredLength_ : samples.size(); }
+  // The samples in memory now: all of them once load() has succeeded.
+  size_t loaded() const { return samples.size() + stored_.size(); }
+  float seconds() const { return rate ? static_cast<float>(length()) / rate : 0.f; }
+
+  // Leaves `count` 16-bit samples at `offset` of the file to be read on first use.
+  void decodeLater(uint64_t offset, size_t count);
+
+ private:
+  struct Pending;
+  bool deferred_ = false;
+  size_t deferredLength_ = 0;
+  mutable std::vector<int16_t> stored_;
+  std::shared_ptr<Pending> pending_;
 };
 using AudioClip = std::shared_ptr<const ClipData>;
 

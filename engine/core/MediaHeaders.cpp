@@ -73,8 +73,10 @@ SoundHeader readWavHeader(const uint8_t* b, size_t size, uint64_t fileSize, cons
     uint64_t len = le32(c + 4);
     if (std::memcmp(c, "fmt ", 4) == 0) {
       if (len < 16 || at + 8 + 16 > size) refuse(what, "the WAV's format chunk is cut short");
+      h.format = le16(c + 8);
       h.channels = le16(c + 10);
       h.rate = static_cast<int>(le32(c + 12));
+      h.blockAlign = le16(c + 20);
       h.bits = le16(c + 22);
       if (h.channels < 1 || h.channels > 8 || h.rate < 1000 || h.rate > 384000 || h.bits == 0 || h.bits > 64)
         refuse(what, "the WAV's format is not one a sound can have (" + std::to_string(h.channels) + " channels, " +
@@ -83,6 +85,7 @@ SoundHeader readWavHeader(const uint8_t* b, size_t size, uint64_t fileSize, cons
     } else if (std::memcmp(c, "data", 4) == 0) {
       if (!haveFormat) refuse(what, "the WAV's sample data comes before its format");
       h.dataBytes = len;
+      h.dataOffset = at + 8;
       if (len == 0) refuse(what, "the WAV holds no samples");
       if (len > kMaxSoundBytes)
         refuse(what, "the WAV claims " + std::to_string(len) + " bytes of samples, more than a sound may have (" +

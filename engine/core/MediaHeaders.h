@@ -18,9 +18,12 @@ struct PictureHeader {
 };
 
 struct SoundHeader {
+  int format = 0;  // 1: integer PCM
   int channels = 0;
   int rate = 0;
   int bits = 0;
+  int blockAlign = 0;
+  uint64_t dataOffset = 0;  // where the samples start in the file
   uint64_t dataBytes = 0;
 };
 

@@ -17,8 +17,14 @@ namespace fs = std::filesystem;
 
 struct Prefs::Db {
   sqlite3* db = nullptr;
+  // Made by this run and not written to since: it holds nothing a lost write could take.
+  bool holdsNothing = false;
   ~Db() {
-    if (db) sqlite3_close(db);
+    if (!db) return;
+    // Then closing need not copy its journal into the file and wait for the disk twice on the
+    // way out; the next start reads the journal as it is.
+    if (holdsNothing) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
   }
 };
 
@@ -33,7 +39,8 @@ enum class Opened { Ok, Damaged, Foreign, Failed };
 struct OpenResult {
   Opened how = Opened::Failed;
   std::string why;
-  bool ours = false;  // the file carries our mark or our exact layout
+  bool ours = false;   // the file carries our mark or our exact layout
+  bool fresh = false;  // it was empty and is now made
 };
 
 bool damagedCode(int rc) {
@@ -134,7 +141,16 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
   if (rc != SQLITE_OK) return failWith(rc);
   if (check != "ok") return fail(Opened::Damaged, "integrity check: " + check);
 
-  if (!sqlite3_db_readonly(db, "main")) {
+  std::string journal;
+  rc = query(db, "PRAGMA journal_mode;", [&](sqlite3_stmt* st) { journal = text(st, 0); });
+  if (rc != SQLITE_OK) return failWith(rc);
+  // A store this game made and marked needs nothing written to open it: writing the same
+  // header again would wait for the disk before the first frame.
+  const bool ready = appId == kAppId && !fresh && journal == "wal";
+  if (ready) {
+    rc = sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failWith(rc);
+  } else if (!sqlite3_db_readonly(db, "main")) {
     // A fresh store holds nothing yet that a lost write could take: it is made in one
     // transaction without waiting for the disk (seven waits before the first frame otherwise).
     // The first preference written waits for all of it under the full setting.
@@ -156,6 +172,7 @@ OpenResult openStore(const std::string& path, sqlite3** out, bool readOnly = fal
     }
   }
   r.how = Opened::Ok;
+  r.fresh = fresh && !sqlite3_db_readonly(db, "main");
   *out = db;
   return r;
 }
@@ -271,6 +288,7 @@ void Prefs::open() {
   if (r.how == Opened::Damaged && !r.ours && markedAsOurs(path)) r.ours = true;
   switch (r.how) {
     case Opened::Ok:
+      db_->holdsNothing = r.fresh;
       if (sqlite3_db_readonly(db_->db, "main")) {
         problem_ = "preference store " + path_ +
                    " is read-only; its values are read, changes are kept in memory "
@@ -314,6 +332,8 @@ void Prefs::open() {
   setAside_ = aside;
   const std::string damage = r.why;
   r = openStore(path, &db_->db);
+  // The new store takes what was saved of the old one: that is made to last when closed.
+  db_->holdsNothing = r.fresh && saved.values.empty();
   if (r.how != Opened::Ok)
     return giveUp("it was damaged (" + damage + ") and moved to " + aside + "; a new store could not be made (" +
                   r.why + ")");
@@ -379,6 +399,7 @@ void Prefs::setInt(const std::string& key, int value) {
     }
     sqlite3_finalize(st);
     if (rc == SQLITE_DONE) {
+      db_->holdsNothing = false;
       memory_.erase(key);
       removed_.erase(key);
       if (onWrite) onWrite(key, value);
@@ -408,6 +429,7 @@ void Prefs::remove(const std::string& key) {
     }
     sqlite3_finalize(st);
     if (rc == SQLITE_DONE) {
+      db_->holdsNothing = false;
       removed_.erase(key);
       if (onRemove) onRemove(key);
       return;

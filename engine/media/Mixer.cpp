@@ -57,7 +57,7 @@ struct Mixer::Audio {
                      voices.end());
         break;
       case Cmd::Play:
-        if (c.clip && !c.clip->samples.empty()) voices.push_back({c.voice, c.bus, std::move(c.clip), 0.0, c.a, c.loop});
+        if (c.clip && c.clip->loaded() > 0) voices.push_back({c.voice, c.bus, std::move(c.clip), 0.0, c.a, c.loop});
         break;
       case Cmd::Stop:
         voices.erase(std::remove_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.id == c.voice; }),
@@ -69,11 +69,17 @@ struct Mixer::Audio {
     }
   }
 
+  static float sample(float s) { return s; }
+  static float sample(int16_t s) { return s * (1.f / 32768.f); }
+
   // Adds one voice into chunk[0, n); false once the clip has ended.
   bool render(Voice& v, int n) {
+    if (!v.clip->stored().empty()) return render(v, n, v.clip->stored().data(), v.clip->stored().size());
+    return render(v, n, v.clip->samples.data(), v.clip->samples.size());
+  }
+  template <class S>
+  bool render(Voice& v, int n, const S* s, size_t len) {
     const Bus bus = v.bus >= 0 && static_cast<size_t>(v.bus) < buses.size() ? buses[static_cast<size_t>(v.bus)] : Bus{};
-    const float* s = v.clip->samples.data();
-    const size_t len = v.clip->samples.size();
     const double step = static_cast<double>(bus.pitch) * v.clip->rate / kRate;
     const float g = v.gain * bus.volume;
     double pos = v.pos;
@@ -85,8 +91,8 @@ struct Mixer::Audio {
         i0 = static_cast<size_t>(pos);
       }
       float frac = static_cast<float>(pos - static_cast<double>(i0));
-      float a = s[i0];
-      float b = i0 + 1 < len ? s[i0 + 1] : (v.loop ? s[0] : a);
+      float a = sample(s[i0]);
+      float b = i0 + 1 < len ? sample(s[i0 + 1]) : (v.loop ? sample(s[0]) : a);
       chunk[i] += (a + (b - a) * frac) * g;
       pos += step;
     }
@@ -178,7 +184,8 @@ Mixer::VoiceId Mixer::play(BusId bus, const AudioClip& clip, float gain, bool lo
   const GameBus& b = buses_[static_cast<size_t>(bus)];
   VoiceId id = nextVoice_++;
   if (nextVoice_ == 0) nextVoice_ = 1;
-  double duration = clip->rate > 0 ? static_cast<double>(clip->samples.size()) / clip->rate : 0;
+  // Decoded here if it was left for later, so the audio thread never reads a file.
+  double duration = clip->load() && clip->rate > 0 ? static_cast<double>(clip->loaded()) / clip->rate : 0;
   if (duration > 0) voices_.push_back({id, bus, 0.0, duration, loop});
   post({Cmd::Play, bus, id, clip, gain, 1, loop});
   SoundStart s;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -999,12 +1000,129 @@ struct Canvas::Impl final : Painter {
     }
   }
 
+  // Made ahead, a little each frame from a scene's second frame on: the pictures and texts
+  // that every object of it, shown or hidden, would draw as it stands (a closed panel, what a
+  // tap brings out), so that their first showing costs no more than a copy. Never before a
+  // scene's first frame, which stays as quick as it was.
+  struct Ahead {
+    Sprite sprite;  // a picture, or (when empty) a text
+    int w = 0, h = 0;
+    float radius = 0, angle = 0;
+    std::string text;
+    int size = 0, wrap = 0, align = 1;
+    bool bold = false;
+    Color color;
+  };
+  enum class AheadStage { Idle, Rasters, Pictures };
+  AheadStage aheadStage = AheadStage::Idle;
+  std::vector<Ahead> ahead;
+  size_t aheadNext = 0;
+  static constexpr double kAheadBudgetMs = 1.5;  // of each frame
+
+  // Takes down what the objects' draw steps would draw, drawing nothing.
+  struct AheadPainter final : Painter {
+    Impl& m;
+    explicit AheadPainter(Impl& impl) : m(impl) {}
+    void picture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color,
+                 float radiusPx) override {
+      // As drawPicture chooses its way for an untinted picture.
+      if (!sp || w < 0.5f || h < 0.5f || fill <= 0 || !m.surface || flipX || flipY) return;
+      float reach = (w + h) / 2;
+      if (!finite(c) || !std::isfinite(reach) || c.x + reach < 0 || c.x - reach > kW || c.y + reach < 0 ||
+          c.y - reach > kH || w > 8.f * kW || h > 8.f * kW)
+        return;
+      bool isRect = sp->kind == SpriteData::Kind::Rect;
+      if (turned(deg) ? fill < 1 : isRect) return;
+      Ahead a;
+      a.sprite = sp;
+      a.w = std::max(px(w), 1);
+      a.h = std::max(px(h), 1);
+      a.radius = radiusPx;
+      a.angle = turned(deg) ? deg : 0.f;
+      m.ahead.push_back(std::move(a));
+    }
+    void text(const std::string& s, Vec2, float rw, int size, bool bold, int align, float, Color c) override {
+      Ahead a;
+      a.text = s;
+      a.size = size;
+      a.bold = bold;
+      a.align = align;
+      a.wrap = px(rw);
+      a.color = c;
+      m.ahead.push_back(std::move(a));
+    }
+    void stroke(const std::vector<Vec2>&, float, Color, float) override {}
+    Vec2 rasterSize(const Sprite& s) override { return m.cache->warmRaster(s); }
+  };
+
+  void aheadObject(GameObject& o, AheadPainter& p) {
+    for (auto& c : o.components())
+      if (const DrawStep* st = stepOf(*c); st && st->draw && c->alive() && firstOfType(o, *c, *st))
+        st->draw(*c, p, Color::white());
+    for (GameObject* k : o.children()) aheadObject(*k, p);
+  }
+
+  // First every picture's source is decoded (so that the draw steps read their sizes without
+  // waiting), then what each object would draw is taken down and made, within the frame's budget.
+  void makeAhead(World& world) {
+    if (aheadStage == AheadStage::Idle) return;
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    if (ahead.empty() && aheadStage == AheadStage::Rasters) {
+      std::vector<Sprite> want;
+      world.forEachObject([&](GameObject& o) {
+        for (auto& c : o.components())
+          if (const DrawStep* st = stepOf(*c); st && st->pictures && c->alive()) st->pictures(*c, want);
+      });
+      for (Sprite& sp : want)
+        if (sp && (sp->kind == SpriteData::Kind::Emoji || sp->kind == SpriteData::Kind::Png)) {
+          Ahead a;
+          a.sprite = std::move(sp);
+          ahead.push_back(std::move(a));
+        }
+      aheadNext = 0;
+    }
+    for (; aheadNext < ahead.size() && spent() < kAheadBudgetMs; ++aheadNext) {
+      const Ahead& a = ahead[aheadNext];
+      // What fails here is reported when it is shown, as before.
+      try {
+        if (aheadStage == AheadStage::Rasters)
+          cache->warmRaster(a.sprite);
+        else if (a.sprite)
+          cache->warmSurface(a.sprite, a.w, a.h, a.radius, a.angle);
+        else
+          cache->warmText(a.text, a.size, a.bold, a.color, a.wrap, a.align);
+      } catch (const std::exception&) {
+      }
+    }
+    if (aheadNext < ahead.size()) return;
+    ahead.clear();
+    aheadNext = 0;
+    if (aheadStage == AheadStage::Pictures) {
+      aheadStage = AheadStage::Idle;
+      return;
+    }
+    aheadStage = AheadStage::Pictures;
+    AheadPainter p(*this);
+    try {
+      for (auto& scene : world.scenes())
+        for (auto& root : scene->roots()) aheadObject(*root, p);
+    } catch (const std::exception&) {
+    }
+  }
+
   // A scene shown for the first time: its pictures are decoded together before drawing.
-  void preloadNewScenes(World& world) {
+  // Returns whether the scenes changed.
+  bool preloadNewScenes(World& world) {
     std::vector<const Scene*> now;
     for (auto& sc : world.scenes()) now.push_back(sc.get());
-    if (now == scenesSeen) return;
+    if (now == scenesSeen) return false;
     scenesSeen = now;
+    cache->dropAhead();
+    ahead.clear();
+    aheadNext = 0;
+    aheadStage = AheadStage::Rasters;
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {
       if (!o.activeInHierarchy()) return;
@@ -1014,6 +1132,7 @@ struct Canvas::Impl final : Painter {
           st->pictures(*c, want);
     });
     cache->preload(want);
+    return true;
   }
 
   void begin() {
@@ -1106,7 +1225,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
-  m.preloadNewScenes(world);
+  bool newScenes = m.preloadNewScenes(world);
   if (m.surface) {
     m.recording = true;
     m.used = 0;
@@ -1132,6 +1251,7 @@ void Canvas::draw(World& world) {
     m.drawOverlays(world);
   }
   SDL_RenderFlush(m.r);
+  if (!newScenes) m.makeAhead(world);
   m.cache->endFrame();
   m.dropGoneLayers();
 }

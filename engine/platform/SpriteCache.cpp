@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -26,6 +30,7 @@ constexpr int kChurnWindow = 60;    // frames
 constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before scaling
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
+constexpr long kWarmKeep = 1800;  // frames a picture made ahead is kept while it waits to be shown
 
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
@@ -232,6 +237,17 @@ uint64_t sizeKey(int w, int h, int r, int angle = 0) {
          (static_cast<uint64_t>(angle) << 40);
 }
 
+std::string textKey(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
+  Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b);
+  std::string key;
+  key.reserve(s.size() + 24);
+  key += s;
+  key += '\x1f';
+  key += std::to_string(px) + (bold ? "b" : "r") + std::to_string((r << 16) | (g << 8) | b) + "w" +
+         std::to_string(wrapPx) + "a" + std::to_string(align);
+  return key;
+}
+
 }  // namespace
 
 const char* SpriteCache::emojiFontPath() { return "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"; }
@@ -254,6 +270,7 @@ struct SpriteCache::Impl {
     int w = 0, h = 0;
     long lastUsed = 0;
     long lastAsked = -10;
+    bool ahead = false;  // made by warmSurface and not shown yet
   };
   struct Entry {
     Sprite keep;                    // holds the SpriteData alive, so its address stays a safe key
@@ -265,6 +282,7 @@ struct SpriteCache::Impl {
     long windowStart = 0;
     int madeInWindow = 0;
     long lastUsed = 0;
+    int aheadPending = 0;  // pictures of it being made ahead: it stays while they are
   };
   std::unordered_map<const SpriteData*, Entry> sprites;
 
@@ -276,8 +294,116 @@ struct SpriteCache::Impl {
   std::unordered_map<std::string, TextEntry> texts;
   std::unordered_map<std::string, Sprite> adhoc;
 
+  // Pictures made ahead are made on a thread of their own: a frame only hands the work over
+  // and takes in, at its end, what is done.
+  struct AheadJob {
+    Entry* entry;
+    Sprite sprite;
+    uint64_t key;
+    SDL_Surface* raster;  // the entry's, which stays while the job is pending
+    int w, h;
+    float radius, deg;
+    SDL_Surface* out = nullptr;
+  };
+  std::mutex aheadLock;
+  std::condition_variable aheadWake;
+  std::deque<AheadJob> aheadTodo;
+  std::vector<AheadJob> aheadDone;
+  std::thread aheadThread;
+  bool aheadStop = false;
+
+  bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
+
+  static void make(AheadJob& job) {
+    job.out = makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
+    if (job.out) {
+      SDL_SetSurfaceBlendMode(job.out, SDL_BLENDMODE_BLEND);
+      SDL_SetSurfaceRLE(job.out, 1);
+    }
+  }
+  void aheadWork() {
+    std::unique_lock lock(aheadLock);
+    for (;;) {
+      aheadWake.wait(lock, [&] { return aheadStop || !aheadTodo.empty(); });
+      if (aheadStop) return;
+      AheadJob job = std::move(aheadTodo.front());
+      aheadTodo.pop_front();
+      lock.unlock();
+      make(job);
+      lock.lock();
+      aheadDone.push_back(std::move(job));
+    }
+  }
+  void queueAhead(AheadJob job) {
+    if (!aheadThread.joinable() && !aheadInline) {
+      aheadInline = std::thread::hardware_concurrency() <= 1;
+      try {
+        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(); });
+      } catch (const std::system_error&) {
+        aheadInline = true;
+      }
+    }
+    ++job.entry->aheadPending;
+    if (aheadInline) {  // made now, within the caller's budget
+      make(job);
+      std::lock_guard lock(aheadLock);
+      aheadDone.push_back(std::move(job));
+      return;
+    }
+    {
+      std::lock_guard lock(aheadLock);
+      aheadTodo.push_back(std::move(job));
+    }
+    aheadWake.notify_one();
+  }
+  // Keeps what the thread has made, unless the frame has made it itself meanwhile.
+  void takeAhead() {
+    std::vector<AheadJob> done;
+    {
+      std::lock_guard lock(aheadLock);
+      if (aheadDone.empty()) return;
+      done.swap(aheadDone);
+    }
+    for (AheadJob& job : done) {
+      --job.entry->aheadPending;
+      Variant& v = job.entry->surfaces[job.key];
+      if (v.surf || !job.out) {
+        if (job.out) SDL_FreeSurface(job.out);
+        continue;
+      }
+      v.surf = job.out;
+      v.w = job.out->w;
+      v.h = job.out->h;
+      v.ahead = true;
+      v.lastUsed = std::max(v.lastUsed, frame + kWarmKeep);
+    }
+  }
+  void dropAhead() {
+    std::lock_guard lock(aheadLock);
+    for (AheadJob& job : aheadTodo) {
+      --job.entry->aheadPending;
+      // Asked for again, it is made again.
+      if (auto v = job.entry->surfaces.find(job.key); v != job.entry->surfaces.end() && !v->second.surf)
+        v->second.lastUsed = frame;
+    }
+    aheadTodo.clear();
+  }
+  void stopAhead() {
+    {
+      std::lock_guard lock(aheadLock);
+      aheadStop = true;
+    }
+    aheadWake.notify_one();
+    if (aheadThread.joinable()) aheadThread.join();
+    for (auto& job : aheadDone)
+      if (job.out) SDL_FreeSurface(job.out);
+    aheadDone.clear();
+    aheadTodo.clear();
+  }
+
   explicit Impl(SDL_Renderer* r) : renderer(r) {}
   ~Impl() {
+    stopAhead();
     for (auto& [k, e] : sprites) release(e);
     for (auto& [k, t] : texts) SDL_DestroyTexture(t.tex);
     for (auto& [k, f] : fonts) TTF_CloseFont(f);
@@ -390,10 +516,14 @@ struct SpriteCache::Impl {
   }
 
   SDL_Surface* makeExact(Entry& e, const SpriteData& s, int w, int h, float radius, float deg = 0) {
+    return makeFrom(e.raster, s, w, h, radius, deg);
+  }
+  // Touches nothing but its arguments, so that it runs on any thread.
+  static SDL_Surface* makeFrom(SDL_Surface* raster, const SpriteData& s, int w, int h, float radius, float deg) {
     switch (s.kind) {
       case SpriteData::Kind::Emoji:
       case SpriteData::Kind::Png: {
-        SDL_Surface* flat = resample(e.raster, w, h);
+        SDL_Surface* flat = resample(raster, w, h);
         if (!flat || deg == 0) return flat;
         SDL_Surface* turned = turn(flat, deg);
         SDL_FreeSurface(flat);
@@ -489,23 +619,50 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   deg = angle / 100.f;
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
-  e.lastUsed = m.frame;
+  e.lastUsed = std::max(e.lastUsed, m.frame);
   if (s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png) m.loadRaster(e, *s);
   Impl::Variant& v = e.surfaces[sizeKey(w, h, r, angle)];
-  if (v.surf) {
+  if (v.surf && !v.ahead) {
     v.lastUsed = m.frame;
     return {v.surf, v.w, v.h};
   }
+  // A picture made ahead is shown only when it would have been made now.
   if (!m.shouldMake(e, v, true)) return {};
-  SDL_Surface* surf = m.makeExact(e, *s, w, h, static_cast<float>(r), deg);
-  if (!surf) return {};
-  SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-  SDL_SetSurfaceRLE(surf, 1);
-  v.surf = surf;
-  v.w = surf->w;
-  v.h = surf->h;
+  if (!v.surf) {
+    SDL_Surface* surf = m.makeExact(e, *s, w, h, static_cast<float>(r), deg);
+    if (!surf) return {};
+    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceRLE(surf, 1);
+    v.surf = surf;
+    v.w = surf->w;
+    v.h = surf->h;
+  }
+  v.ahead = false;
   m.made(e, v);
   return {v.surf, v.w, v.h};
+}
+
+void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
+  if (!s) return;
+  Impl& m = *impl_;
+  w = std::clamp(w, 1, kMaxSide);
+  h = std::clamp(h, 1, kMaxSide);
+  int r = s->kind == SpriteData::Kind::RoundRect ? std::clamp(static_cast<int>(std::lround(radiusPx)), 0, 4095) : 0;
+  float deg = std::remainder(angleDeg, 360.f);
+  int angle = static_cast<int>(std::lround(deg * 100));
+  if (angle < 0) angle += 36000;
+  deg = angle / 100.f;
+  bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+  if (textured) warmRaster(s);
+  auto& e = m.sprites[s.get()];
+  if (!e.keep) e.keep = s;
+  e.lastUsed = std::max(e.lastUsed, m.frame + kWarmKeep);
+  if (textured && !e.raster) return;
+  uint64_t key = sizeKey(w, h, r, angle);
+  Impl::Variant& v = e.surfaces[key];
+  if (v.surf || v.lastUsed > m.frame) return;  // made, or on its way
+  v.lastUsed = m.frame + kWarmKeep;
+  m.queueAhead({&e, s, key, e.raster, w, h, static_cast<float>(r), deg});
 }
 
 TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
@@ -514,15 +671,10 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   wrapPx = std::min(wrapPx, kMaxSide);
   Impl& m = *impl_;
   Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b);
-  std::string key;
-  key.reserve(s.size() + 24);
-  key += s;
-  key += '\x1f';
-  key += std::to_string(px) + (bold ? "b" : "r") + std::to_string((r << 16) | (g << 8) | b) + "w" +
-         std::to_string(wrapPx) + "a" + std::to_string(align);
+  std::string key = textKey(s, px, bold, c, wrapPx, align);
   auto it = m.texts.find(key);
   if (it != m.texts.end()) {
-    it->second.lastUsed = m.frame;
+    it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
     return {it->second.tex, it->second.w, it->second.h};
   }
   TTF_Font* f = m.font(px, bold);
@@ -556,6 +708,34 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   return {t.tex, t.w, t.h};
 }
 
+void SpriteCache::dropAhead() { impl_->dropAhead(); }
+
+Vec2 SpriteCache::warmRaster(const Sprite& s) {
+  if (!s) return {1, 1};
+  if (s->kind != SpriteData::Kind::Emoji && s->kind != SpriteData::Kind::Png) return s->nativePx;
+  Impl& m = *impl_;
+  auto& e = m.sprites[s.get()];
+  if (!e.keep) e.keep = s;
+  e.lastUsed = std::max(e.lastUsed, m.frame + kWarmKeep);
+  if (!e.raster) {
+    if (s->kind == SpriteData::Kind::Emoji && !m.emojiFont)
+      m.emojiFont = TTF_OpenFont(emojiFontPath(), kEmojiPointSize);
+    if (s->kind == SpriteData::Kind::Emoji && !m.emojiFont) return s->nativePx;
+    e.raster = Impl::decode(*s, m.emojiFont);
+  }
+  if (!e.raster) return s->nativePx;
+  return {static_cast<float>(e.raster->w), static_cast<float>(e.raster->h)};
+}
+
+void SpriteCache::warmText(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
+  if (s.empty() || px <= 0) return;
+  wrapPx = std::min(wrapPx, kMaxSide);
+  bool made = !impl_->texts.count(textKey(s, px, bold, c, wrapPx, align));
+  text(s, px, bold, c, wrapPx, align);
+  // Kept until it is shown.
+  if (made) impl_->texts[textKey(s, px, bold, c, wrapPx, align)].lastUsed = impl_->frame + kWarmKeep;
+}
+
 Sprite SpriteCache::emojiSprite(const std::string& emoji) {
   auto& s = impl_->adhoc["e:" + emoji];
   if (!s) {
@@ -587,13 +767,14 @@ void SpriteCache::preload(const std::vector<Sprite>& sprites) { impl_->preload(s
 
 void SpriteCache::endFrame() {
   Impl& m = *impl_;
+  m.takeAhead();
   ++m.frame;
   m.createdThisFrame = 0;
   if (m.frame % 60) return;
   long old = m.frame - kForgetAfter;
   for (auto it = m.sprites.begin(); it != m.sprites.end();) {
     Impl::Entry& e = it->second;
-    if (e.lastUsed < old) {
+    if (e.lastUsed < old && e.aheadPending == 0) {
       Impl::release(e);
       it = m.sprites.erase(it);
       continue;

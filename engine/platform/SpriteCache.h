@@ -64,6 +64,18 @@ class SpriteCache {
   // once on a few threads (a new scene's first frame would otherwise decode them one by one).
   void preload(const std::vector<Sprite>& sprites);
 
+  // Makes now, while nothing waits for it, what surface() or text() with these arguments will
+  // return when the picture is first shown (a panel's contents, what a tap brings out), and
+  // keeps it a while even unused. What surface() then returns, and when, is as it would have
+  // been without this: only the time it takes changes.
+  void warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg);
+  void warmText(const std::string& s, int px, bool bold, Color c, int wrapPx, int align);
+  // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
+  void dropAhead();
+  // Decodes the picture's source ahead and returns its size (its native size while it cannot
+  // be decoded: that is left for its first showing to report).
+  Vec2 warmRaster(const Sprite& s);
+
   // Advances the cache's frame clock; what has gone unused for a while is released.
   void endFrame();
   size_t textureCount() const;

@@ -1,9 +1,11 @@
 // Audio sources and the mixer: overlapping one-shots, volume and pitch in the output, game-time
 // playing state, silence for disabled and destroyed sources, traces, clip loading errors and
 // the device output's silent fallback.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -205,7 +207,7 @@ TEST_F(MediaAudioTest, DisabledDestroyedAndInactiveSourcesAreSilent) {
 TEST_F(MediaAudioTest, StartsAreTracedAndRecordedInGameTime) {
   AudioSource& s = source("SoundManager");
   AudioClip bell = w->assets().clip("sounds/bell.wav");
-  ASSERT_FALSE(bell->samples.empty());
+  ASSERT_TRUE(bell->load());
   EXPECT_EQ(bell->rate, 44100);
   w->runFrames(6);
   s.playOneShot(bell, 0.5f);
@@ -252,6 +254,71 @@ TEST_F(MediaAudioTest, MissingClipsStopTheHandlerAndBadFilesNameTheFile) {
       EXPECT_NE(what.find((dir / "assets" / ref).string()), std::string::npos) << what;
     }
   }
+  fs::remove_all(dir);
+}
+
+// The game's clips are read when first played: the samples then are the ones SDL reads from
+// the file, and their length is known before.
+TEST_F(MediaAudioTest, ClipsReadOnFirstPlayHoldWhatTheFileHolds) {
+  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+  for (const char* name : {"bell", "background", "mic2", "drum"}) {
+    SCOPED_TRACE(name);
+    std::string ref = std::string("sounds/") + name + ".wav";
+    Assets assets(LS_SOURCE_DATA_DIR);
+    AudioClip clip = assets.clip(ref);
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    ASSERT_NE(SDL_LoadWAV(clip->path.c_str(), &spec, &buf, &len), nullptr);
+    ASSERT_EQ(spec.format, AUDIO_S16SYS);
+    std::vector<int16_t> want(reinterpret_cast<const Sint16*>(buf), reinterpret_cast<const Sint16*>(buf) + len / 2);
+    SDL_FreeWAV(buf);
+    EXPECT_EQ(clip->length(), want.size());
+    EXPECT_FLOAT_EQ(clip->seconds(), static_cast<float>(want.size()) / 44100.f);
+    EXPECT_TRUE(clip->load());
+    EXPECT_TRUE(clip->stored() == want);
+    EXPECT_EQ(&assets.clip(ref)->stored(), &clip->stored());
+    // Mixed as the same sound in floats would be, also between samples (another pitch).
+    auto copy = std::make_shared<ClipData>();
+    copy->name = name;
+    for (int16_t v : want) copy->samples.push_back(v / 32768.f);
+    std::vector<std::vector<float>> mixed;
+    for (const AudioClip& c : {clip, AudioClip(copy)}) {
+      AudioSource& src = source("Speaker");
+      src.setPitch(1.37f);
+      src.playOneShot(c);
+      mixed.push_back(rec->render(4000));
+      w->destroy(src.gameObject());
+      w->step();
+    }
+    EXPECT_GT(*std::max_element(mixed[0].begin(), mixed[0].end()), 0.f);
+    EXPECT_TRUE(mixed[0] == mixed[1]);
+  }
+}
+
+// A clip whose file is cut short after its scene has loaded plays nothing and says so.
+TEST_F(MediaAudioTest, ClipCutShortBeforeItsFirstPlayIsSilentAndNamed) {
+  fs::path dir = fs::temp_directory_path() / ("media_audio_cut_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "assets" / "sounds");
+  fs::path file = dir / "assets" / "sounds" / "bell.wav";
+  fs::copy_file(std::string(LS_SOURCE_DATA_DIR) + "/assets/sounds/bell.wav", file);
+  Assets assets(dir.string());
+  AudioClip clip = assets.clip("sounds/bell.wav");
+  fs::resize_file(file, 1000);
+  std::vector<std::string> errors;
+  int sink = log::addSink([&](log::Level l, const std::string& t) {
+    if (l == log::Level::Error) errors.push_back(t);
+  });
+  AudioSource& s = source("Speaker");
+  s.playOneShot(clip);
+  w->runFrames(2);
+  log::removeSink(sink);
+  EXPECT_FALSE(s.isPlaying());
+  EXPECT_EQ(mixer->voiceCount(), 0u);
+  EXPECT_FALSE(clip->load());
+  EXPECT_EQ(clip->loaded(), 0u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
   fs::remove_all(dir);
 }
 

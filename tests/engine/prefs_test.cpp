@@ -87,6 +87,55 @@ TEST_F(PrefsTest, ValuesSurviveReopenAndAbsentKeysReadZero) {
 }
 
 // A removed key reads as absent again, in this run and the next; the others stay.
+// Opening a store this game made writes nothing (the start would wait for the disk), and
+// the store still takes writes that last.
+TEST_F(PrefsTest, OpeningOurStoreWritesNothing) {
+  std::string path = (dir / "o.sqlite").string();
+  { Prefs(path).setInt("kept", 4); }
+  auto bytes = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string before = bytes(path);
+  {
+    Prefs p(path);
+    EXPECT_EQ(p.getInt("kept"), 4);
+    EXPECT_EQ(bytes(path), before);
+    std::error_code ec;
+    EXPECT_EQ(fs::exists(path + "-wal", ec) ? fs::file_size(path + "-wal") : 0u, 0u);
+    p.setInt("later", 5);
+  }
+  EXPECT_EQ(Prefs(path).getInt("later"), 5);
+  EXPECT_TRUE(errors.empty());
+}
+
+// A store made by a run that wrote nothing is left with its journal beside it (closing it does
+// not wait for the disk); the next run opens it as ours, also when that journal was lost.
+TEST_F(PrefsTest, AStoreMadeByARunThatWroteNothingOpensAsOursNextTime) {
+  for (bool journalLost : {false, true}) {
+    SCOPED_TRACE(journalLost ? "journal lost" : "journal kept");
+    std::string path = (dir / (journalLost ? "lost.sqlite" : "kept.sqlite")).string();
+    { Prefs first(path); }
+    if (journalLost) {
+      fs::remove(path + "-wal");
+      fs::remove(path + "-shm");
+    }
+    {
+      Prefs next(path);
+      EXPECT_TRUE(next.problem().empty()) << next.problem();
+      EXPECT_EQ(next.getInt("later"), 0);
+      next.setInt("later", 6);
+    }
+    EXPECT_EQ(Prefs(path).getInt("later"), 6);
+    // The game's mark, in the file's own header once the written value has been made to last.
+    std::ifstream in(path, std::ios::binary);
+    std::string head(72, '\0');
+    in.read(head.data(), 72);
+    EXPECT_EQ(head.substr(68, 4), "LSch");
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PrefsTest, ARemovedKeyIsForgottenDurably) {
   struct Case {
     const char* what;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
@@ -562,6 +563,74 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   shown.reset();
   SDL_DestroyWindow(win);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Pictures made ahead (while a room waits for a finger) change only when the work is done:
+// frame by frame, at every size and turn, the cache hands out what it would have made
+// without them, pixel for pixel, and holds back where it would have held back (a picture
+// whose size or turn keeps changing is drawn scaled until it holds still).
+TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
+  struct Shown {
+    int w, h;
+    float deg;
+  };
+  struct Row {
+    const char* sprite;
+    std::vector<Shown> ahead, frames;
+  };
+  const std::vector<Row> rows = {
+      {"emoji:🔔", {{60, 60, 0}}, {{60, 60, 0}, {60, 60, 0}, {60, 60, 0}}},
+      {"shape:round:#c45b4a:8",
+       {{200, 100, 0}, {200, 100, 5}},
+       {{200, 100, 0}, {200, 100, 5}, {200, 100, 10}, {200, 100, 15}, {200, 100, 20}, {200, 100, 25}, {200, 100, 0}}},
+      {"shape:ellipse:#f2c14e",
+       {{80, 80, 0}, {84, 84, 0}},
+       {{80, 80, 0}, {84, 84, 0}, {88, 88, 0}, {92, 92, 0}, {96, 96, 0}, {100, 100, 0}, {104, 104, 0}, {80, 80, 0}}},
+      {"emoji:🌳",
+       {{40, 40, 0}, {90, 90, 0}},
+       {{44, 44, 0}, {48, 48, 0}, {52, 52, 0}, {56, 56, 0}, {60, 60, 0}, {64, 64, 10}, {90, 90, 0}, {40, 40, 0}}},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  // What a surface shows, copied as the canvas copies it.
+  auto shows = [](const SurfaceView& v) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(out, nullptr, 0xff204060);
+    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    SDL_FreeSurface(out);
+    return px;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sprite);
+    Sprite sp = w.assets().sprite(row.sprite);
+    SpriteCache ahead(r), plain(r);
+    for (const Shown& a : row.ahead) ahead.warmSurface(sp, a.w, a.h, 0, a.deg);
+    // The thread's work is taken in at the end of a frame; both caches count the same frames.
+    for (int i = 0; i < 500 && ahead.textureCount() < row.ahead.size(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ahead.endFrame();
+      plain.endFrame();
+    }
+    ASSERT_EQ(ahead.textureCount(), row.ahead.size()) << "the pictures made ahead never came";
+    for (size_t f = 0; f < row.frames.size(); ++f) {
+      const Shown& s = row.frames[f];
+      SCOPED_TRACE("frame " + std::to_string(f) + ": " + std::to_string(s.w) + " x " + std::to_string(s.h) + " at " +
+                   std::to_string(s.deg));
+      SurfaceView a = ahead.surface(sp, s.w, s.h, 0, s.deg), b = plain.surface(sp, s.w, s.h, 0, s.deg);
+      ASSERT_EQ(static_cast<bool>(a), static_cast<bool>(b));
+      if (a) {
+        ASSERT_EQ(a.w, b.w);
+        ASSERT_EQ(a.h, b.h);
+        EXPECT_TRUE(shows(a) == shows(b));
+      }
+      ahead.endFrame();
+      plain.endFrame();
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
 }
 
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {

@@ -43,6 +43,7 @@ TEST(Answers, ThingsThatLookTouchableAnswerAndComeBackToRest) {
     Sounds sounds;
     const char* moves;  // what moves or changes; "" for an answer that only sounds
     const char* shows = "";
+    const char* puffs = "";  // the effect whose particles are out within the two frames
   };
   const Row rows[] = {
       {"MainScene", "bus", {"beep"}, "bus"},
@@ -59,8 +60,10 @@ TEST(Answers, ThingsThatLookTouchableAnswerAndComeBackToRest) {
       {"labScene", "lampShade", {"machinebtnTap"}, "lampShade"},
       {"officeScene", "cabinet", {"cupboardClose"}, "cabinet"},
       {"washroomScene", "mirror", {"lab2"}, "mirror", "mirrorGlint"},
-      {"washroomScene", "commode1", {"lab1"}, "commode1"},
-      {"groundScene", "carouselHorse", {"squeak"}, "carouselHorse"},
+      {"washroomScene", "commode1", {"flush"}, "commode1"},
+      {"washroomScene", "soapDispenser", {"play"}, "soapDispenser", "", "soapBubble"},
+      {"washroomScene", "towelCloth", {"grid"}, "towel"},
+      {"groundScene", "carouselHorse", {"neigh"}, "carouselHorse"},
       {"groundScene", "swingSeat", {"squeak"}, ""},
       {"groundScene", "fuselage", {"grid"}, "plane"},
       {"groundScene", "sun", {"lab2"}, "", "sunGlow"},
@@ -79,6 +82,9 @@ TEST(Answers, ThingsThatLookTouchableAnswerAndComeBackToRest) {
     }
     if (*r.shows) {
       EXPECT_TRUE(g.obj(r.shows).activeInHierarchy()) << r.shows;
+    }
+    if (*r.puffs) {
+      EXPECT_FALSE(g.obj(r.puffs).req<eng::ParticleSystem>().particles().empty()) << r.puffs;
     }
     g.run("wait 1.5");
     if (moving) {

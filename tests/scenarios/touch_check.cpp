@@ -19,6 +19,7 @@
 #include "engine/services/Consent.h"
 #include "engine/services/ParentalGate.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -131,6 +132,20 @@ struct Reach {
   Vec2 centre;       // where to press: the middle of a finger-sized square (or the largest)
 };
 
+// The canvas box around a (possibly turned) world rect.
+void canvasBox(const eng::WorldRect& r, Vec2& lo, Vec2& hi) {
+  float a = r.rotationDeg * eng::kDegToRad, c = std::cos(a), s = std::sin(a);
+  bool first = true;
+  for (float sx : {-0.5f, 0.5f})
+    for (float sy : {-0.5f, 0.5f}) {
+      Vec2 d{r.size.x * sx, r.size.y * sy};
+      Vec2 p = eng::worldToScreen({r.center.x + d.x * c - d.y * s, r.center.y + d.x * s + d.y * c});
+      lo = first ? p : Vec2{std::min(lo.x, p.x), std::min(lo.y, p.y)};
+      hi = first ? p : Vec2{std::max(hi.x, p.x), std::max(hi.y, p.y)};
+      first = false;
+    }
+}
+
 // The canvas box around the target's pictures and those of everything inside it.
 bool box(const GameObject& t, Vec2& lo, Vec2& hi) {
   if (drawsOn(t)) {
@@ -143,16 +158,11 @@ bool box(const GameObject& t, Vec2& lo, Vec2& hi) {
   auto add = [&](auto& self, const GameObject& g) -> void {
     if (!g.activeSelf()) return;
     if (auto* img = g.get<eng::Image>(); img && img->enabled() && img->raycastTarget()) {
-      eng::WorldRect r = eng::worldRect(g, &img->sprite());
-      float a = r.rotationDeg * eng::kDegToRad, c = std::cos(a), s = std::sin(a);
-      for (float sx : {-0.5f, 0.5f})
-        for (float sy : {-0.5f, 0.5f}) {
-          Vec2 d{r.size.x * sx, r.size.y * sy};
-          Vec2 p = eng::worldToScreen({r.center.x + d.x * c - d.y * s, r.center.y + d.x * s + d.y * c});
-          lo = any ? Vec2{std::min(lo.x, p.x), std::min(lo.y, p.y)} : p;
-          hi = any ? Vec2{std::max(hi.x, p.x), std::max(hi.y, p.y)} : p;
-          any = true;
-        }
+      Vec2 l, h;
+      canvasBox(eng::worldRect(g, &img->sprite()), l, h);
+      lo = any ? Vec2{std::min(lo.x, l.x), std::min(lo.y, l.y)} : l;
+      hi = any ? Vec2{std::max(hi.x, h.x), std::max(hi.y, h.y)} : h;
+      any = true;
     }
     for (const GameObject* k : g.children()) self(self, *k);
   };
@@ -577,29 +587,6 @@ bool visiblePicture(const GameObject& o) {
   return img && img->enabled() && img->sprite() && img->color().a >= 0.1f;
 }
 
-// The topmost picture drawn at a world point, in drawing order (hierarchy order across the
-// loaded scenes), whether or not it takes hits.
-const GameObject* topIn(const GameObject& o, Vec2 wp) {
-  if (!o.activeSelf()) return nullptr;
-  const auto& kids = o.children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (const GameObject* h = topIn(**it, wp)) return h;
-  auto* img = o.get<eng::Image>();
-  if (visiblePicture(o) && eng::worldRect(o, &img->sprite()).contains(wp)) return &o;
-  return nullptr;
-}
-
-const GameObject* topPicture(eng::World& w, Vec2 canvasPx) {
-  Vec2 wp = eng::screenToWorld(canvasPx);
-  const auto& scenes = w.scenes();
-  for (auto sc = scenes.rbegin(); sc != scenes.rend(); ++sc) {
-    const auto& roots = (*sc)->roots();
-    for (auto r = roots.rbegin(); r != roots.rend(); ++r)
-      if (const GameObject* h = topIn(**r, wp)) return h;
-  }
-  return nullptr;
-}
-
 // Where each picture shows on top and a press works nothing else, every kSamplePx over the
 // canvas: per picture, the largest square of such points and its middle.
 std::map<const GameObject*, Reach> quietPictures(eng::World& w) {
@@ -613,21 +600,71 @@ std::map<const GameObject*, Reach> quietPictures(eng::World& w) {
   });
   if (drawing) return out;  // every press draws
   const int nx = static_cast<int>(eng::kCanvasW / kSamplePx), ny = static_cast<int>(eng::kCanvasH / kSamplePx);
-  std::vector<const GameObject*> top(static_cast<size_t>(nx * ny), nullptr);
+  const size_t n = static_cast<size_t>(nx * ny);
   auto point = [&](int i, int j) {
     return Vec2{(static_cast<float>(i) + 0.5f) * kSamplePx, (static_cast<float>(j) + 0.5f) * kSamplePx};
   };
+  // At each point, the topmost picture drawn (whether or not it takes hits) and the topmost
+  // one a press hits, as the event system finds it. Both are painted in drawing order (a
+  // parent, then its children; roots and scenes in order), later over earlier, each picture's
+  // rect worked out once: the same as walking the whole tree for every point, many times faster.
+  std::vector<const GameObject*> top(n, nullptr), hit(n, nullptr);
+  std::vector<Vec2> drawnAt(n), hitAt(n);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
+      auto k = static_cast<size_t>(j * nx + i);
+      drawnAt[k] = eng::screenToWorld(point(i, j));
+      hitAt[k] = eng::Camera::main().screenToWorld(point(i, j)).xy();
+    }
+  auto paint = [&](auto& self, const GameObject& o) -> void {
+    if (!o.activeSelf()) return;
+    auto* img = o.get<eng::Image>();
+    bool shows = visiblePicture(o), takes = es && img && img->enabled() && img->raycastTarget();
+    if (shows || takes) {
+      eng::WorldRect r = eng::worldRect(o, &img->sprite());
+      Vec2 lo, hi;
+      canvasBox(r, lo, hi);
+      // A cell either side: the exact test is the rect's own.
+      auto cell = [](float px) { return static_cast<int>(std::floor(px / kSamplePx - 0.5f)); };
+      int i0 = std::max(0, cell(lo.x) - 1), i1 = std::min(nx - 1, cell(hi.x) + 2);
+      int j0 = std::max(0, cell(lo.y) - 1), j1 = std::min(ny - 1, cell(hi.y) + 2);
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+          auto k = static_cast<size_t>(j * nx + i);
+          if (shows && r.contains(drawnAt[k])) top[k] = &o;
+          if (takes && r.contains(hitAt[k])) hit[k] = &o;
+        }
+    }
+    for (const GameObject* kid : o.children()) self(self, *kid);
+  };
+  for (const auto& sc : w.scenes())
+    for (const auto& root : sc->roots()) paint(paint, *root);
+  // The painting stands in for the event system's own hit test: a spread of points asks it, so
+  // the two cannot drift apart unseen.
+  if (es)
+    for (size_t k = 0; k < n; k += 97) {
+      auto i = static_cast<int>(k) % nx, j = static_cast<int>(k) / nx;
+      EXPECT_EQ(es->hitTest(point(i, j)), hit[k])
+          << "the painted hits differ at " << point(i, j).x << " " << point(i, j).y;
+    }
+  std::unordered_map<const GameObject*, bool> works;  // whether a press on it works something
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      auto k = static_cast<size_t>(j * nx + i);
+      if (!top[k]) continue;
       Vec2 p = point(i, j);
       // Near an ad a picture keeps still, so a finger is never led onto it.
       if (std::any_of(banners.begin(), banners.end(), [&](auto& r) {
             return p.x >= r.x - kAdMarginPx && p.x <= r.x + r.w + kAdMarginPx && p.y >= r.y - kAdMarginPx &&
                    p.y <= r.y + r.h + kAdMarginPx;
-          }))
+          })) {
+        top[k] = nullptr;
         continue;
-      if (es && owner(es->hitTest(p))) continue;
-      top[static_cast<size_t>(j * nx + i)] = topPicture(w, p);
+      }
+      if (!hit[k]) continue;
+      auto it = works.find(hit[k]);
+      if (it == works.end()) it = works.emplace(hit[k], owner(hit[k]) != nullptr).first;
+      if (it->second) top[k] = nullptr;
     }
   // Largest square of one picture ending at each point.
   std::vector<int> run(top.size(), 0);

@@ -200,6 +200,24 @@ def cubicle_door(x, y):
     return hexc("#e9edef")
 
 
+def towel(x, y):
+    """A coral hand towel hanging from its fold: the folded band on top, two white stripes near
+    the hem, a little fringe (120 x 130)."""
+    w, h, r = 120, 130, 10
+    if y > h - 8:  # the fringe: short threads along the hem
+        return hexc("#f7b7ae") if (int(x) // 4) % 2 == 0 and 6 <= x <= w - 6 else None
+    qx, qy = min(x, w - x), min(y, h - 8 - y)
+    if qx < r and qy < r and math.hypot(r - qx, r - qy) > r:
+        return None
+    if y < 20:
+        return hexc("#e76f51")  # the fold over the rail
+    if y < 23:
+        return hexc("#c75a40")  # its shadow
+    if 92 <= y < 98 or 103 <= y < 109:
+        return hexc("#ffffff")
+    return hexc("#f4978e")
+
+
 FLASKS = {
     "flaskPurple": "#8e44ad",
     "flaskPink": "#ec5f9e",
@@ -217,6 +235,7 @@ def main():
         write_png(os.path.join(OUT, name + ".png"), 120, 150, render(120, 150, flask(colour)))
     write_png(os.path.join(OUT, "wateringCan.png"), 160, 120, render(160, 120, watering_can))
     write_png(os.path.join(OUT, "cubicleDoor.png"), 160, 300, render(160, 300, cubicle_door))
+    write_png(os.path.join(OUT, "towel.png"), 120, 130, render(120, 130, towel))
 
 
 if __name__ == "__main__":

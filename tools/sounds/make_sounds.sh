@@ -294,6 +294,38 @@ fx st_k st_s lowpass 3000 highpass 600
 mix stamp st_t:1 st_k:0.5:0.02
 finish stamp stamp 0.3 -8
 
+# neigh: a horse's whinny - a nasal buzz that leaps up and slides back down,
+# shaken by a quick tremolo. One sawtooth bent up then down keeps its phase,
+# and two band-passes at once give the nose-like formants.
+# (bend takes delay after the previous bend, cents, duration.)
+syn ne_v synth 0.8 sawtooth 420 gain -8 bend 0,1000,0.2 0.04,-1500,0.5 \
+  tremolo 17 65 fade h 0.04 0.8 0.3
+fx ne_a ne_v bandpass 1100 1.5q
+fx ne_b ne_v bandpass 2400 2q
+syn ne_n synth 0.8 pinknoise fade h 0.02 0.8 0.5
+fx ne_n2 ne_n bandpass 1800 1q
+mix ne_m ne_a:1 ne_b:0.5 ne_n2:0.08
+fx neigh ne_m lowpass 3500 highpass 250
+finish neigh neigh 0.8 -3.5
+
+# flush: a toilet's rush of water - noise that swells in, holds, then drains
+# away lower and lower, with a gurgle at the end.
+syn fl_n synth 1.2 pinknoise fade h 0.3 1.2 0.75
+fx fl_rush fl_n lowpass 2200 highpass 200 tremolo 5 25
+syn fl_d synth 0.9 brownnoise fade q 0.25 0.9 0.55
+fx fl_drain fl_d lowpass 500 highpass 60 tremolo 9 50
+gurg=()
+g=0
+for b in "0 300" "0.09 240" "0.17 280" "0.26 200"; do
+  read -r at f <<<"$b"
+  g=$((g + 1))
+  syn "fl_g$g" synth 0.08 sine "$f/$((f * 2))" fade l 0.005 0.08 0.07
+  gurg+=("fl_g$g:0.25:$(calc "0.8 + $at")")
+done
+mix fl_m fl_rush:1 fl_drain:0.8:0.3 "${gurg[@]}"
+fx flush fl_m lowpass 3000 trim 0 1.2 fade q 0 1.2 0.3
+finish flush flush 1.2 -4
+
 # ---------------------------------------------------------------------------
 # Voices
 
