@@ -99,6 +99,10 @@ struct Canvas::Impl final : Painter {
     uint64_t drawn = 0;
     SDL_Rect box{0, 0, 0, 0};  // canvas pixels the command may touch (not compared)
     Pick from;                 // a picture's source this frame (compared apart)
+    // A layer drawn on this frame only where its strokes grew: that area, and what the layer
+    // was before (not compared).
+    SDL_Rect part{0, 0, 0, 0};
+    uint64_t partFrom = 0;
     bool operator==(const Cmd& o) const {
       return kind == o.kind && sprite == o.sprite && std::equal(std::begin(f), std::end(f), std::begin(o.f)) &&
              std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] && flip[1] == o.flip[1] &&
@@ -138,6 +142,8 @@ struct Canvas::Impl final : Painter {
     c.area = SDL_Rect{0, 0, 0, 0};
     c.drawn = 0;
     c.from = Pick{};
+    c.part = SDL_Rect{0, 0, 0, 0};
+    c.partFrom = 0;
     return c;
   }
   std::vector<std::unique_ptr<StrokeLayer>> layers;
@@ -574,6 +580,8 @@ struct Canvas::Impl final : Painter {
     }
     Vec2 origin{static_cast<float>(L.area.x), static_cast<float>(L.area.y)};
     bool onLayer = redraw || grow;
+    uint64_t before = L.drawn;
+    float gx0 = 1e9f, gy0 = 1e9f, gx1 = -1e9f, gy1 = -1e9f;  // where the strokes grew
     for (size_t k = 0; k < runLines.size(); ++k) {
       const StrokeSource& l = *runLines[k].line;
       int from = 0;
@@ -585,7 +593,13 @@ struct Canvas::Impl final : Painter {
       if (!onLayer) SDL_SetRenderTarget(r, L.tex);
       onLayer = true;
       linePts.clear();
-      for (int i = from; i < l.strokeCount(); ++i) linePts.push_back(l.strokePoint(i) - origin);
+      float pad = l.strokeWidthPx() / 2 + 2;
+      for (int i = from; i < l.strokeCount(); ++i) {
+        Vec2 p = l.strokePoint(i);
+        linePts.push_back(p - origin);
+        gx0 = std::min(gx0, p.x - pad), gy0 = std::min(gy0, p.y - pad);
+        gx1 = std::max(gx1, p.x + pad), gy1 = std::max(gy1, p.y + pad);
+      }
       drawStroke(linePts, l.strokeWidthPx(), l.strokeColor(), l.strokeGrain(), origin, k < L.lines.size() && from > 0);
       if (k < L.lines.size())
         L.lines[k] = keep(runLines[k]);
@@ -602,6 +616,14 @@ struct Canvas::Impl final : Painter {
     k.area = L.area;
     k.color = tint;
     k.drawn = L.drawn;
+    if (onLayer && !redraw && !grow) {
+      // Clipped to the layer, which is all of it the frame shows.
+      int x0 = std::max(L.area.x, px(std::floor(gx0))), y0 = std::max(L.area.y, px(std::floor(gy0)));
+      int x1 = std::min(L.area.x + L.area.w, px(std::ceil(gx1))),
+          y1 = std::min(L.area.y + L.area.h, px(std::ceil(gy1)));
+      if (x1 > x0 && y1 > y0) k.part = {x0, y0, x1 - x0, y1 - y0};
+      k.partFrom = before;
+    }
   }
 
   // Canvas pixels a command may touch, with a margin for rounding and soft edges; empty when
@@ -717,6 +739,12 @@ struct Canvas::Impl final : Painter {
   // before the run both end with, commands compared one to one when as many are left on each
   // side (something moved or changed), else all of them (something came or went).
   static bool same(const Cmd& a, const Cmd& b) { return a == b && a.from == b.from; }
+  // The same layer, shown the same way, drawn on since the last frame only where it grew.
+  static bool grewOnly(const Cmd& now, const Cmd& last) {
+    return now.kind == Cmd::Kind::Layer && last.kind == Cmd::Kind::Layer && now.tex == last.tex &&
+           now.area.x == last.area.x && now.area.y == last.area.y && now.area.w == last.area.w &&
+           now.area.h == last.area.h && now.color == last.color && now.part.w > 0 && now.partFrom == last.drawn;
+  }
 
   void findChanges() {
     dirty.clear();
@@ -736,6 +764,10 @@ struct Canvas::Impl final : Painter {
         continue;
       }
       frameNow[k].box = bounds(frameNow[k]);
+      if (pairwise && grewOnly(frameNow[k], frameLast[k])) {
+        markDirty(frameNow[k].part);
+        continue;
+      }
       markDirty(frameNow[k].box);
       if (pairwise) markDirty(frameLast[k].box);
     }

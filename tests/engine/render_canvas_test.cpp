@@ -429,8 +429,8 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
 }
 
 // Frames redrawn only where they changed: whatever a seeded run of changes does (pictures
-// moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts, strokes,
-// overlays), each frame is byte for byte what a canvas drawing every frame whole draws, and a
+// moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts, strokes
+// drawn anew or grown, overlays), each frame is byte for byte what a canvas drawing every frame whole draws, and a
 // window shown only its changed areas holds the same picture. (A fresh canvas may differ: a
 // picture whose size keeps changing is drawn scaled from the texture it already has.)
 TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
@@ -520,6 +520,11 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
         std::vector<Vec3> pts;
         for (int i = 0; i < 6; ++i) pts.push_back({uni(-4, 4), uni(-2, 2), 0});
         chalk.setPositions(pts);
+      },
+      [&] {
+        int n = chalk.positionCount();  // the stroke grows at its end
+        chalk.setPositionCount(n + 1);
+        chalk.setPosition(n, {uni(-4, 4), uni(-2, 2), 0});
       },
       [&] {
         card.box.x = card.caption.x = uni(0, 1200);
