@@ -15,6 +15,7 @@
 #include "engine/platform/Canvas.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Ui.h"
@@ -197,11 +198,13 @@ void BM_DrawCoveredBoardStrokeOffTheEdge(benchmark::State& state) {
   Board board(false);
   auto canvas = eng::Canvas::headless();
   canvas->draw(board.world);
-  float y = 0;
+  // Just past the canvas's right edge, the finger moving up and down along it.
+  float x = eng::Camera::main().screenToWorld({1440 + 8, 360}).x, y = 0, dy = 0.1f;
   for (auto _ : state) {
     board.last->setPositionCount(board.last->positionCount() + 1);
-    board.last->setPosition(board.last->positionCount() - 1, {30, y, 0});
-    y = y > 3 ? -3 : y + 0.1f;
+    board.last->setPosition(board.last->positionCount() - 1, {x, y, 0});
+    if (std::fabs(y + dy) > 3) dy = -dy;
+    y += dy;
     canvas->draw(board.world);
   }
 }

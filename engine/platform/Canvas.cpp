@@ -664,7 +664,7 @@ struct Canvas::Impl final : Painter {
       redraw = false;
       grow = false;
     }
-    bool onLayer = false;
+    bool onLayer = false, relaid = redraw;  // relaid: the layer's texture or place is new
     if (redraw || grow) {
       SDL_Rect area = layerArea(parent, grow ? L.area : SDL_Rect{0, 0, 0, 0});
       // A layer that only grows keeps what it shows: copied into the larger one (or kept as it
@@ -697,6 +697,7 @@ struct Canvas::Impl final : Painter {
         SDL_RenderClear(r);
       }
       if (before) {
+        relaid = true;
         SDL_Rect to{was.x - area.x, was.y - area.y, was.w, was.h};
         SDL_SetTextureBlendMode(before, SDL_BLENDMODE_NONE);
         SDL_SetTextureColorMod(before, 255, 255, 255);
@@ -743,7 +744,7 @@ struct Canvas::Impl final : Painter {
     k.area = L.area;
     k.color = tint;
     k.drawn = L.drawn;
-    if (onLayer && !redraw && !grow) {
+    if (onLayer && !relaid) {
       // Clipped to the layer, which is all of it the frame shows.
       int x0 = std::max(L.area.x, px(std::floor(gx0))), y0 = std::max(L.area.y, px(std::floor(gy0)));
       int x1 = std::min(L.area.x + L.area.w, px(std::ceil(gx1))),
