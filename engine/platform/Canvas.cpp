@@ -189,6 +189,8 @@ struct Canvas::Impl final : Painter {
     return 0;
   }
 
+  // Made before any canvas, the kept layers outlast one held in a static to the end.
+  Impl() { savedLayers(); }
   ~Impl() {
     if (window) SDL_DelEventWatch(exposed, this);
     for (auto& l : layers) {
