@@ -31,9 +31,8 @@ constexpr int kChurnWindow = 60;    // frames
 constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before scaling
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
-constexpr long kWarmKeep = 1800;
-constexpr double kMapBudgetMs = 1.5;  // of a frame, for pictures made ahead to be readied for copying  // frames a
-                                      // picture made ahead is kept while it waits to be shown
+constexpr long kWarmKeep = 1800;      // frames a picture made ahead is kept while it waits to be shown
+constexpr double kMapBudgetMs = 1.5;  // of a frame, for readying pictures made ahead for copying
 
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
