@@ -381,12 +381,14 @@ TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
     std::vector<Chalk> chalks;  // one long stroke each, in this order
     float reach;                // how far from the centre the strokes may wander
   };
+  // The ledge's chalks (white, pink, yellow, blue) as the classroom's board draws them.
+  const Color white = rgb(0xf4, 0xf1, 0xe6), pink = rgb(0xff, 0xaf, 0xc5), yellow = rgb(0xff, 0xe0, 0x66),
+              blue = rgb(0x8e, 0xca, 0xe6);
   const std::vector<Case> cases = {
-      {"white chalk", {{{0.96f, 0.95f, 0.9f, 1}, 0.18f, 0.35f}}, 7},
-      {"the ledge's colours, thin and thick",
-       {{{1, 0.85f, 0.3f, 1}, 0.1f, 0.35f}, {{1, 0.85f, 0.3f, 1}, 0.4f, 0.35f}, {{0.4f, 0.7f, 1, 1}, 0.18f, 0.5f}},
-       6},
-      {"solid, running over the board's edge and off the canvas", {{{0.9f, 0.3f, 0.4f, 1}, 0.3f, 0}}, 13},
+      {"white chalk", {{white, 0.2f, 0.4f}}, 7},
+      {"every chalk in turn", {{white, 0.2f, 0.4f}, {pink, 0.2f, 0.4f}, {yellow, 0.2f, 0.4f}, {blue, 0.2f, 0.4f}}, 6},
+      {"one chalk, thin and thick", {{yellow, 0.1f, 0.4f}, {yellow, 0.45f, 0.4f}, {yellow, 0.2f, 0.7f}}, 6},
+      {"solid, running over the board's edge and off the canvas", {{pink, 0.3f, 0}}, 13},
   };
   auto bytes = [](Canvas& c) {
     std::vector<Color> px;
@@ -418,7 +420,7 @@ TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
       std::vector<Vec3> pts;
       Vec3 p{0, 0, 0};
       float dir = 6.283f * rnd();
-      for (int i = 0; i < 1500; ++i) {
+      for (int i = 0; i < 2200; ++i) {  // enough for each colour's layer to be kept
         pts.push_back(p);
         dir += (rnd() - 0.5f) * 1.2f;
         p = {std::clamp(p.x + std::cos(dir) * 0.2f, -cs.reach, cs.reach),
