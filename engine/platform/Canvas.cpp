@@ -7,12 +7,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
 #include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
@@ -748,10 +751,12 @@ struct Canvas::Impl final : Painter {
     bool bold = false;
     Color color;
   };
-  enum class AheadStage { Idle, Rasters, Pictures };
+  enum class AheadStage { Idle, Rasters, Pictures, Files };
   AheadStage aheadStage = AheadStage::Idle;
   std::vector<Ahead> ahead;
   size_t aheadNext = 0;
+  size_t filesNext = 0;                          // in the catalogue
+  std::set<std::string> filesRead;               // scene files read ahead
   static constexpr double kAheadBudgetMs = 1.5;  // of each frame
 
   // Takes down what the objects' draw steps would draw, drawing nothing.
@@ -801,6 +806,10 @@ struct Canvas::Impl final : Painter {
   // waiting), then what each object would draw is taken down and made, within the frame's budget.
   void makeAhead(World& world) {
     if (aheadStage == AheadStage::Idle) return;
+    if (aheadStage == AheadStage::Files) {
+      readNextScene(world);
+      return;
+    }
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
@@ -835,7 +844,7 @@ struct Canvas::Impl final : Painter {
     ahead.clear();
     aheadNext = 0;
     if (aheadStage == AheadStage::Pictures) {
-      aheadStage = AheadStage::Idle;
+      aheadStage = AheadStage::Files;
       return;
     }
     aheadStage = AheadStage::Pictures;
@@ -845,6 +854,22 @@ struct Canvas::Impl final : Painter {
         for (auto& root : scene->roots()) aheadObject(*root, p);
     } catch (const std::exception&) {
     }
+  }
+
+  // Once this scene's pictures are made, the scene files it may lead to are read, one a frame,
+  // each once: the frame that switches rooms then only builds the next.
+  void readNextScene(World& world) {
+    const std::vector<SceneEntry>& scenes = world.catalogue();
+    while (filesNext < scenes.size()) {
+      std::string path = (std::filesystem::path(world.config().dataDir) / "scenes" / scenes[filesNext++].file).string();
+      if (!filesRead.insert(path).second) continue;
+      try {
+        readSceneAhead(world, path);
+      } catch (const std::exception&) {
+      }
+      return;
+    }
+    aheadStage = AheadStage::Idle;
   }
 
   // A scene shown for the first time: its pictures are decoded together before drawing.
@@ -857,6 +882,7 @@ struct Canvas::Impl final : Painter {
     cache->dropAhead();
     ahead.clear();
     aheadNext = 0;
+    filesNext = 0;
     aheadStage = AheadStage::Rasters;
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {
