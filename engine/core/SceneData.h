@@ -16,6 +16,7 @@
 //   placing a template with an object "standing" gives it the id "c1.standing", and refs
 //   inside the template find their own placement's objects first.
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +50,8 @@ std::vector<std::string> checkScenes(World& world, const std::string& scenesDir,
 std::vector<SceneEntry> readCatalogue(const std::string& path);
 // Reads and parses a scene file and the templates it places, keeping them for the build that
 // will load it (the frame that switches to a room then only builds it). Problems are left for
-// that build to report.
-void readSceneAhead(World& world, const std::string& path);
+// that build to report. Returns the texts its values hold (scene names, picture references).
+std::set<std::string> readSceneAhead(World& world, const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);

@@ -306,11 +306,11 @@ void TemplateLibrary::substitute(const json& values, const std::string& place, j
 
 namespace eng {
 
-void readSceneAhead(World& world, const std::string& path) {
+std::set<std::string> readSceneAhead(World& world, const std::string& path) {
   using sceneload::json;
   std::string dir = std::filesystem::path(path).parent_path().string();
   std::string shared = (std::filesystem::path(world.config().dataDir) / "scenes" / "templates").string();
-  std::set<std::string> seen;
+  std::set<std::string> seen, texts;
   std::vector<std::string> problems;  // the build reports them
   // As TemplateLibrary::load finds a template: the scene's own first, then the game's.
   auto templatePath = [&](const std::string& name) {
@@ -336,9 +336,12 @@ void readSceneAhead(World& world, const std::string& path) {
         for (auto& v : *j) stack.push_back(&v);
       } else if (j->is_array()) {
         for (auto& v : *j) stack.push_back(&v);
+      } else if (j->is_string()) {
+        texts.insert(j->get<std::string>());
       }
     }
   }
+  return texts;
 }
 
 }  // namespace eng

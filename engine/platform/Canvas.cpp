@@ -755,8 +755,11 @@ struct Canvas::Impl final : Painter {
   AheadStage aheadStage = AheadStage::Idle;
   std::vector<Ahead> ahead;
   size_t aheadNext = 0;
-  size_t filesNext = 0;                          // in the catalogue
-  std::set<std::string> filesRead;               // scene files read ahead
+  // The rooms the scene names, read ahead after its own pictures.
+  bool filesListed = false;
+  std::vector<const SceneEntry*> nextFiles;
+  size_t filesNext = 0;
+  std::vector<Sprite> nextRasters;
   static constexpr double kAheadBudgetMs = 1.5;  // of each frame
 
   // Takes down what the objects' draw steps would draw, drawing nothing.
@@ -856,20 +859,60 @@ struct Canvas::Impl final : Painter {
     }
   }
 
-  // Once this scene's pictures are made, the scene files it may lead to are read, one a frame,
-  // each once: the frame that switches rooms then only builds the next.
+  // Once this scene's pictures are made, the rooms it names (where its doors lead) are read
+  // ahead, a file a frame, and their pictures' sources decoded within the frame's budget: the
+  // frame that switches to one then builds it and scales its pictures, no more.
   void readNextScene(World& world) {
-    const std::vector<SceneEntry>& scenes = world.catalogue();
-    while (filesNext < scenes.size()) {
-      std::string path = (std::filesystem::path(world.config().dataDir) / "scenes" / scenes[filesNext++].file).string();
-      if (!filesRead.insert(path).second) continue;
+    const std::vector<SceneEntry>& catalogue = world.catalogue();
+    auto pathOf = [&](const SceneEntry& e) {
+      return (std::filesystem::path(world.config().dataDir) / "scenes" / e.file).string();
+    };
+    auto read = [&](const SceneEntry& e) {
       try {
-        readSceneAhead(world, path);
+        return readSceneAhead(world, pathOf(e));
       } catch (const std::exception&) {
+        return std::set<std::string>();
       }
+    };
+    auto shown = [&](const std::string& name) {
+      for (auto& scene : world.scenes())
+        if (scene->name() == name) return true;
+      return false;
+    };
+    if (!filesListed) {
+      filesListed = true;
+      nextFiles.clear();
+      for (auto& scene : world.scenes())
+        for (const SceneEntry& e : catalogue)
+          if (e.name == scene->name())
+            for (const std::string& text : read(e))
+              for (const SceneEntry& next : catalogue)
+                if (next.name == text && !shown(text) &&
+                    std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
+                  nextFiles.push_back(&next);
       return;
     }
-    aheadStage = AheadStage::Idle;
+    if (nextRasters.empty() && filesNext < nextFiles.size()) {
+      for (const std::string& text : read(*nextFiles[filesNext++]))
+        if (text.rfind("emoji:", 0) == 0 || text.rfind("png:", 0) == 0) {
+          try {
+            nextRasters.push_back(world.assets().sprite(text));
+          } catch (const std::exception&) {  // reported when it is shown
+          }
+        }
+      return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    while (!nextRasters.empty() &&
+           std::chrono::duration<double, std::milli>(Clock::now() - start).count() < kAheadBudgetMs) {
+      try {
+        cache->warmRaster(nextRasters.back());
+      } catch (const std::exception&) {
+      }
+      nextRasters.pop_back();
+    }
+    if (nextRasters.empty() && filesNext >= nextFiles.size()) aheadStage = AheadStage::Idle;
   }
 
   // A scene shown for the first time: its pictures are decoded together before drawing.
@@ -882,7 +925,9 @@ struct Canvas::Impl final : Painter {
     cache->dropAhead();
     ahead.clear();
     aheadNext = 0;
+    filesListed = false;
     filesNext = 0;
+    nextRasters.clear();
     aheadStage = AheadStage::Rasters;
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {

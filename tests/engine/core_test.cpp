@@ -418,7 +418,8 @@ TEST(SceneReadAhead, TheBuildFollowsTheFilesAsTheyAreWhenItLoads) {
     write("templates/sign.json", sign("Sign"));
     World w(WorldConfig{fixture("core"), "", 1});
     w.registry().add<Probe>();
-    readSceneAhead(w, (dir / "S.json").string());
+    // The texts it meets, through the templates it places (where a room's pictures are named).
+    EXPECT_EQ(readSceneAhead(w, (dir / "S.json").string()).count("Sign"), 1u);
     if (!c.scene.empty()) write("S.json", c.scene);
     if (!c.sign.empty()) write("templates/sign.json", c.sign);
     try {
