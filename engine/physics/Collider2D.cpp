@@ -31,6 +31,7 @@ Collider2D::~Collider2D() {
 }
 
 void Collider2D::fields(Fields& f) {
+  ++changes_;  // read or written: either way the shape is looked at afresh
   f.field("isTrigger", trigger_);
   f.field("offset", offset_);
   f.field("friction", friction_);

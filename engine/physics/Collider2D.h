@@ -27,10 +27,10 @@ class Collider2D : public Component {
 
   // A trigger reports overlaps (onTriggerEnter2D) and blocks nothing.
   bool isTrigger() const { return trigger_; }
-  void setTrigger(bool on) { trigger_ = on; }
+  void setTrigger(bool on) { trigger_ = on, ++changes_; }
   Vec2 offset() const { return offset_; }  // in the object's local space
   float friction() const { return friction_; }
-  void setFriction(float f) { friction_ = f; }
+  void setFriction(float f) { friction_ = f, ++changes_; }
   float bounciness() const { return bounciness_; }
   // Collision filtering by bits: two colliders meet only when each one's mask has a bit of
   // the other's category (scene fields "category" and "mask"; by default everything meets).
@@ -57,8 +57,13 @@ class Collider2D : public Component {
     float radius = 0;
   };
   virtual void outline(Outline& out) const = 0;
+  // Rises with every change through a setter or the fields, so physics can tell cheaply that a
+  // resting shape is as it was built. False for a collider whose shape fields are public.
+  virtual bool countsChanges() const { return true; }
+  uint64_t changes() const { return changes_; }
 
  protected:
+  uint64_t changes_ = 0;
   bool trigger_ = false;
   Vec2 offset_;
   float friction_ = 0.4f;
@@ -81,7 +86,7 @@ class BoxCollider2D : public Collider2D {
   void fields(Fields& f) override;  // + size
   // World units at scale 1; (0, 0) uses the object's rect size.
   Vec2 size() const { return size_; }
-  void setSize(Vec2 s) { size_ = s; }
+  void setSize(Vec2 s) { size_ = s, ++changes_; }
   void outline(Outline& out) const override;
 
  private:
@@ -95,7 +100,7 @@ class CircleCollider2D : public Collider2D {
   void fields(Fields& f) override;  // + radius
   // World units at scale 1; 0 uses half the smaller side of the object's rect.
   float radius() const { return radius_; }
-  void setRadius(float r) { radius_ = r; }
+  void setRadius(float r) { radius_ = r, ++changes_; }
   void outline(Outline& out) const override;
 
  private:
@@ -109,7 +114,7 @@ class PolygonCollider2D : public Collider2D {
   void fields(Fields& f) override;  // + points: x0, y0, x1, y1, ...
   // A simple polygon (convex or not) in local space; empty uses the object's rect.
   const std::vector<float>& points() const { return points_; }
-  void setPoints(std::vector<float> p) { points_ = std::move(p); }
+  void setPoints(std::vector<float> p) { points_ = std::move(p), ++changes_; }
   void outline(Outline& out) const override;
 
  private:
@@ -134,6 +139,7 @@ class TroughCollider2D : public Collider2D {
   float slope = 60.f;
   float thickness = 0.3f;
   void outline(Outline& out) const override;
+  bool countsChanges() const override { return false; }
 };
 
 // The first collider of an object, enabled or not; throws Missing when it has none.

@@ -46,6 +46,12 @@ struct BodyRecord {
   BodyList::iterator place;
   std::vector<ColliderRecord*> owned;  // the colliders whose owner this is
   float handSpeed = 0;                 // the speed of that move, until the step after it
+  // The object's own position and turn when objPos and objDeg were last taken from it, kept
+  // only for an object without a parent (whose world pose they are): the same fields again
+  // mean nothing moved it, without working out its world pose.
+  bool rootPose = false;
+  Vec2 rawPos;
+  float rawDeg = 0;
 };
 
 // The static body that carries the colliders of an object that belongs to no body.
@@ -73,6 +79,11 @@ struct ColliderRecord {
   bool outside = false;  // too large or too far to simulate (reported once)
   ColliderList::iterator place;
   uint64_t enabledAs = 0;  // rises with each collider that joins: the list's order
+  // A collider on its body's own object, without a parent, built from these: the same again
+  // means the same shape in the body's frame, wherever the body is.
+  bool reusable = false;
+  uint64_t changes = 0;  // the collider's change count
+  Vec2 rawScale, rawSize;
 };
 
 }  // namespace eng

@@ -179,6 +179,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     b2w.SetContactListener(this);
     b2w.SetContactFilter(this);
     b2w.SetContinuousPhysics(false);  // fast bodies are swept one by one instead
+    // Nothing here applies forces, so there are none to clear: clearing would visit every body.
+    b2w.SetAutoClearForces(false);
     b2BodyDef gd;
     ground = b2w.CreateBody(&gd);
   }
@@ -282,6 +284,19 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   static Vec2 objPos(const GameObject& o) { return o.position().xy(); }
 
+  // Called whenever objPos and objDeg are taken from the object.
+  static void remember(BodyRecord& br, const GameObject& o) {
+    br.rootPose = o.parent() == nullptr;
+    br.rawPos = {o.localPosition.x, o.localPosition.y};
+    br.rawDeg = o.localEuler.z;
+  }
+  // True when the object is where physics last saw or put it. An object without a parent has
+  // its own fields for its world pose, so a resting body costs a few comparisons.
+  static bool unmoved(const BodyRecord& br, const GameObject& o) {
+    return br.rootPose && !o.parent() && o.localPosition.x == br.rawPos.x && o.localPosition.y == br.rawPos.y &&
+           o.localEuler.z == br.rawDeg;
+  }
+
   void wakeTouching(b2Body* body) {
     for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) e->other->SetAwake(true);
   }
@@ -300,6 +315,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     br.body = b2w.CreateBody(&bd);
     br.objPos = p;
     br.objDeg = deg;
+    remember(br, o);
     br.bodyPos = br.body->GetPosition();
     br.bodyAngle = br.body->GetAngle();
     applyConstraints(br, true);
@@ -396,7 +412,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     GameObject& o = br.rb->gameObject();
     Vec2 p = objPos(o);
     float deg = o.rotationZ();
-    if (p == br.objPos && deg == br.objDeg) return;
+    if (p == br.objPos && deg == br.objDeg) return remember(br, o);
     // A finger carrying a body into another knocks it as hard as the finger moves.
     if (float dt = world.fixedDeltaTime(); dt > 0)
       br.handSpeed = std::max(br.handSpeed, (inWorld(p) - br.body->GetPosition()).Length() / dt);
@@ -410,6 +426,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     wakeTouching(br.body);
     br.objPos = p;
     br.objDeg = deg;
+    remember(br, o);
     br.bodyPos = br.body->GetPosition();
     br.bodyAngle = br.body->GetAngle();
     if (br.joint) applyConstraints(br, true);  // hold the new place
@@ -485,9 +502,20 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     return rb && rb->rec_ && rb->rec_->body ? rb->rec_ : nullptr;
   }
 
+  // Whether the collider is as it was when its shape was last found the same as built.
+  static bool unchanged(const ColliderRecord& cr, const Collider2D& c, const GameObject& co) {
+    return cr.reusable && cr.body && cr.owner && cr.body == cr.owner->body && !co.parent() &&
+           c.changes_ == cr.changes && co.localScale.x == cr.rawScale.x && co.localScale.y == cr.rawScale.y &&
+           co.size == cr.rawSize;
+  }
+
   void syncCollider(ColliderRecord& cr) {
     Collider2D& c = *cr.col;
     GameObject& co = c.gameObject();
+    // On its body's own object the shape sits at the body's origin, unturned: with the same
+    // fields, size and scale it is the same shape wherever the body went.
+    if (unchanged(cr, c, co)) return;
+    cr.reusable = false;
     outline.points.clear();
     c.outline(outline);
     Vec2 s = co.lossyScale();
@@ -540,7 +568,13 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (size_t i = 0; same && i < shapePoints.size(); ++i)
       same = std::fabs(cr.points[i].x - shapePoints[i].x) < kShapeTolerance &&
              std::fabs(cr.points[i].y - shapePoints[i].y) < kShapeTolerance;
-    if (same) return;
+    if (same) {
+      cr.reusable = owner && own && !co.parent() && c.countsChanges();
+      cr.changes = c.changes_;
+      cr.rawScale = {co.localScale.x, co.localScale.y};
+      cr.rawSize = co.size;
+      return;
+    }
 
     destroyFixtures(cr, true);
     if (cr.holder != holder) {
@@ -690,21 +724,22 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (auto& br : bodies) {
       if (!br->body)
         createBody(*br);
-      else
+      else if (!unmoved(*br, br->rb->gameObject()))
         followObject(*br);
     }
     for (auto& cr : colliders) syncCollider(*cr);
-    for (auto& br : bodies)
+    // A body's mass and extent change nothing another body's sweep looks at: one pass.
+    for (auto& br : bodies) {
       if (br->fixturesChanged) {
         br->fixturesChanged = false;
         applyMass(*br);
         measure(*br);
       }
-    for (auto& br : bodies)
       if (br->moved) {
         br->moved = false;
         if (br->body && br->rb->sweptMoves_) sweep(*br);
       }
+    }
   }
 
   // ---- Hand-moved bodies: the way between two steps ----
@@ -784,47 +819,56 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     Vec3 p = o.position();
     o.setPosition({p.x, p.y + total, p.z});
     br.objPos = objPos(o);
+    remember(br, o);
     br.bodyPos = b->GetPosition();
     if (br.joint) applyConstraints(br, true);
     b->SetAwake(true);
     return total;
   }
 
-  void holdFrozenAxes() {
-    for (auto& br : bodies) {
-      unsigned c = br->constraints;
-      bool fx = c & static_cast<unsigned>(Constraints::FreezePositionX);
-      bool fy = c & static_cast<unsigned>(Constraints::FreezePositionY);
-      if (!br->body || !(fx || fy)) continue;
-      b2Vec2 p = br->body->GetPosition(), v = br->body->GetLinearVelocity();
-      bool moved = (fx && p.x != br->anchor.x) || (fy && p.y != br->anchor.y);
-      if (fx) p.x = br->anchor.x, v.x = 0;
-      if (fy) p.y = br->anchor.y, v.y = 0;
-      if (moved) br->body->SetTransform(p, br->body->GetAngle());
-      br->body->SetLinearVelocity(v);
-    }
+  static void holdFrozenAxes(BodyRecord& br) {
+    unsigned c = br.constraints;
+    bool fx = c & static_cast<unsigned>(Constraints::FreezePositionX);
+    bool fy = c & static_cast<unsigned>(Constraints::FreezePositionY);
+    if (!(fx || fy)) return;
+    b2Vec2 p = br.body->GetPosition(), v = br.body->GetLinearVelocity();
+    bool moved = (fx && p.x != br.anchor.x) || (fy && p.y != br.anchor.y);
+    if (fx) p.x = br.anchor.x, v.x = 0;
+    if (fy) p.y = br.anchor.y, v.y = 0;
+    if (moved) br.body->SetTransform(p, br.body->GetAngle());
+    br.body->SetLinearVelocity(v);
   }
 
-  void writeBack() {
+  static void writeBack(BodyRecord& br) {
+    b2Body* b = br.body;
+    if (b->GetType() == b2_staticBody) return;
+    // The component's fields show the live motion; a body asleep has none, so once is enough.
+    bool awake = b->IsAwake();
+    if (!awake && !br.awakeWhenPulled) return;  // asleep since it was last mirrored: nothing moved
+    br.rb->pull();
+    br.awakeWhenPulled = awake;
+    b2Vec2 p = b->GetPosition();
+    float a = b->GetAngle();
+    if (p == br.bodyPos && a == br.bodyAngle) return;
+    br.bodyPos = p;
+    br.bodyAngle = a;
+    GameObject& o = br.rb->gameObject();
+    Vec3 local = o.parent() ? o.parent()->toLocal({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+    o.localPosition.x = local.x;
+    o.localPosition.y = local.y;
+    o.setRotationZ(a / kDegToRad);
+    br.objPos = objPos(o);
+    br.objDeg = o.rotationZ();
+    remember(br, o);
+  }
+
+  // After the step, body by body: frozen axes held exactly, then the pose written back.
+  void afterStep() {
     for (auto& br : bodies) {
-      b2Body* b = br->body;
-      if (!b || b->GetType() == b2_staticBody) continue;
-      b2Vec2 p = b->GetPosition();
-      float a = b->GetAngle();
-      // The component's fields show the live motion; a body asleep has none, so once is enough.
-      bool awake = b->IsAwake();
-      if (awake || br->awakeWhenPulled) br->rb->pull();
-      br->awakeWhenPulled = awake;
-      if (p == br->bodyPos && a == br->bodyAngle) continue;
-      br->bodyPos = p;
-      br->bodyAngle = a;
-      GameObject& o = br->rb->gameObject();
-      Vec3 local = o.parent() ? o.parent()->toLocal({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
-      o.localPosition.x = local.x;
-      o.localPosition.y = local.y;
-      o.setRotationZ(a / kDegToRad);
-      br->objPos = objPos(o);
-      br->objDeg = o.rotationZ();
+      br->handSpeed = 0;
+      if (!br->body) continue;
+      holdFrozenAxes(*br);
+      writeBack(*br);
     }
   }
 
@@ -867,11 +911,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     sync();
     sweepFastBodies();
     b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
-    for (auto& br : bodies) br->handSpeed = 0;
     ++steps;
     purgeStale();
-    holdFrozenAxes();
-    writeBack();
+    afterStep();
     deliver();
   }
 };

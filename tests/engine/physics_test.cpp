@@ -144,6 +144,94 @@ TEST_F(PhysicsTest, RestingPileSleepsUntilDisturbed) {
   EXPECT_FALSE(body(*pile[1]).sleeping());
 }
 
+// A crate asleep on the floor follows whatever game code does to its object: it wakes, comes
+// to rest where the object was put, with the shape the object now gives it.
+TEST_F(PhysicsTest, ASleepingBodyFollowsWhatGameCodeDoesToItsObject) {
+  struct Case {
+    const char* name;
+    bool onShelf;  // the crate a child of a shelf object where it rests
+    std::function<void(GameObject& crate, GameObject& shelf)> act;
+    Vec2 restsAt;
+  };
+  const Case cases[] = {
+      {"lifted by a finger and let go",
+       false,
+       [](GameObject& c, GameObject&) {
+         c.localPosition = {-4, 1, 0};
+       },
+       {-4, -2}},
+      {"dragged along through its world place",
+       false,
+       [](GameObject& c, GameObject&) {
+         c.setPosition({3, 0, 0});
+       },
+       {3, -2}},
+      {"hidden, moved and shown",
+       false,
+       [this](GameObject& c, GameObject&) {
+         c.setActive(false);
+         physics().stepOnce();
+         c.localPosition = {5, 0, 0};
+         c.setActive(true);
+       },
+       {5, -2}},
+      {"given a larger parent elsewhere, its own fields kept",
+       false,
+       [this](GameObject& c, GameObject&) {
+         GameObject& tray = world.create("tray");
+         tray.localPosition = {-3, 2, 0};
+         tray.localScale = {2, 2, 1};
+         c.setParent(&tray, false);
+       },
+       {-3, -1.5f}},
+      {"carried by its moving parent", true, [](GameObject&, GameObject& s) { s.localPosition.x = 4; }, {4, -2}},
+      {"its box made larger",
+       false,
+       [](GameObject& c, GameObject&) {
+         c.req<BoxCollider2D>().setSize({2, 2});
+       },
+       {0, -1.5f}},
+      {"its rect made larger",
+       false,
+       [](GameObject& c, GameObject&) {
+         c.size = {2, 2};
+       },
+       {0, -1.5f}},
+      {"scaled up",
+       false,
+       [](GameObject& c, GameObject&) {
+         c.localScale = {2, 2, 1};
+       },
+       {0, -1.5f}},
+      {"scaled up through its parent",
+       true,
+       [](GameObject&, GameObject& s) {
+         s.localScale = {2, 2, 1};
+       },
+       {0, -1.5f}},
+  };
+  floor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject& shelf = world.create("shelf");
+    shelf.localPosition = {0, -2, 0};
+    GameObject& crate = c.onShelf ? box("crate", {0, 0}, {1, 1}, BodyType::Dynamic, &shelf)
+                                  : box("crate", {0, -2}, {1, 1}, BodyType::Dynamic);
+    world.runSeconds(3);
+    ASSERT_TRUE(body(crate).sleeping());
+    c.act(crate, shelf);
+    physics().stepOnce();
+    EXPECT_FALSE(body(crate).sleeping());
+    world.runSeconds(2);
+    EXPECT_NEAR(crate.position().x, c.restsAt.x, 0.05f);
+    EXPECT_NEAR(crate.position().y, c.restsAt.y, 0.05f);
+    EXPECT_NEAR(body(crate).position().x, c.restsAt.x, 0.05f);
+    EXPECT_NEAR(body(crate).position().y, c.restsAt.y, 0.05f);
+    shelf.setActive(false);
+    crate.setActive(false);
+  }
+}
+
 TEST_F(PhysicsTest, BodySettingsDecideWhetherAndHowItMoves) {
   struct Case {
     const char* name;

@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
+#include "engine/services/Device.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -59,8 +60,18 @@ class Dragger : public eng::Component {
   }
 };
 
+// A button target that asks the program to quit.
+class Quitter : public eng::Component {
+  LS_COMPONENT(Quitter)
+ public:
+  void fields(eng::Fields& f) override {
+    f.op("Quit", eng::Op0([this] { eng::device(world()).quit(); }));
+  }
+};
+
 void addTestTypes(eng::World& w) {
   w.registry().add<SceneLink>();
+  w.registry().add<Quitter>();
   w.registry().add<Tally>();
   w.registry().add<Dragger>();
 }
@@ -345,6 +356,104 @@ TEST(AppSession, MonkeyEndsCleanly) {
     if (c.dataDir == kFixture) {
       EXPECT_EQ(last["scenes"], json::array({"A", "B"}));
     }
+  }
+}
+
+// The monkey leaves a place it has stayed in too long by the ways out it has found; where the
+// game gives none, the run ends stuck, says where, and fails.
+TEST(AppSession, MonkeyEndsStuckOnlyWhereTheGameHoldsIt) {
+  const std::string hall = R"({"scene": "Hall", "objects": [
+    {"name": "Link", "id": "link", "components": [{"type": "SceneLink"}]},
+    {"name": "Floor", "size": [20, 10], "components": [{"type": "Image", "sprite": "shape:rect:#20a040"}]},
+    {"name": "Go", "position": [5, 0], "size": [2, 2],
+     "components": [{"type": "Image", "sprite": "shape:rect:#ffff00"},
+                    {"type": "Button", "onClick": [{"target": "link", "op": "Load", "arg": "Room"}]}]}]})";
+  struct Case {
+    std::string what, room;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a room with a way back",
+       R"({"scene": "Room", "objects": [
+         {"name": "Link", "id": "link", "components": [{"type": "SceneLink"}]},
+         {"name": "Curtain", "size": [20, 10], "components": [{"type": "Image", "sprite": "shape:rect:#804080"}]},
+         {"name": "Back", "position": [-5, 0], "size": [2, 2],
+          "components": [{"type": "Image", "sprite": "shape:rect:#ffffff"},
+                         {"type": "Button", "onClick": [{"target": "link", "op": "Load", "arg": "Hall"}]}]}]})",
+       0},
+      // The game ends there, and a child starts it again.
+      {"a room whose one control quits",
+       R"({"scene": "Room", "objects": [
+         {"name": "Quit", "id": "quit", "size": [2, 2],
+          "components": [{"type": "Image", "sprite": "shape:rect:#ffffff"}, {"type": "Quitter"},
+                         {"type": "Button", "onClick": [{"target": "quit", "op": "Quit"}]}]}]})",
+       0},
+      // A full-screen picture over the way back: nothing a finger does gets out.
+      {"a curtain over the way back",
+       R"({"scene": "Room", "objects": [
+         {"name": "Link", "id": "link", "components": [{"type": "SceneLink"}]},
+         {"name": "Back", "position": [-5, 0], "size": [2, 2],
+          "components": [{"type": "Image", "sprite": "shape:rect:#ffffff"},
+                         {"type": "Button", "onClick": [{"target": "link", "op": "Load", "arg": "Hall"}]}]},
+         {"name": "Curtain", "size": [20, 10], "components": [{"type": "Image", "sprite": "shape:rect:#804080"}]}]})",
+       1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path data = fs::temp_directory_path() / ("app_monkey_" + std::to_string(getpid()));
+    fs::create_directories(data / "scenes");
+    std::ofstream(data / "scenes" / "catalogue.json")
+        << R"({"scenes": [{"name": "Hall", "file": "Hall.json"}, {"name": "Room", "file": "Room.json"}]})";
+    std::ofstream(data / "scenes" / "Hall.json") << hall;
+    std::ofstream(data / "scenes" / "Room.json") << c.room;
+    app::Options o = fixtureOptions();
+    o.dataDir = data.string();
+    const long frames = 6000;
+    std::ostringstream out;
+    int status;
+    {
+      app::Session s(o, true, addTestTypes);
+      status = s.runMonkey(frames, out);
+    }
+    fs::remove_all(data);
+    EXPECT_EQ(status, c.status);
+    const json last = lines(out.str()).back();
+    ASSERT_EQ(last["event"], "monkey");
+    EXPECT_EQ(last["scenes"], json::array({"Hall", "Room"}));
+    if (c.status == 0) {
+      EXPECT_EQ(last["stuck"], json::array());
+      if (c.what.find("quits") != std::string::npos) {
+        EXPECT_GT(last["starts"].get<long>(), 1);
+      }
+      continue;
+    }
+    ASSERT_EQ(last["stuck"].size(), 1u) << last.dump();
+    const json& spell = last["stuck"][0];
+    EXPECT_EQ(spell["scene"], "Room");
+    EXPECT_EQ(spell["cover"], "Curtain");
+    EXPECT_EQ(spell["reach"], json::array({"Curtain"}));
+    // It lasted to the end of the run.
+    EXPECT_EQ(spell["frame"].get<long>() + spell["frames"].get<long>(), last["frame"].get<long>());
+  }
+}
+
+// The seeded monkey wanders the whole school: from the menu, through the front door, into most
+// rooms (more than half of them in two and a half minutes of play), and never ends stuck.
+TEST(AppSession, SeededMonkeyReachesMostOfTheSchool) {
+  const auto catalogue = json::parse(std::ifstream(std::string(LS_SOURCE_DATA_DIR) + "/scenes/catalogue.json"));
+  const size_t rooms = catalogue["scenes"].size();
+  for (uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    app::Options o = fixtureOptions();
+    o.dataDir = LS_SOURCE_DATA_DIR;
+    o.seed = seed;
+    app::Session s(o, true);
+    std::ostringstream out;
+    EXPECT_EQ(s.runMonkey(9000, out), 0);
+    const json last = lines(out.str()).back();
+    ASSERT_EQ(last["event"], "monkey");
+    EXPECT_EQ(last["stuck"], json::array());
+    EXPECT_GT(last["scenes"].size() * 2, rooms) << last["scenes"].dump();
   }
 }
 
