@@ -185,7 +185,7 @@ const Template* TemplateLibrary::load(const std::string& name, const std::string
       if (k != "objects" && k != "comment")
         problem(path, "a row template holds only \"comment\", \"params\" and \"objects\"; found \"" + k + "\"");
     if (!doc["objects"].is_array()) problem(path + ": objects", "expected a list");
-    t.body = doc["objects"];
+    t.body = std::move(doc["objects"]);
   } else {
     t.body = std::move(doc);
   }
