@@ -15,6 +15,7 @@ namespace eng {
 class World;
 class Canvas;
 class GameObject;
+struct HeldScene;
 struct Vec2;
 }  // namespace eng
 
@@ -88,10 +89,10 @@ class Session {
   int runScript(std::istream& script, std::ostream& trace);
   // Carries out one script line; throws ScriptError when it fails.
   void runLine(const std::string& line);
-  // Back to the first scene, built afresh, with no finger down, as a child coming back to the
-  // menu finds it; the world, its lasting objects and threads stay. For callers that play
-  // many short games in one process (the script fuzzer), where a new session each time would
-  // cost more than the game.
+  // Back to the first scene as its file builds it, with no finger down, as a child coming back
+  // to the menu finds it; the world, its lasting objects and threads stay. For callers that
+  // play many short games in one process (the script fuzzer), where a new session each time
+  // would cost more than the game. The file is built once; each restart shows a copy of that.
   void restart();
   // Random taps, drags and back presses for that many frames, then a "monkey" summary line.
   int runMonkey(long frames, std::ostream& trace);
@@ -120,6 +121,7 @@ class Session {
   // of its own, `finger N` any other.
   eng::Fingers fingers_;
   int64_t nextTapFinger_ = 1'000'000;
+  std::unique_ptr<eng::HeldScene> first_;  // the first scene as built, for restart()
   bool restarted_ = false;
   long commands_ = 0;  // commands carried out since the last restart()
   std::map<int64_t, eng::Vec2> lastAt_;

@@ -11,6 +11,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Messages.h"
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 #include "engine/services/ParentalGate.h"
@@ -68,6 +69,7 @@ Session::Session(const Options& options, bool headless, const Setup& setup) : op
 Session::~Session() {
   eng::log::removeSink(logSink_);
   canvas_.reset();
+  first_.reset();
   world_->setTrace(nullptr);
   world_.reset();
 }
@@ -124,7 +126,11 @@ void Session::restart() {
   }
   fingers_ = {};
   lastAt_.clear();
-  world_->loadSceneNow(world_->catalogue().front().name);
+  if (!first_) {
+    const eng::SceneEntry& e = world_->catalogue().front();
+    first_ = eng::holdScene(*world_, (fs::path(world_->config().dataDir) / "scenes" / e.file).string(), e.name);
+  }
+  world_->loadSceneCopy(*first_);
   in.clearEdges();
   restarted_ = true;
   commands_ = 0;

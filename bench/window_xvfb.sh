@@ -2,11 +2,12 @@
 # The game in a real window on a display without a GPU (Xvfb, software GL), vsync off: plays
 # the menu, the school front and the corridor with xdotool clicks and reports, from the
 # program's own --perf lines, the corridor's frame times and the first-visit switch into it.
-#   bench/window_xvfb.sh [RUNS] [BINARY]     (needs: apt-get install xvfb xdotool)
+#   bench/window_xvfb.sh [RUNS] [BINARY]     (installs xvfb and xdotool when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 bin="${2:-build/release/app/little-school}"
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || scripts/apt-install.sh xvfb xdotool
 for tool in Xvfb xdotool python3; do
   command -v "$tool" >/dev/null || { echo "window_xvfb: $tool is missing (apt-get install xvfb xdotool)"; exit 1; }
 done
@@ -33,7 +34,7 @@ for run in $(seq "$runs"); do
   [ -n "$win" ] || { echo "window_xvfb: no window"; cat "$work/err$run.txt"; exit 1; }
   sleep 3.5; click 720 576    # playButton, active after the menu's 3 s
   sleep 1.5; click 720 443    # the school door
-  sleep 1.0; click 720 454    # enterButton: the corridor, first visit
+  sleep 1.0; click 720 652    # enterButton: the corridor, first visit
   sleep 4
   kill -TERM "$game"; wait "$game" || true
   grep -m1 "window: " "$work/err$run.txt" >&2 || true

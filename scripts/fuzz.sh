@@ -30,6 +30,8 @@ run sceneFrames scene scenes scenes/templates
 run scriptParser script
 # One game serves every script input (brought back to its first scene each time), so its heap
 # rightly outlives an input: libFuzzer's per-input leak check would scan it after every one.
-# Leaks are still caught by the other targets and the sanitized tests.
-run scriptRun script -detect_leaks=0
+# Leaks are still caught by the other targets and the sanitized tests. Its many small
+# allocations each record where they were made: eight callers name the place (a kept input
+# replayed by the sanitized tests gives the whole stack) at a fraction of the cost.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}malloc_context_size=8" run scriptRun script -detect_leaks=0
 run mediaLoaders media

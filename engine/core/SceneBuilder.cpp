@@ -24,6 +24,7 @@ struct Builder {
   std::vector<PendingRef> refs;
   std::multimap<std::string, GameObject*> ids;
   std::vector<std::pair<Component*, std::string>> components;  // with their scope
+  LateFound* found = nullptr;                                  // what the late bindings' ids found, when asked
   TemplateLibrary templates{world, dir, problems};
 
   void problem(const std::string& place, const std::string& what) { problems.push_back(place + ": " + what); }
@@ -379,10 +380,15 @@ struct Builder {
     for (auto& [c, scope] : components)
       if (auto* lb = dynamic_cast<LateBinding*>(c)) {
         std::string sc = scope;
-        lb->bind([&](const std::string& id) { return lookup(id, sc); },
-                 [&, c = c](const std::string& what) {
-                   problem(file + ": \"" + c->gameObject().name + "\" (" + c->typeName() + ")", what);
-                 });
+        lb->bind(
+            [&, c = c](const std::string& id) {
+              GameObject* o = lookup(id, sc);
+              if (found) (*found)[{c, id}] = o;
+              return o;
+            },
+            [&, c = c](const std::string& what) {
+              problem(file + ": \"" + c->gameObject().name + "\" (" + c->typeName() + ")", what);
+            });
       }
   }
 };
@@ -398,8 +404,9 @@ std::string joinProblems(const std::vector<std::string>& p) {
 
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
                                  std::vector<std::string>& problems, bool catalogued, const SceneRules* rules,
-                                 std::vector<SceneUse>* uses) {
+                                 std::vector<SceneUse>* uses, LateFound* found) {
   Builder b(world, path, fs::path(path).parent_path().string(), rules, uses);
+  b.found = found;
   auto scene = std::make_unique<Scene>(name);
   std::ifstream in(path);
   if (!in) {

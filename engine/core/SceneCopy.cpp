@@ -153,4 +153,38 @@ GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, S
   return ref;
 }
 
+std::unique_ptr<Scene> copyScene(World& world, const HeldScene& held) {
+  const Scene& src = *held.scene;
+  auto scene = std::make_unique<Scene>(src.name());
+  // One map for the whole scene: a reference from one root's tree into another's is remapped.
+  std::map<const GameObject*, GameObject*> om;
+  std::map<const Component*, Component*> cm;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  std::vector<std::unique_ptr<GameObject>> roots;
+  for (auto& r : src.roots()) roots.push_back(copyTree(world, *r, om, cm, pairs));
+  for (auto& [from, to] : pairs) {
+    Collect col;
+    const_cast<Component*>(from)->fields(col);
+    Apply ap(col.values, om, cm);
+    to->fields(ap);
+  }
+  for (auto& r : roots) SceneBuildAccess::addRoot(*scene, std::move(r));
+  // Bound as the built scene's were: each id finds the copy of what it found there (ids in
+  // templates are local to their placement, so they are not looked up again by name).
+  for (auto& [from, to] : pairs)
+    if (auto* lb = dynamic_cast<LateBinding*>(to)) {
+      lb->bind(
+          [&, from = from](const std::string& id) -> GameObject* {
+            auto it = held.found.find({from, id});
+            if (it == held.found.end() || !it->second) return nullptr;
+            auto o = om.find(it->second);
+            return o != om.end() ? o->second : it->second;
+          },
+          [&, to = to](const std::string& what) {
+            log::error("copy of scene \"" + src.name() + "\": \"" + to->gameObject().name + "\": " + what);
+          });
+    }
+  return scene;
+}
+
 }  // namespace eng

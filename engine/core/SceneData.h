@@ -15,6 +15,7 @@
 //   "...": "$k" merges an object. Ids inside a template are local to each placement: "c1"
 //   placing a template with an object "standing" gives it the id "c1.standing", and refs
 //   inside the template find their own placement's objects first.
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -55,6 +56,19 @@ std::set<std::string> readSceneAhead(World& world, const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);
+// What each late-bound component's ids found when its scene was built (by component and id).
+using LateFound = std::map<std::pair<const Component*, std::string>, GameObject*>;
+// A catalogue scene built once and never brought to life, to be shown again and again by
+// World::loadSceneCopy without reading its data.
+struct HeldScene {
+  std::unique_ptr<Scene> scene;
+  LateFound found;
+};
+// Throws DataError like buildScene.
+std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, const std::string& name);
+// A copy of every object of the held scene, as building its file gives it: references and
+// bound buttons point into the copy.
+std::unique_ptr<Scene> copyScene(World& world, const HeldScene& held);
 // Every object of a built scene in hierarchy order: path, name, active, tag, layer, transform,
 // rect, and each component with its declared fields (references as the target's path, button
 // targets resolved to paths). Ids are left out: they are the data's own, not the scene's.

@@ -122,7 +122,7 @@ struct SceneUse {
 std::string joinProblems(const std::vector<std::string>& p);
 std::unique_ptr<Scene> buildInto(World& world, const std::string& path, const std::string& name,
                                  std::vector<std::string>& problems, bool catalogued, const SceneRules* rules = nullptr,
-                                 std::vector<SceneUse>* uses = nullptr);
+                                 std::vector<SceneUse>* uses = nullptr, LateFound* found = nullptr);
 
 }  // namespace sceneload
 }  // namespace eng

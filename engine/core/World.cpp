@@ -142,6 +142,19 @@ void World::loadSceneNow(const std::string& name) {
   trace("scene", {{"name", name}});
 }
 
+void World::loadSceneCopy(const HeldScene& held) {
+  std::unique_ptr<Scene> scene;
+  {
+    Suspended hold(activationSuspended_);
+    scene = copyScene(*this, held);
+  }
+  const std::string name = scene->name();
+  unloadForSceneChange();
+  buildAndActivate(std::move(scene));
+  for (auto& cb : onSceneLoaded) cb(name);
+  trace("scene", {{"name", name}});
+}
+
 Scene& World::addSceneFromFile(const std::string& path, const std::string& name) {
   std::unique_ptr<Scene> scene;
   {

@@ -21,6 +21,8 @@
 
 namespace eng {
 
+struct HeldScene;
+
 class Scene {
  public:
   explicit Scene(std::string name) : name_(std::move(name)) {}
@@ -81,6 +83,9 @@ class World {
   // Replaces the loaded scenes at once (start-up and tests). Throws DataError on broken data,
   // in which case nothing is replaced.
   void loadSceneNow(const std::string& name);
+  // Replaces the loaded scenes with a copy of a scene kept by holdScene, as loadSceneNow
+  // would with its file (the script fuzzer starts every input from the same first scene).
+  void loadSceneCopy(const HeldScene& held);
   // Builds an extra scene from a file path without unloading (tests).
   Scene& addSceneFromFile(const std::string& path, const std::string& name = "");
   Scene& addEmptyScene(const std::string& name);

@@ -72,11 +72,23 @@ struct Canvas::Impl final : Painter {
   };
   uint64_t layerDrawings = 0;
 
-  // A frame drawn in memory is first written down as a list of commands. The run at its start
-  // that the last frames drew alike (walls, floor, furniture: what stands still) is not drawn
-  // again: the canvas keeps a copy of the frame as it stood after that run and starts from it.
+  // What a picture is drawn from: a run-length coded surface (still, untinted pictures on a
+  // software canvas) or a texture; neither for plain rectangles, which are filled.
+  struct Pick {
+    SurfaceView sv;
+    TextureView tv;
+    bool operator==(const Pick& o) const {
+      return sv.surface == o.sv.surface && sv.w == o.sv.w && sv.h == o.sv.h && tv.tex == o.tv.tex && tv.w == o.tv.w &&
+             tv.h == o.tv.h;
+    }
+  };
+
+  // A frame drawn in memory is first written down as a list of commands (the scenes', then
+  // the overlays'). The canvas keeps the last frame's pixels and its list; where the two lists
+  // differ, the old and the new places of what changed are drawn again, each clipped to its
+  // area with everything that touches it, in order. Everything else stays as it stood.
   struct Cmd {
-    enum class Kind { Picture, Text, Stroke, Layer };
+    enum class Kind { Picture, Text, Stroke, Layer, Overlay };
     Kind kind = Kind::Picture;
     Sprite sprite;
     std::string text;
@@ -88,6 +100,12 @@ struct Canvas::Impl final : Painter {
     SDL_Texture* tex = nullptr;
     SDL_Rect area{0, 0, 0, 0};
     uint64_t drawn = 0;
+    SDL_Rect box{0, 0, 0, 0};  // canvas pixels the command may touch (not compared)
+    Pick from;                 // a picture's source this frame (compared apart)
+    // A layer drawn on this frame only where its strokes grew: that area, and what the layer
+    // was before (not compared).
+    SDL_Rect part{0, 0, 0, 0};
+    uint64_t partFrom = 0;
     bool operator==(const Cmd& o) const {
       return kind == o.kind && sprite == o.sprite && std::equal(std::begin(f), std::end(f), std::begin(o.f)) &&
              std::equal(std::begin(n), std::end(n), std::begin(o.n)) && flip[0] == o.flip[0] && flip[1] == o.flip[1] &&
@@ -97,16 +115,18 @@ struct Canvas::Impl final : Painter {
   };
   bool recording = false;
   std::vector<Cmd> frameNow, frameLast;
-  size_t used = 0;               // commands of frameNow written this frame (the rest are kept for reuse)
-  size_t lastCommon = 0;         // how many commands the last two frames shared at their start
-  SDL_Surface* still = nullptr;  // the frame after its first stillAt commands
-  size_t stillAt = 0;
-  bool stillValid = false;
-  static constexpr size_t kWorthACopy = 8;  // commands a fresher copy must save
-  // Now and then the whole frame is drawn afresh, so that the sprite cache sees the still
-  // pictures in use and keeps them (it forgets what goes unused for 300 frames).
-  static constexpr int kFreshEvery = 120;
-  int sinceFresh = 0;
+  size_t used = 0;              // commands of frameNow written this frame (the rest are kept for reuse)
+  bool lastValid = false;       // the surface shows frameLast
+  std::vector<SDL_Rect> dirty;  // areas drawn again this frame
+  bool allDirty = true;         // the whole frame changed
+  // What the window has not been shown yet: areas, or the whole frame.
+  std::vector<SDL_Rect> unshown;
+  bool unshownAll = true;
+  SDL_Surface* shownOn = nullptr;  // the window's pixels the last whole frame went to
+  int shownW = 0, shownH = 0;
+  // Past this share of the canvas, drawing it whole is cheaper than area by area.
+  static constexpr double kMostOfIt = 0.5;
+  static constexpr size_t kMostAreas = 12;
 
   Cmd& record(Cmd::Kind k) {
     if (used == frameNow.size()) frameNow.emplace_back();
@@ -124,6 +144,9 @@ struct Canvas::Impl final : Painter {
     c.tex = nullptr;
     c.area = SDL_Rect{0, 0, 0, 0};
     c.drawn = 0;
+    c.from = Pick{};
+    c.part = SDL_Rect{0, 0, 0, 0};
+    c.partFrom = 0;
     return c;
   }
   std::vector<std::unique_ptr<StrokeLayer>> layers;
@@ -136,11 +159,20 @@ struct Canvas::Impl final : Painter {
   // Draw steps by type name; names are looked up once.
   std::vector<std::pair<const char*, const DrawStep*>> stepCache;
 
+  // A window the desktop uncovered again is shown whole.
+  static int exposed(void* self, SDL_Event* e) {
+    auto* m = static_cast<Impl*>(self);
+    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED &&
+        e->window.windowID == SDL_GetWindowID(m->window))
+      m->unshownAll = true;
+    return 0;
+  }
+
   ~Impl() {
+    if (window) SDL_DelEventWatch(exposed, this);
     for (auto& l : layers)
       if (l->tex) SDL_DestroyTexture(l->tex);
     for (auto& [l, t] : grainTex) SDL_DestroyTexture(t);
-    if (still) SDL_FreeSurface(still);
     cache.reset();
     if (target) SDL_DestroyTexture(target);
     if (r) SDL_DestroyRenderer(r);
@@ -161,6 +193,17 @@ struct Canvas::Impl final : Painter {
   void show() {
     SDL_Surface* ws = SDL_GetWindowSurface(window);  // made again by SDL after a resize
     if (!ws) return;
+    // Shown one to one on the same pixels as before: only what changed is copied and handed
+    // to the display.
+    if (!unshownAll && ws == shownOn && ws->w == shownW && ws->h == shownH && ws->w == kW && ws->h == kH) {
+      for (SDL_Rect d : unshown) SDL_BlitSurface(surface, &d, ws, &d);
+      if (!unshown.empty()) SDL_UpdateWindowSurfaceRects(window, unshown.data(), static_cast<int>(unshown.size()));
+      unshown.clear();
+      return;
+    }
+    unshown.clear();
+    unshownAll = false;
+    shownOn = ws, shownW = ws->w, shownH = ws->h;
     float scale = std::min(ws->w / static_cast<float>(kW), ws->h / static_cast<float>(kH));
     int w = std::max(1, static_cast<int>(std::lround(kW * scale))),
         h = std::max(1, static_cast<int>(std::lround(kH * scale)));
@@ -208,36 +251,59 @@ struct Canvas::Impl final : Painter {
     SDL_RenderGeometry(r, tex, v, 4, ix, 6);
   }
 
-  // A picture centred on a canvas point, w x h pixels, cropped to `fill` from its left.
-  void drawPicture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill,
-                   Color tint, float radiusPx) {
-    if (w < 0.5f || h < 0.5f || fill <= 0 || tint.a <= 0) return;
-    // Nothing of it on the canvas, turned any way (and nothing to draw where the numbers fail).
+  // Whether a picture shows at all (nothing where the numbers fail).
+  static bool shows(Vec2 c, float w, float h, float fill, Color tint) {
+    if (w < 0.5f || h < 0.5f || fill <= 0 || tint.a <= 0) return false;
+    // Nothing of it on the canvas, turned any way.
     float reach = (w + h) / 2;
     if (!finite(c) || !std::isfinite(reach) || c.x + reach < 0 || c.x - reach > kW || c.y + reach < 0 ||
         c.y - reach > kH)
-      return;
+      return false;
     // No scene shows a picture the size of eight canvases; one that large comes of broken
     // numbers, and turning its raster would take a second a frame.
-    if (w > 8.f * kW || h > 8.f * kW) return;
-    bool turn = turned(deg) || flipX || flipY;
+    return w <= 8.f * kW && h <= 8.f * kW;
+  }
+
+  // The sprite cache's picture for drawing a sprite so. Asked once a frame for each picture,
+  // as the cache counts the frames a size is asked in to tell when it holds still.
+  Pick pick(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
+            float radiusPx) {
+    if (!shows(c, w, h, fill, tint)) return {};
     // A software canvas copies still, untinted pictures straight from run-length coded
     // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
     bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
     bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
+    int iw = std::max(px(w), 1), ih = std::max(px(h), 1);
+    Pick p;
     if (surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect)) {
-      int iw = px(w), ih = px(h);
-      float angle = turned(deg) ? deg : 0.f;
-      if (SurfaceView sv = cache->surface(sp, std::max(iw, 1), std::max(ih, 1), radiusPx, angle)) {
-        SDL_Rect src{0, 0, fill >= 1 ? sv.w : px(sv.w * fill), sv.h};
-        SDL_Rect dst{px(c.x - (angle == 0 ? w : sv.w) / 2.f), px(c.y - (angle == 0 ? h : sv.h) / 2.f), src.w, src.h};
-        if (src.w <= 0) return;
-        SDL_RenderFlush(r);  // keep the renderer's queued drawing underneath
-        SDL_BlitSurface(sv.surface, &src, surface, &dst);
-        return;
-      }
+      p.sv = cache->surface(sp, iw, ih, radiusPx, turned(deg) ? deg : 0.f);
+      if (p.sv) return p;
     }
-    if (isRect) {
+    if (!isRect) p.tv = cache->sprite(sp, iw, ih, radiusPx);
+    return p;
+  }
+
+  // A picture centred on a canvas point, w x h pixels, cropped to `fill` from its left.
+  void drawPicture(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill,
+                   Color tint, float radiusPx) {
+    paint(sp, c, w, h, deg, flipX, flipY, fill, tint, radiusPx,
+          pick(sp, c, w, h, deg, flipX, flipY, fill, tint, radiusPx));
+  }
+
+  void paint(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
+             float radiusPx, const Pick& p) {
+    if (!shows(c, w, h, fill, tint)) return;
+    bool turn = turned(deg) || flipX || flipY;
+    if (SurfaceView sv = p.sv) {
+      float angle = turned(deg) ? deg : 0.f;
+      SDL_Rect src{0, 0, fill >= 1 ? sv.w : px(sv.w * fill), sv.h};
+      SDL_Rect dst{px(c.x - (angle == 0 ? w : sv.w) / 2.f), px(c.y - (angle == 0 ? h : sv.h) / 2.f), src.w, src.h};
+      if (src.w <= 0) return;
+      SDL_RenderFlush(r);  // keep the renderer's queued drawing underneath
+      SDL_BlitSurface(sv.surface, &src, surface, &dst);
+      return;
+    }
+    if (!sp || sp->kind == SpriteData::Kind::Rect) {
       Color col = sp ? tint * sp->color : tint;
       if (!turn)
         fillRect(c.x - w / 2, c.y - h / 2, w * fill, h, col);
@@ -246,7 +312,7 @@ struct Canvas::Impl final : Painter {
       return;
     }
     int iw = px(w), ih = px(h);
-    TextureView tv = cache->sprite(sp, std::max(iw, 1), std::max(ih, 1), radiusPx);
+    TextureView tv = p.tv;
     if (!tv) return;
     if (!turn) {
       SDL_Color s = sdl(tint);
@@ -299,7 +365,8 @@ struct Canvas::Impl final : Painter {
   void replay(const Cmd& k) {
     switch (k.kind) {
       case Cmd::Kind::Picture:
-        drawPicture(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color, k.f[6]);
+        paint(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color, k.f[6],
+              k.from);
         break;
       case Cmd::Kind::Text:
         drawText(k.text, {k.f[0], k.f[1]}, k.f[2], k.n[0], k.n[1] != 0, k.n[2], k.f[3], k.color);
@@ -310,6 +377,15 @@ struct Canvas::Impl final : Painter {
       case Cmd::Kind::Layer:
         blitLayer(k.tex, k.area, k.color);
         break;
+      case Cmd::Kind::Overlay: {
+        DrawCmd d;
+        d.kind = static_cast<DrawCmd::Kind>(k.n[0]);
+        d.x = k.f[0], d.y = k.f[1], d.w = k.f[2], d.h = k.f[3], d.radius = k.f[4], d.textSize = k.f[5];
+        d.color = k.color;
+        d.text = k.text;
+        overlayCmd(d);
+        break;
+      }
     }
   }
 
@@ -507,6 +583,8 @@ struct Canvas::Impl final : Painter {
     }
     Vec2 origin{static_cast<float>(L.area.x), static_cast<float>(L.area.y)};
     bool onLayer = redraw || grow;
+    uint64_t before = L.drawn;
+    float gx0 = 1e9f, gy0 = 1e9f, gx1 = -1e9f, gy1 = -1e9f;  // where the strokes grew
     for (size_t k = 0; k < runLines.size(); ++k) {
       const StrokeSource& l = *runLines[k].line;
       int from = 0;
@@ -518,7 +596,13 @@ struct Canvas::Impl final : Painter {
       if (!onLayer) SDL_SetRenderTarget(r, L.tex);
       onLayer = true;
       linePts.clear();
-      for (int i = from; i < l.strokeCount(); ++i) linePts.push_back(l.strokePoint(i) - origin);
+      float pad = l.strokeWidthPx() / 2 + 2;
+      for (int i = from; i < l.strokeCount(); ++i) {
+        Vec2 p = l.strokePoint(i);
+        linePts.push_back(p - origin);
+        gx0 = std::min(gx0, p.x - pad), gy0 = std::min(gy0, p.y - pad);
+        gx1 = std::max(gx1, p.x + pad), gy1 = std::max(gy1, p.y + pad);
+      }
       drawStroke(linePts, l.strokeWidthPx(), l.strokeColor(), l.strokeGrain(), origin, k < L.lines.size() && from > 0);
       if (k < L.lines.size())
         L.lines[k] = keep(runLines[k]);
@@ -535,34 +619,205 @@ struct Canvas::Impl final : Painter {
     k.area = L.area;
     k.color = tint;
     k.drawn = L.drawn;
+    if (onLayer && !redraw && !grow) {
+      // Clipped to the layer, which is all of it the frame shows.
+      int x0 = std::max(L.area.x, px(std::floor(gx0))), y0 = std::max(L.area.y, px(std::floor(gy0)));
+      int x1 = std::min(L.area.x + L.area.w, px(std::ceil(gx1))),
+          y1 = std::min(L.area.y + L.area.h, px(std::ceil(gy1)));
+      if (x1 > x0 && y1 > y0) k.part = {x0, y0, x1 - x0, y1 - y0};
+      k.partFrom = before;
+    }
   }
 
-  // The scenes' commands of this frame onto the canvas, from the kept copy where it still holds.
+  // Canvas pixels a command may touch, with a margin for rounding and soft edges; empty when
+  // it draws nothing.
+  SDL_Rect bounds(const Cmd& k) {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    auto around = [&](Vec2 c, float hw, float hh) { x0 = c.x - hw, x1 = c.x + hw, y0 = c.y - hh, y1 = c.y + hh; };
+    // A w x h box turned by deg about its centre: the box around it.
+    auto turnedAround = [&](Vec2 c, float w, float h, float deg, float pad = 0) {
+      float rad = deg * kDegToRad, cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+      around(c, (w * cs + h * sn) / 2 + pad, (w * sn + h * cs) / 2 + pad);
+    };
+    switch (k.kind) {
+      case Cmd::Kind::Picture: {
+        Vec2 c{k.f[0], k.f[1]};
+        float w = k.f[2], h = k.f[3];
+        if (turned(k.f[4]))
+          turnedAround(c, w, h, k.f[4]);
+        else
+          around(c, w / 2, h / 2);
+        break;
+      }
+      case Cmd::Kind::Text: {
+        TextureView tv = cache->text(k.text, k.n[0], k.n[1] != 0, k.color, px(k.f[2]), k.n[2]);
+        if (!tv) return {0, 0, 0, 0};
+        // Left or right aligned in a rect of width rw, the text's centre sits off the rect's.
+        float rw = k.f[2], tw = static_cast<float>(tv.w), th = static_cast<float>(tv.h), lx = 0;
+        if (rw > 0 && k.n[2] == 0) lx = -rw / 2 + tw / 2;
+        if (rw > 0 && k.n[2] == 2) lx = rw / 2 - tw / 2;
+        if (turned(k.f[3])) {
+          turnedAround({k.f[0], k.f[1]}, tw, th, k.f[3], std::fabs(lx));
+        } else {
+          around({k.f[0] + lx, k.f[1]}, tw / 2, th / 2);
+        }
+        break;
+      }
+      case Cmd::Kind::Stroke: {
+        if (k.pts.empty()) return {0, 0, 0, 0};
+        x0 = x1 = k.pts[0].x, y0 = y1 = k.pts[0].y;
+        for (Vec2 p : k.pts)
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        float pad = std::min(k.f[0], 4.f * kW) / 2 + 1;
+        x0 -= pad, y0 -= pad, x1 += pad, y1 += pad;
+        break;
+      }
+      case Cmd::Kind::Layer:
+        x0 = static_cast<float>(k.area.x), y0 = static_cast<float>(k.area.y);
+        x1 = x0 + static_cast<float>(k.area.w), y1 = y0 + static_cast<float>(k.area.h);
+        break;
+      case Cmd::Kind::Overlay: {
+        // f: x, y, w, h; a text is centred on its rect and may be wider than it.
+        float w = k.f[2], h = k.f[3];
+        Vec2 c{k.f[0] + w / 2, k.f[1] + h / 2};
+        if (static_cast<DrawCmd::Kind>(k.n[0]) == DrawCmd::Kind::Text) {
+          TextureView tv = cache->text(k.text, px(k.f[5]), false, k.color, px(w), 1);
+          if (!tv) return {0, 0, 0, 0};
+          w = std::max(w, static_cast<float>(tv.w)), h = std::max(h, static_cast<float>(tv.h));
+        }
+        around(c, w / 2, h / 2);
+        break;
+      }
+    }
+    constexpr float kMargin = 3;
+    if (!(x0 == x0) || !(y0 == y0) || !(x1 == x1) || !(y1 == y1)) return {0, 0, 0, 0};
+    int ix0 = std::max(0, px(std::floor(x0 - kMargin))), iy0 = std::max(0, px(std::floor(y0 - kMargin)));
+    int ix1 = std::min(kW, px(std::ceil(x1 + kMargin))), iy1 = std::min(kH, px(std::ceil(y1 + kMargin)));
+    if (ix1 <= ix0 || iy1 <= iy0) return {0, 0, 0, 0};
+    return {ix0, iy0, ix1 - ix0, iy1 - iy0};
+  }
+
+  static bool meets(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+  static SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  static long areaOf(const SDL_Rect& a) { return static_cast<long>(a.w) * a.h; }
+
+  void markDirty(const SDL_Rect& a) {
+    if (a.w > 0 && a.h > 0) dirty.push_back(a);
+  }
+
+  // Two areas become one where the rect around both costs no more than the two, and the
+  // closest pairs do while there are too many. (Areas may overlap: each is drawn complete.)
+  void mergeDirty() {
+    for (bool merged = true; merged;) {
+      merged = false;
+      for (size_t i = 0; i < dirty.size() && !merged; ++i)
+        for (size_t j = i + 1; j < dirty.size() && !merged; ++j)
+          if (meets(dirty[i], dirty[j]) && areaOf(unite(dirty[i], dirty[j])) <= areaOf(dirty[i]) + areaOf(dirty[j])) {
+            dirty[i] = unite(dirty[i], dirty[j]);
+            dirty.erase(dirty.begin() + static_cast<long>(j));
+            merged = true;
+          }
+      if (!merged && dirty.size() > kMostAreas) {
+        size_t bi = 0, bj = 1;
+        long best = -1;
+        for (size_t i = 0; i < dirty.size(); ++i)
+          for (size_t j = i + 1; j < dirty.size(); ++j) {
+            long grow = areaOf(unite(dirty[i], dirty[j])) - areaOf(dirty[i]) - areaOf(dirty[j]);
+            if (best < 0 || grow < best) best = grow, bi = i, bj = j;
+          }
+        dirty[bi] = unite(dirty[bi], dirty[bj]);
+        dirty.erase(dirty.begin() + static_cast<long>(bj));
+        merged = true;
+      }
+    }
+  }
+
+  // Where this frame's list differs from the last one's: past the run both start with and
+  // before the run both end with, commands compared one to one when as many are left on each
+  // side (something moved or changed), else all of them (something came or went).
+  static bool same(const Cmd& a, const Cmd& b) { return a == b && a.from == b.from; }
+  // The same layer, shown the same way, drawn on since the last frame only where it grew.
+  static bool grewOnly(const Cmd& now, const Cmd& last) {
+    return now.kind == Cmd::Kind::Layer && last.kind == Cmd::Kind::Layer && now.tex == last.tex &&
+           now.area.x == last.area.x && now.area.y == last.area.y && now.area.w == last.area.w &&
+           now.area.h == last.area.h && now.color == last.color && now.part.w > 0 && now.partFrom == last.drawn;
+  }
+
+  void findChanges() {
+    dirty.clear();
+    size_t nNow = used, nLast = frameLast.size(), head = 0, tail = 0;
+    while (head < nNow && head < nLast && same(frameNow[head], frameLast[head])) {
+      frameNow[head].box = frameLast[head].box;
+      ++head;
+    }
+    while (tail < nNow - head && tail < nLast - head && same(frameNow[nNow - 1 - tail], frameLast[nLast - 1 - tail])) {
+      frameNow[nNow - 1 - tail].box = frameLast[nLast - 1 - tail].box;
+      ++tail;
+    }
+    bool pairwise = nNow == nLast;
+    for (size_t k = head; k < nNow - tail; ++k) {
+      if (pairwise && same(frameNow[k], frameLast[k])) {
+        frameNow[k].box = frameLast[k].box;
+        continue;
+      }
+      frameNow[k].box = bounds(frameNow[k]);
+      if (pairwise && grewOnly(frameNow[k], frameLast[k])) {
+        markDirty(frameNow[k].part);
+        continue;
+      }
+      markDirty(frameNow[k].box);
+      if (pairwise) markDirty(frameLast[k].box);
+    }
+    if (!pairwise)
+      for (size_t k = head; k < nLast - tail; ++k) markDirty(frameLast[k].box);
+    mergeDirty();
+  }
+
+  // The commands of this frame onto the canvas: only the areas that changed, or all of it.
   void drawRecorded() {
-    size_t common = 0;
-    while (common < used && common < frameLast.size() && frameNow[common] == frameLast[common]) ++common;
-    size_t from = 0;
-    if (++sinceFresh >= kFreshEvery) {
-      sinceFresh = 0;
-      stillValid = false;
-    }
-    if (stillValid && stillAt <= common) {
-      SDL_RenderFlush(r);
-      std::memcpy(surface->pixels, still->pixels, static_cast<size_t>(surface->pitch) * kH);
-      from = stillAt;
-    } else {
-      stillValid = false;
+    // Every picture's source is asked for, drawn or not: the sprite cache then keeps what is
+    // shown, and a picture it has made afresh (its size held still) counts as changed.
+    bool known = lastValid;
+    for (size_t i = 0; i < used; ++i)
+      if (Cmd& k = frameNow[i]; k.kind == Cmd::Kind::Picture)
+        k.from =
+            pick(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color, k.f[6]);
+    findChanges();
+    lastValid = false;  // until the frame is drawn
+    long area = 0;
+    for (const SDL_Rect& d : dirty) area += areaOf(d);
+    allDirty = !known || static_cast<double>(area) > kMostOfIt * kW * kH;
+    if (allDirty) {
       begin();
+      for (size_t k = 0; k < used; ++k) replay(frameNow[k]);
+    } else if (!dirty.empty()) {
+      Color bg = background();
+      Uint32 fill = SDL_MapRGB(surface->format, byte(bg.r), byte(bg.g), byte(bg.b));
+      for (const SDL_Rect& d : dirty) {
+        SDL_RenderFlush(r);
+        SDL_RenderSetClipRect(r, &d);
+        SDL_SetClipRect(surface, &d);
+        SDL_FillRect(surface, &d, fill);
+        for (size_t k = 0; k < used; ++k)
+          if (meets(frameNow[k].box, d)) replay(frameNow[k]);
+        SDL_RenderFlush(r);
+      }
+      SDL_RenderSetClipRect(r, nullptr);
+      SDL_SetClipRect(surface, nullptr);
     }
-    // A copy is taken where two frames in a row agreed with the one before.
-    size_t want = std::min(common, lastCommon);
-    bool retake = want > 0 && (!stillValid || want >= stillAt + kWorthACopy);
-    for (size_t k = from; k < used; ++k) {
-      if (retake && k == want) keepStill(want);
-      replay(frameNow[k]);
+    lastValid = true;
+    if (window) {
+      if (allDirty || unshown.size() + dirty.size() > 4 * kMostAreas)
+        unshownAll = true;
+      else
+        unshown.insert(unshown.end(), dirty.begin(), dirty.end());
     }
-    if (retake && want == used) keepStill(want);
-    lastCommon = common;
     // The commands beyond this frame's stay for reuse; frameLast keeps only this frame's.
     std::swap(frameNow, frameLast);
     if (frameNow.size() < frameLast.size()) frameNow.resize(frameLast.size());
@@ -570,14 +825,14 @@ struct Canvas::Impl final : Painter {
     used = 0;
   }
 
-  void keepStill(size_t at) {
-    SDL_RenderFlush(r);
-    if (!still) still = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, surface->format->format);
-    if (!still || still->pitch != surface->pitch) return;
-    std::memcpy(still->pixels, surface->pixels, static_cast<size_t>(surface->pitch) * kH);
-    stillAt = at;
-    stillValid = true;
+  // Forgets the last frame: the next one is drawn and shown whole.
+  void forget() {
+    recording = false;
+    lastValid = false;
+    used = 0;
+    frameLast.clear();
   }
+
   // Layers of strokes whose parent is gone.
   void dropGoneLayers() {
     for (auto it = layers.begin(); it != layers.end();) {
@@ -705,14 +960,68 @@ struct Canvas::Impl final : Painter {
     return t;
   }
 
+  // The overlays' draw lists, lowest order first.
+  void drawOverlays(World& world) {
+    overlays = world.overlays();
+    std::stable_sort(overlays.begin(), overlays.end(), [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
+    for (Overlay* o : overlays) {
+      cmds.clear();
+      World::guard("overlay draw", [&] { o->draw(cmds); });
+      for (const DrawCmd& d : cmds) {
+        if (!recording) {
+          overlayCmd(d);
+          continue;
+        }
+        if (OverlayPicture op; overlayPicture(d, op)) {
+          picture(op.sp, op.c, op.w, op.h, 0, false, false, 1, op.tint, op.radius);
+          continue;
+        }
+        Cmd& k = record(Cmd::Kind::Overlay);
+        k.n[0] = static_cast<int>(d.kind);
+        float f[6] = {d.x, d.y, d.w, d.h, d.radius, d.textSize};
+        std::copy(std::begin(f), std::end(f), k.f);
+        k.color = d.color;
+        k.text = d.text;
+      }
+    }
+  }
+
+  // An overlay's rounded rect or emoji as the picture it is drawn as; false for other kinds.
+  struct OverlayPicture {
+    Sprite sp;
+    Vec2 c;
+    float w = 0, h = 0, radius = 0;
+    Color tint;
+  };
+  bool overlayPicture(const DrawCmd& d, OverlayPicture& op) {
+    op.c = {d.x + d.w / 2, d.y + d.h / 2};
+    if (d.kind == DrawCmd::Kind::RoundRect) {
+      op.sp = cache->roundRectSprite(d.color);
+      op.w = d.w, op.h = d.h, op.radius = d.radius, op.tint = Color::white();
+      return true;
+    }
+    if (d.kind != DrawCmd::Kind::Emoji) return false;
+    op.sp = cache->emojiSprite(d.text);
+    Vec2 rs = cache->rasterSize(op.sp);
+    float w = d.w, h = d.h, aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
+    if (w / std::max(h, 1e-3f) > aspect)
+      w = h * aspect;
+    else
+      h = w / aspect;
+    op.w = w, op.h = h, op.tint = d.color;
+    return true;
+  }
+
   void overlayCmd(const DrawCmd& d) {
     Vec2 c{d.x + d.w / 2, d.y + d.h / 2};
+    if (OverlayPicture op; overlayPicture(d, op))
+      return drawPicture(op.sp, op.c, op.w, op.h, 0, false, false, 1, op.tint, op.radius);
     switch (d.kind) {
       case DrawCmd::Kind::Rect:
         fillRect(d.x, d.y, d.w, d.h, d.color);
         break;
       case DrawCmd::Kind::RoundRect:
-        drawPicture(cache->roundRectSprite(d.color), c, d.w, d.h, 0, false, false, 1, Color::white(), d.radius);
+      case DrawCmd::Kind::Emoji:
         break;
       case DrawCmd::Kind::Text: {
         TextureView tv = cache->text(d.text, px(d.textSize), false, d.color, px(d.w), 1);
@@ -721,18 +1030,6 @@ struct Canvas::Impl final : Painter {
         SDL_SetTextureAlphaMod(tv.tex, byte(d.color.a));
         SDL_Rect dst{px(c.x - tv.w / 2.f), px(c.y - tv.h / 2.f), tv.w, tv.h};
         SDL_RenderCopy(r, tv.tex, nullptr, &dst);
-        break;
-      }
-      case DrawCmd::Kind::Emoji: {
-        Sprite sp = cache->emojiSprite(d.text);
-        Vec2 rs = cache->rasterSize(sp);
-        float w = d.w, h = d.h, aspect = rs.y > 0 ? rs.x / rs.y : 1.f;
-        if (w / std::max(h, 1e-3f) > aspect)
-          w = h * aspect;
-        else
-          h = w / aspect;
-        Color tint = d.color;
-        drawPicture(sp, c, w, h, 0, false, false, 1, tint, 0);
         break;
       }
     }
@@ -1012,6 +1309,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
     SDL_Surface* ws = SDL_GetWindowSurface(window);
     if (!ws) throw std::runtime_error(std::string("cannot reach the window's pixels: ") + SDL_GetError());
     m.window = window;
+    SDL_AddEventWatch(Impl::exposed, &m);
     Uint32 format = ws->format->format;
     m.drawInMemory(ws->format->BytesPerPixel == 4 && !SDL_ISPIXELFORMAT_INDEXED(format)
                        ? format
@@ -1038,27 +1336,22 @@ void Canvas::draw(World& world) {
       for (auto& scene : world.scenes())
         for (auto& root : scene->roots()) m.object(*root, Color::white());
     } catch (...) {
-      m.recording = false;
-      m.stillValid = false;
-      m.used = 0;
-      m.frameLast.clear();
-      m.lastCommon = 0;
+      m.forget();
       throw;
     }
+    m.drawOverlays(world);
     m.recording = false;
-    m.drawRecorded();
+    try {
+      m.drawRecorded();
+    } catch (...) {
+      m.forget();
+      throw;
+    }
   } else {
     m.begin();
     for (auto& scene : world.scenes())
       for (auto& root : scene->roots()) m.object(*root, Color::white());
-  }
-  m.overlays = world.overlays();
-  std::stable_sort(m.overlays.begin(), m.overlays.end(),
-                   [](Overlay* a, Overlay* b) { return a->order() < b->order(); });
-  for (Overlay* o : m.overlays) {
-    m.cmds.clear();
-    World::guard("overlay draw", [&] { o->draw(m.cmds); });
-    for (const DrawCmd& d : m.cmds) m.overlayCmd(d);
+    m.drawOverlays(world);
   }
   SDL_RenderFlush(m.r);
   if (!newScenes) m.makeAhead(world);
@@ -1068,6 +1361,12 @@ void Canvas::draw(World& world) {
 
 void Canvas::drawStroke(const std::vector<Vec2>& points, float widthPx, Color color) {
   impl_->drawStroke(points, widthPx, color);
+  impl_->lastValid = false;  // drawn outside the frame's list: the next frame is drawn whole
+}
+
+void Canvas::redrawWhole() {
+  impl_->lastValid = false;
+  impl_->unshownAll = true;
 }
 
 void Canvas::present() {

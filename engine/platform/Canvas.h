@@ -12,8 +12,9 @@
 // object's components draw themselves through the draw steps their types registered
 // (engine/core/Draw.h), the canvas lending them pictures, texts and strokes; runs of sibling
 // objects that hold one line each are kept drawn in layers. Then the overlays' draw lists,
-// lowest order first. A frame drawn in memory starts from a kept copy of the run of drawing at
-// its start that the last frames drew alike (what stands still), and draws only the rest.
+// lowest order first. A frame drawn in memory is drawn again only where it differs from the
+// last one (the old and new places of what moved, changed, came or went), and a window is
+// handed only those areas.
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ class Canvas {
   void draw(World& world);
   // Shows the frame in the window (nothing to do headless).
   void present();
+  // The next frame is drawn and shown whole, not only where it changed.
+  void redrawWhole();
   // The last drawn frame as a PNG file; false when it cannot be written.
   bool savePng(const std::string& path);
   // A pixel of the last drawn frame (canvas pixels, origin top-left); transparent outside.

@@ -43,6 +43,8 @@ class Button : public Component, public LateBinding {
   void bind(const std::function<GameObject*(const std::string&)>& lookup,
             const std::function<void(const std::string&)>& fail) override;
   size_t bindingCount() const { return bindings_.size(); }
+  // The component the i-th bound operation runs on.
+  Component* bindingTarget(size_t i) const { return bindings_.at(i).target.get(); }
 
   // Code listeners, run after the bound operations. Not copied into template copies.
   void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "engine/core/Draw.h"
@@ -17,6 +18,7 @@
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
 #include "engine/platform/Canvas.h"
+#include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
@@ -424,6 +426,148 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
     EXPECT_TRUE(bytes(dir / "kept.png") == bytes(dir / "fresh.png"));
   }
   fs::remove_all(dir);
+}
+
+// Frames redrawn only where they changed: whatever a seeded run of changes does (pictures
+// moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts, strokes
+// drawn anew or grown, overlays), each frame is byte for byte what a canvas drawing every frame whole draws, and a
+// window shown only its changed areas holds the same picture. (A fresh canvas may differ: a
+// picture whose size keeps changing is drawn scaled from the texture it already has.)
+TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* win = SDL_CreateWindow("t", 0, 0, 1440, 720, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(win, nullptr) << SDL_GetError();
+  auto shown = Canvas::forWindow(win, Canvas::WindowDrawing::Software);
+  pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
+  std::vector<Image*> pics;
+  const char* sprites[] = {
+      "shape:rect:#8fb8de",    "shape:round:#c45b4a:8", "shape:ellipse:#f2c14e", "emoji:🍎", "emoji:🚲",
+      "shape:round:#4a8c5c:20"};
+  std::mt19937 rng(38);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+  for (int i = 0; i < 14; ++i)
+    pics.push_back(&pic(sprites[i % 6], {uni(-9, 9), uni(-4.5f, 4.5f)}, {uni(0.5f, 4), uni(0.5f, 3)}));
+  GameObject& label = w.create("label");
+  label.size = {5, 1};
+  label.setPosition({-2, -3, 0});
+  Text& text = label.add<Text>();
+  text.setText("Hello");
+  GameObject& loose = w.create("loose");  // a line beside a picture: drawn each frame
+  loose.add<Image>().setSprite(w.assets().sprite("shape:ellipse:#335577"));
+  loose.size = {0.5f, 0.5f};
+  LineRenderer& wire = loose.add<LineRenderer>();
+  wire.width = 0.2f;
+  wire.color = {0.2f, 0.2f, 0.6f, 1};
+  wire.setPositions({{-6, 2, 0}, {-3, 3, 0}});
+  GameObject& board = w.create("board");  // strokes kept drawn in a layer
+  board.size = {8, 4};
+  LineRenderer& chalk = w.create("stroke", &board).add<LineRenderer>();
+  chalk.width = 0.15f;
+  chalk.color = {1, 1, 1, 1};
+  chalk.setPositions({{0, 0, 0}, {1, 1, 0}});
+  struct Card : Overlay {
+    DrawCmd box, caption;
+    bool on = true;
+    void draw(std::vector<DrawCmd>& out) override {
+      if (!on) return;
+      out.push_back(box);
+      out.push_back(caption);
+    }
+    bool pointer(Vec2, bool) override { return false; }
+  } card;
+  card.box.kind = DrawCmd::Kind::RoundRect;
+  card.box.x = 900, card.box.y = 500, card.box.w = 300, card.box.h = 120, card.box.radius = 20;
+  card.box.color = {1, 1, 1, 0.9f};
+  card.caption.kind = DrawCmd::Kind::Text;
+  card.caption.x = 900, card.caption.y = 500, card.caption.w = 300, card.caption.h = 120;
+  card.caption.color = {0, 0, 0, 1};
+  card.caption.text = "Hi";
+  w.addOverlay(&card);
+  const std::vector<std::function<void()>> changes = {
+      [&] {
+        pics[pick(pics.size())]->gameObject().setPosition({uni(-9, 9), uni(-4.5f, 4.5f), 0});
+      },
+      [&] {
+        Image& p = *pics[pick(pics.size())];
+        Vec3 at = p.gameObject().localPosition;
+        p.gameObject().setPosition({at.x + uni(-0.1f, 0.1f), at.y + uni(-0.1f, 0.1f), 0});  // a nudge
+      },
+      [&] { pics[pick(pics.size())]->gameObject().setRotationZ(uni(-180, 180)); },
+      [&] { pics[pick(pics.size())]->gameObject().localScale.x *= -1; },
+      [&] { pics[pick(pics.size())]->setFillAmount(uni(0.1f, 1)); },
+      [&] {
+        pics[pick(pics.size())]->setColor({uni(0, 1), uni(0, 1), uni(0, 1), uni(0.3f, 1)});
+      },
+      [&] {
+        GameObject& o = pics[pick(pics.size())]->gameObject();
+        o.setActive(!o.activeSelf());
+      },
+      [&] {
+        pics[pick(pics.size())]->gameObject().size = {uni(0.3f, 6), uni(0.3f, 4)};
+      },
+      [&] { text.setText(pick(2) ? "Hello" : "Good morning"); },
+      [&] {
+        label.setPosition({uni(-6, 6), uni(-4, 4), 0});
+      },
+      [&] {
+        wire.setPositions({{uni(-9, 9), uni(-4, 4), 0}, {uni(-9, 9), uni(-4, 4), 0}});
+      },
+      [&] {
+        // Drawn anew (a stroke grown point by point may differ from a fresh one by a few
+        // pixels of its joins, which the kept strokes' own test allows).
+        std::vector<Vec3> pts;
+        for (int i = 0; i < 6; ++i) pts.push_back({uni(-4, 4), uni(-2, 2), 0});
+        chalk.setPositions(pts);
+      },
+      [&] {
+        int n = chalk.positionCount();  // the stroke grows at its end
+        chalk.setPositionCount(n + 1);
+        chalk.setPosition(n, {uni(-4, 4), uni(-2, 2), 0});
+      },
+      [&] {
+        card.box.x = card.caption.x = uni(0, 1200);
+        card.box.y = card.caption.y = uni(0, 600);
+      },
+      [&] { card.on = !card.on; },
+      [] {},  // still
+  };
+  fs::path dir = fs::temp_directory_path() / ("ls-dirty-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto whole = Canvas::headless();  // the yardstick: every frame drawn whole
+  for (Canvas* cv : {canvas.get(), shown.get(), whole.get()}) {
+    cv->draw(w);
+    cv->present();
+  }
+  for (int step = 0; step < 80; ++step) {
+    size_t which = pick(changes.size());
+    SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(which));
+    changes[which]();
+    if (pick(3) == 0) changes[pick(changes.size())]();
+    w.step();
+    for (Canvas* cv : {canvas.get(), shown.get()}) {
+      cv->draw(w);
+      cv->present();
+    }
+    whole->redrawWhole();
+    whole->draw(w);
+    ASSERT_TRUE(whole->savePng((dir / "whole.png").string()));
+    ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
+    ASSERT_TRUE(writePng(SDL_GetWindowSurface(win), (dir / "window.png").string()));
+    std::string want = bytes(dir / "whole.png");
+    ASSERT_TRUE(bytes(dir / "kept.png") == want) << "the canvas";
+    ASSERT_TRUE(bytes(dir / "window.png") == want) << "the window";
+  }
+  w.removeOverlay(&card);
+  fs::remove_all(dir);
+  shown.reset();
+  SDL_DestroyWindow(win);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Pictures made ahead (while a room waits for a finger) change only when the work is done:

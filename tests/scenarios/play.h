@@ -49,6 +49,7 @@ class Game {
   ~Game() { eng::log::setEcho(true); }
 
   eng::World& world() { return session_->world(); }
+  app::Session& session() { return *session_; }
   // One script line, as AUTOMATION.md writes it ("tap playButton", "wait 1", …).
   void run(const std::string& line) { session_->runLine(line); }
   void run(std::initializer_list<std::string> lines) {
