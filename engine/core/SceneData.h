@@ -53,6 +53,8 @@ std::vector<SceneEntry> readCatalogue(const std::string& path);
 // will load it (the frame that switches to a room then only builds it). Problems are left for
 // that build to report. Returns the texts its values hold (scene names, picture references).
 std::set<std::string> readSceneAhead(World& world, const std::string& path);
+// The same from any thread, for the game's data in dataDir.
+std::set<std::string> readSceneAhead(const std::string& dataDir, const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);

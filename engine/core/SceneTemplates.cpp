@@ -307,9 +307,13 @@ void TemplateLibrary::substitute(const json& values, const std::string& place, j
 namespace eng {
 
 std::set<std::string> readSceneAhead(World& world, const std::string& path) {
+  return readSceneAhead(world.config().dataDir, path);
+}
+
+std::set<std::string> readSceneAhead(const std::string& dataDir, const std::string& path) {
   using sceneload::json;
   std::string dir = std::filesystem::path(path).parent_path().string();
-  std::string shared = (std::filesystem::path(world.config().dataDir) / "scenes" / "templates").string();
+  std::string shared = (std::filesystem::path(dataDir) / "scenes" / "templates").string();
   std::set<std::string> seen, texts;
   std::vector<std::string> problems;  // the build reports them
   // As TemplateLibrary::load finds a template: the scene's own first, then the game's.

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
@@ -1056,6 +1058,7 @@ struct Canvas::Impl final : Painter {
   bool filesListed = false;
   std::vector<const SceneEntry*> nextFiles;
   size_t filesNext = 0;
+  std::future<std::set<std::string>> reading;  // the file being read on a thread
   std::vector<Sprite> nextRasters;
   static constexpr double kAheadBudgetMs = 1.5;  // of each frame
 
@@ -1189,8 +1192,32 @@ struct Canvas::Impl final : Painter {
                   nextFiles.push_back(&next);
       return;
     }
-    if (nextRasters.empty() && filesNext < nextFiles.size()) {
-      for (const std::string& text : read(*nextFiles[filesNext++]))
+    if (nextRasters.empty() && (reading.valid() || filesNext < nextFiles.size())) {
+      // A big room and its templates take a few milliseconds to parse: on a thread where
+      // there is one to spare, else here.
+      std::set<std::string> texts;
+      if (!reading.valid()) {
+        const SceneEntry& e = *nextFiles[filesNext++];
+        if (std::thread::hardware_concurrency() > 1) {
+          try {
+            reading = std::async(std::launch::async, [data = world.config().dataDir, path = pathOf(e)] {
+              return readSceneAhead(data, path);
+            });
+            return;
+          } catch (const std::system_error&) {
+          }
+        }
+        texts = read(e);
+      } else if (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+      } else {
+        try {
+          texts = reading.get();
+        } catch (const std::exception&) {
+          reading = {};
+        }
+      }
+      for (const std::string& text : texts)
         if (text.rfind("emoji:", 0) == 0 || text.rfind("png:", 0) == 0) {
           try {
             nextRasters.push_back(world.assets().sprite(text));
