@@ -32,9 +32,11 @@ struct Builder {
   // A list of objects (a scene's, or an object's children): each built in turn, a row
   // template placed in it giving several.
   template <class Add>
-  void buildList(const json& list, const std::string& place, const std::string& scope, const Add& add) {
+  // Takes the objects out of the list as it builds them (each is built from its own copy
+  // otherwise, and with it every object below it, once for each level above it).
+  void buildList(json& list, const std::string& place, const std::string& scope, const Add& add) {
     for (size_t i = 0; i < list.size(); ++i) {
-      const json& e = list[i];
+      json& e = list[i];
       std::string at = e.is_object() && e.contains("__place") && e["__place"].is_string()
                            ? e["__place"].get<std::string>()
                            : place + "[" + std::to_string(i) + "]";
@@ -48,7 +50,7 @@ struct Builder {
             continue;
           }
         }
-        if (auto o = build(e, at, scope)) add(std::move(o));
+        if (auto o = build(std::move(e), at, scope)) add(std::move(o));
       } catch (const json::exception& ex) {
         // A value of a kind nothing above expected: still one problem with its place.
         problem(at, std::string("bad value: ") + ex.what());
@@ -259,7 +261,7 @@ struct Builder {
           buildComponent(*o, comps[i], here + " > components[" + std::to_string(i) + "]", scope);
     }
     if (obj.contains("children")) {
-      const json& kids = obj["children"];
+      json& kids = obj["children"];
       if (!kids.is_array())
         problem(here + " > children", "expected a list");
       else

@@ -17,6 +17,7 @@
 //   inside the template find their own placement's objects first.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,12 @@ std::unique_ptr<Scene> buildScene(World& world, const std::string& path, const s
 // A catalogued file is built under its catalogue name.
 std::vector<std::string> checkScenes(World& world, const std::string& scenesDir, const SceneRules& rules = {});
 std::vector<SceneEntry> readCatalogue(const std::string& path);
+// Reads and parses a scene file and the templates it places, keeping them for the build that
+// will load it (the frame that switches to a room then only builds it). Problems are left for
+// that build to report. Returns the texts its values hold (scene names, picture references).
+std::set<std::string> readSceneAhead(World& world, const std::string& path);
+// The same from any thread, for the game's data in dataDir.
+std::set<std::string> readSceneAhead(const std::string& dataDir, const std::string& path);
 // A copy of an object tree with components and current field values; references into the
 // copied tree point at the copy. Used by World::instantiate.
 GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene);

@@ -185,7 +185,7 @@ const Template* TemplateLibrary::load(const std::string& name, const std::string
       if (k != "objects" && k != "comment")
         problem(path, "a row template holds only \"comment\", \"params\" and \"objects\"; found \"" + k + "\"");
     if (!doc["objects"].is_array()) problem(path + ": objects", "expected a list");
-    t.body = doc["objects"];
+    t.body = std::move(doc["objects"]);
   } else {
     t.body = std::move(doc);
   }
@@ -303,3 +303,49 @@ void TemplateLibrary::substitute(const json& values, const std::string& place, j
 }
 
 }  // namespace eng::sceneload
+
+namespace eng {
+
+std::set<std::string> readSceneAhead(World& world, const std::string& path) {
+  return readSceneAhead(world.config().dataDir, path);
+}
+
+std::set<std::string> readSceneAhead(const std::string& dataDir, const std::string& path) {
+  using sceneload::json;
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  std::string shared = (std::filesystem::path(dataDir) / "scenes" / "templates").string();
+  std::set<std::string> seen, texts;
+  std::vector<std::string> problems;  // the build reports them
+  // As TemplateLibrary::load finds a template: the scene's own first, then the game's.
+  auto templatePath = [&](const std::string& name) {
+    std::string own = (std::filesystem::path(dir) / "templates" / (name + ".json")).string();
+    std::error_code ec;
+    return std::filesystem::exists(own, ec) ? own : (std::filesystem::path(shared) / (name + ".json")).string();
+  };
+  std::vector<std::string> files{path};
+  while (!files.empty()) {
+    std::string file = std::move(files.back());
+    files.pop_back();
+    if (!seen.insert(file).second) continue;
+    std::ifstream in(file);
+    json doc;
+    if (!in || !sceneload::readJson(file, in, doc, problems)) continue;
+    std::vector<const json*> stack{&doc};
+    while (!stack.empty()) {
+      const json* j = stack.back();
+      stack.pop_back();
+      if (j->is_object()) {
+        if (auto t = j->find("template"); t != j->end() && t->is_string())
+          files.push_back(templatePath(t->get<std::string>()));
+        for (auto& v : *j) stack.push_back(&v);
+      } else if (j->is_array()) {
+        for (auto& v : *j) stack.push_back(&v);
+      } else if (j->is_string()) {
+        texts.insert(j->get<std::string>());
+      }
+    }
+  }
+  return texts;
+}
+
+}  // namespace eng

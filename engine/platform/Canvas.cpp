@@ -7,12 +7,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <future>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
@@ -1176,10 +1181,16 @@ struct Canvas::Impl final : Painter {
     bool bold = false;
     Color color;
   };
-  enum class AheadStage { Idle, Rasters, Pictures };
+  enum class AheadStage { Idle, Rasters, Pictures, Files };
   AheadStage aheadStage = AheadStage::Idle;
   std::vector<Ahead> ahead;
   size_t aheadNext = 0;
+  // The rooms the scene names, read ahead after its own pictures.
+  bool filesListed = false;
+  std::vector<const SceneEntry*> nextFiles;
+  size_t filesNext = 0;
+  std::future<std::set<std::string>> reading;  // the file being read on a thread
+  std::vector<Sprite> nextRasters;
   static constexpr double kAheadBudgetMs = 1.5;  // of each frame
 
   // Takes down what the objects' draw steps would draw, drawing nothing.
@@ -1229,6 +1240,10 @@ struct Canvas::Impl final : Painter {
   // waiting), then what each object would draw is taken down and made, within the frame's budget.
   void makeAhead(World& world) {
     if (aheadStage == AheadStage::Idle) return;
+    if (aheadStage == AheadStage::Files) {
+      readNextScene(world);
+      return;
+    }
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
@@ -1263,7 +1278,7 @@ struct Canvas::Impl final : Painter {
     ahead.clear();
     aheadNext = 0;
     if (aheadStage == AheadStage::Pictures) {
-      aheadStage = AheadStage::Idle;
+      aheadStage = AheadStage::Files;
       return;
     }
     aheadStage = AheadStage::Pictures;
@@ -1273,6 +1288,86 @@ struct Canvas::Impl final : Painter {
         for (auto& root : scene->roots()) aheadObject(*root, p);
     } catch (const std::exception&) {
     }
+  }
+
+  // Once this scene's pictures are made, the rooms it names (where its doors lead) are read
+  // ahead, a file a frame, and their pictures' sources decoded within the frame's budget: the
+  // frame that switches to one then builds it and scales its pictures, no more.
+  void readNextScene(World& world) {
+    const std::vector<SceneEntry>& catalogue = world.catalogue();
+    auto pathOf = [&](const SceneEntry& e) {
+      return (std::filesystem::path(world.config().dataDir) / "scenes" / e.file).string();
+    };
+    auto read = [&](const SceneEntry& e) {
+      try {
+        return readSceneAhead(world, pathOf(e));
+      } catch (const std::exception&) {
+        return std::set<std::string>();
+      }
+    };
+    auto shown = [&](const std::string& name) {
+      for (auto& scene : world.scenes())
+        if (scene->name() == name) return true;
+      return false;
+    };
+    if (!filesListed) {
+      filesListed = true;
+      nextFiles.clear();
+      for (auto& scene : world.scenes())
+        for (const SceneEntry& e : catalogue)
+          if (e.name == scene->name())
+            for (const std::string& text : read(e))
+              for (const SceneEntry& next : catalogue)
+                if (next.name == text && !shown(text) &&
+                    std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
+                  nextFiles.push_back(&next);
+      return;
+    }
+    if (nextRasters.empty() && (reading.valid() || filesNext < nextFiles.size())) {
+      // A big room and its templates take a few milliseconds to parse: on a thread where
+      // there is one to spare, else here.
+      std::set<std::string> texts;
+      if (!reading.valid()) {
+        const SceneEntry& e = *nextFiles[filesNext++];
+        if (std::thread::hardware_concurrency() > 1) {
+          try {
+            reading = std::async(std::launch::async, [data = world.config().dataDir, path = pathOf(e)] {
+              return readSceneAhead(data, path);
+            });
+            return;
+          } catch (const std::system_error&) {
+          }
+        }
+        texts = read(e);
+      } else if (reading.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+      } else {
+        try {
+          texts = reading.get();
+        } catch (const std::exception&) {
+          reading = {};
+        }
+      }
+      for (const std::string& text : texts)
+        if (text.rfind("emoji:", 0) == 0 || text.rfind("png:", 0) == 0) {
+          try {
+            nextRasters.push_back(world.assets().sprite(text));
+          } catch (const std::exception&) {  // reported when it is shown
+          }
+        }
+      return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    while (!nextRasters.empty() &&
+           std::chrono::duration<double, std::milli>(Clock::now() - start).count() < kAheadBudgetMs) {
+      try {
+        cache->warmRaster(nextRasters.back());
+      } catch (const std::exception&) {
+      }
+      nextRasters.pop_back();
+    }
+    if (nextRasters.empty() && filesNext >= nextFiles.size()) aheadStage = AheadStage::Idle;
   }
 
   // A scene shown for the first time: its pictures are decoded together before drawing.
@@ -1285,6 +1380,9 @@ struct Canvas::Impl final : Painter {
     cache->dropAhead();
     ahead.clear();
     aheadNext = 0;
+    filesListed = false;
+    filesNext = 0;
+    nextRasters.clear();
     aheadStage = AheadStage::Rasters;
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {

@@ -385,6 +385,58 @@ TEST(SceneTemplates, RowsListsAndMergesExpandInPlace) {
   log::setEcho(true);
 }
 
+// A room's files are read while the room before is shown; what is built when the child goes
+// there is what the files say then, and a file broken since still names its place.
+TEST(SceneReadAhead, TheBuildFollowsTheFilesAsTheyAreWhenItLoads) {
+  log::setEcho(false);
+  fs::path dir = fs::temp_directory_path() / ("ls-ahead-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "templates");
+  auto write = [&](const fs::path& p, const std::string& text) { std::ofstream(dir / p) << text; };
+  auto sign = [](const std::string& name) {
+    return R"({"params": {"n": {"description": "a count", "default": 1}}, "name": ")" + name +
+           R"(", "components": [{"type": "Probe", "count": "$n"}]})";
+  };
+  write("S.json", R"({"scene": "S", "objects": [{"template": "sign", "params": {"n": 3}}]})");
+  struct Case {
+    const char* what;
+    std::string scene, sign;  // as they are on disk when the room loads ("" as read ahead)
+    std::string name, error;  // what it builds, or the problem it reports
+    int count = 0;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", "", "", "Sign", "", 3},
+      {"the template edited", "", sign("Board"), "Board", "", 3},
+      {"the scene edited", R"({"scene": "S", "objects": [{"template": "sign"}]})", "", "Sign", "", 1},
+      {"the scene broken", R"({"scene": "S", "objects": [{"template": "sign",]})", "", "",
+       "S.json: not valid JSON at line 1"},
+      {"the template broken", "", R"({"name": "Sign", "components": [{"type": "Probe", "count": 1e999}]})", "",
+       "sign.json: not valid JSON at line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("S.json", R"({"scene": "S", "objects": [{"template": "sign", "params": {"n": 3}}]})");
+    write("templates/sign.json", sign("Sign"));
+    World w(WorldConfig{fixture("core"), "", 1});
+    w.registry().add<Probe>();
+    // The texts it meets, through the templates it places (where a room's pictures are named).
+    EXPECT_EQ(readSceneAhead(w, (dir / "S.json").string()).count("Sign"), 1u);
+    if (!c.scene.empty()) write("S.json", c.scene);
+    if (!c.sign.empty()) write("templates/sign.json", c.sign);
+    try {
+      Scene& s = w.addSceneFromFile((dir / "S.json").string());
+      ASSERT_TRUE(c.error.empty()) << "built";
+      ASSERT_EQ(s.roots().size(), 1u);
+      EXPECT_EQ(s.roots()[0]->name, c.name);
+      EXPECT_EQ(s.roots()[0]->req<Probe>().count, c.count);
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      EXPECT_FALSE(c.error.empty()) << e.what();
+    }
+  }
+  fs::remove_all(dir);
+  log::setEcho(true);
+}
+
 }  // namespace
 
 namespace {
