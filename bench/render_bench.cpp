@@ -15,6 +15,7 @@
 #include "engine/platform/Canvas.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Ui.h"
@@ -191,12 +192,34 @@ void BM_DrawCoveredBoardWhileDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCoveredBoardWhileDrawing)->Unit(benchmark::kMillisecond);
 
-// The first frame after the board comes into view on a fresh canvas: every stroke drawn once.
+// The finger runs off the board to the canvas's edge and on: the stroke's new points lie
+// beyond the layer, which can grow no further, and are drawn on it as they come.
+void BM_DrawCoveredBoardStrokeOffTheEdge(benchmark::State& state) {
+  Board board(false);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
+  // Just past the canvas's right edge, the finger moving up and down along it.
+  float x = eng::Camera::main().screenToWorld({1440 + 8, 360}).x, y = 0, dy = 0.1f;
+  for (auto _ : state) {
+    board.last->setPositionCount(board.last->positionCount() + 1);
+    board.last->setPosition(board.last->positionCount() - 1, {x, y, 0});
+    if (std::fabs(y + dy) > 3) dy = -dy;
+    y += dy;
+    canvas->draw(board.world);
+  }
+}
+BENCHMARK(BM_DrawCoveredBoardStrokeOffTheEdge)->Unit(benchmark::kMillisecond);
+
+// The first frame after the board comes into view on a fresh canvas, the strokes drawn
+// before by an earlier one: the finished chalk layer is copied, not drawn from every point.
 void BM_DrawCoveredBoardFirstFrame(benchmark::State& state) {
   Board board(false);
+  auto canvas = eng::Canvas::headless();
+  canvas->draw(board.world);
   for (auto _ : state) {
     state.PauseTiming();
-    auto canvas = eng::Canvas::headless();
+    canvas.reset();
+    canvas = eng::Canvas::headless();
     state.ResumeTiming();
     canvas->draw(board.world);
   }

@@ -37,6 +37,29 @@ SDL_Color sdl(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 
 bool turned(float deg) { return std::fabs(std::remainder(deg, 360.f)) > 0.01f; }
 
+uint64_t mixWord(uint64_t h, uint32_t w) { return (h ^ w) * 0x100000001b3ull; }
+uint64_t mixFloat(uint64_t h, float v) {
+  uint32_t w = 0;
+  std::memcpy(&w, &v, sizeof w);
+  return mixWord(h, w);
+}
+
+// Finished stroke layers outlive the canvas that drew them, kept by what they show (every
+// point, width, colour and grain), so that another canvas meeting the same strokes copies the
+// layer instead of drawing a board covered in chalk from its first point again. Only layers
+// that cost a noticeable replay are kept, and only a couple of them.
+struct SavedLayer {
+  uint64_t key = 0;
+  SDL_Rect area{0, 0, 0, 0};
+  std::vector<Uint32> pixels;  // ARGB8888, area.w a row
+};
+constexpr int kPointsWorthSaving = 2048;
+constexpr size_t kSavedLayers = 2;
+std::vector<SavedLayer>& savedLayers() {
+  static std::vector<SavedLayer> saved;  // the latest first; drawing is on one thread
+  return saved;
+}
+
 }  // namespace
 
 struct Canvas::Impl final : Painter {
@@ -61,8 +84,9 @@ struct Canvas::Impl final : Painter {
     Ref<Component> line;
     const StrokeSource* source = nullptr;
     StrokeStamp stamp;
-    int count = 0;  // points drawn into the layer
-    Vec2 last;      // the last of them, which may still move without a rewrite
+    int count = 0;      // points drawn into the layer
+    Vec2 last;          // the last of them, which may still move without a rewrite
+    uint64_t hash = 0;  // of what the layer shows of it: width, colour, grain, the points drawn
   };
   struct StrokeLayer {
     Ref<GameObject> parent;
@@ -170,10 +194,17 @@ struct Canvas::Impl final : Painter {
     return 0;
   }
 
+  // Made before any canvas, the kept layers outlast one held in a static to the end.
+  Impl() { savedLayers(); }
   ~Impl() {
     if (window) SDL_DelEventWatch(exposed, this);
-    for (auto& l : layers)
+    for (auto& l : layers) {
+      try {
+        saveLayer(*l);
+      } catch (const std::exception&) {  // no memory to spare: the next canvas draws it afresh
+      }
       if (l->tex) SDL_DestroyTexture(l->tex);
+    }
     for (auto& [l, t] : grainTex) SDL_DestroyTexture(t);
     cache.reset();
     if (target) SDL_DestroyTexture(target);
@@ -509,14 +540,86 @@ struct Canvas::Impl final : Painter {
     return true;
   }
 
-  static KeptLine keep(const RunLine& l) {
+  // The line as the layer now shows it; `drawn`: what the layer showed of it before (its
+  // points are still as they were), whose hash goes on from there.
+  static KeptLine keep(const RunLine& l, const KeptLine* drawn = nullptr) {
     KeptLine k;
     k.line = l.comp;
     k.source = l.line;
     k.stamp = l.line->strokeStamp();
     k.count = l.line->strokeCount();
     if (k.count > 0) k.last = l.line->strokePoint(k.count - 1);
+    int from = drawn ? drawn->count : 0;
+    uint64_t h = drawn ? drawn->hash : 0xcbf29ce484222325ull;
+    if (!drawn) {
+      SDL_Color c = sdl(l.line->strokeColor());
+      h = mixFloat(mixFloat(h, l.line->strokeWidthPx()), l.line->strokeGrain());
+      h = mixWord(h, static_cast<uint32_t>(c.r) | c.g << 8 | c.b << 16 | static_cast<uint32_t>(c.a) << 24);
+    }
+    for (int i = from; i < k.count; ++i) {
+      Vec2 p = l.line->strokePoint(i);
+      h = mixFloat(mixFloat(h, p.x), p.y);
+    }
+    k.hash = h;
     return k;
+  }
+
+  static uint64_t layerKey(const std::vector<KeptLine>& lines) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const KeptLine& k : lines)
+      h = mixWord(mixWord(mixWord(h, static_cast<uint32_t>(k.hash)), k.hash >> 32), k.count);
+    return h;
+  }
+
+  static int points(const std::vector<KeptLine>& lines) {
+    int n = 0;
+    for (const KeptLine& k : lines) n += k.count;
+    return n;
+  }
+
+  // A finished layer another canvas left for strokes as they stand now, copied in whole.
+  bool restoreLayer(StrokeLayer& L) {
+    std::vector<SavedLayer>& saved = savedLayers();
+    if (saved.empty()) return false;
+    std::vector<KeptLine> lines;
+    lines.reserve(runLines.size());
+    for (const RunLine& l : runLines) lines.push_back(keep(l));
+    if (points(lines) < kPointsWorthSaving) return false;
+    uint64_t key = layerKey(lines);
+    auto it = std::find_if(saved.begin(), saved.end(), [&](const SavedLayer& s) { return s.key == key; });
+    if (it == saved.end()) return false;
+    if (L.tex) SDL_DestroyTexture(L.tex);
+    L.tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, it->area.w, it->area.h);
+    if (!L.tex) return false;
+    SDL_SetTextureBlendMode(L.tex, SDL_BLENDMODE_BLEND);
+    if (SDL_UpdateTexture(L.tex, nullptr, it->pixels.data(), it->area.w * 4) != 0) {
+      SDL_DestroyTexture(L.tex);
+      L.tex = nullptr;
+      return false;
+    }
+    L.area = it->area;
+    L.lines = std::move(lines);
+    L.drawn = ++layerDrawings;
+    return true;
+  }
+
+  // Leaves a layer about to go for a later canvas (or a later showing of the same strokes).
+  void saveLayer(const StrokeLayer& L) {
+    if (!L.tex || L.lines.empty() || L.area.w <= 0 || points(L.lines) < kPointsWorthSaving) return;
+    SavedLayer s;
+    s.key = layerKey(L.lines);
+    s.area = L.area;
+    s.pixels.resize(static_cast<size_t>(L.area.w) * L.area.h);
+    SDL_RenderFlush(r);
+    SDL_SetRenderTarget(r, L.tex);
+    bool ok = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s.pixels.data(), L.area.w * 4) == 0;
+    SDL_SetRenderTarget(r, target);
+    if (!ok) return;
+    std::vector<SavedLayer>& saved = savedLayers();
+    saved.erase(std::remove_if(saved.begin(), saved.end(), [&](const SavedLayer& o) { return o.key == s.key; }),
+                saved.end());
+    saved.insert(saved.begin(), std::move(s));
+    if (saved.size() > kSavedLayers) saved.resize(kSavedLayers);
   }
 
   // Canvas pixels the layer must cover: every point (with half the width and the fringe), and
@@ -564,27 +667,54 @@ struct Canvas::Impl final : Painter {
       int from = k < L.lines.size() ? L.lines[k].count : 0;
       for (int i = from; i < l.strokeCount() && !grow; ++i) grow = !inside(L.area, l.strokePoint(i), pad);
     }
+    if (redraw && restoreLayer(L)) {
+      redraw = false;
+      grow = false;
+    }
+    bool onLayer = false, relaid = redraw;  // relaid: the layer's texture or place is new
     if (redraw || grow) {
       SDL_Rect area = layerArea(parent, grow ? L.area : SDL_Rect{0, 0, 0, 0});
+      // A layer that only grows keeps what it shows: copied into the larger one (or kept as it
+      // is where it can grow no more, at the canvas's edges), only the new points drawn on it.
+      SDL_Texture* before = nullptr;
+      SDL_Rect was = L.area;
       if (!L.tex || area.w != L.area.w || area.h != L.area.h) {
-        if (L.tex) SDL_DestroyTexture(L.tex);
+        if (L.tex && !redraw)
+          before = L.tex;
+        else if (L.tex)
+          SDL_DestroyTexture(L.tex);
         L.tex = area.w > 0 ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, area.w, area.h)
                            : nullptr;
         if (L.tex) SDL_SetTextureBlendMode(L.tex, SDL_BLENDMODE_BLEND);
       }
       L.area = area;
-      L.lines.clear();
-      if (!L.tex) return;
-      SDL_SetRenderTarget(r, L.tex);
-      // Clear to the run's colour made transparent: what is blended onto it keeps that colour
-      // with the cover it had, and the layer then blends onto the frame as the strokes would.
-      SDL_Color clear = sdl(runLines.at(0).line->strokeColor());
-      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 0);
-      SDL_RenderClear(r);
+      if (redraw || !L.tex) L.lines.clear();
+      if (!L.tex) {
+        if (before) SDL_DestroyTexture(before);
+        return;
+      }
+      if (redraw || before) {
+        SDL_SetRenderTarget(r, L.tex);
+        onLayer = true;
+        // Clear to the run's colour made transparent: what is blended onto it keeps that colour
+        // with the cover it had, and the layer then blends onto the frame as the strokes would.
+        SDL_Color clear = sdl(runLines.at(0).line->strokeColor());
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, 0);
+        SDL_RenderClear(r);
+      }
+      if (before) {
+        relaid = true;
+        SDL_Rect to{was.x - area.x, was.y - area.y, was.w, was.h};
+        SDL_SetTextureBlendMode(before, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(before, 255, 255, 255);
+        SDL_SetTextureAlphaMod(before, 255);
+        SDL_RenderCopy(r, before, nullptr, &to);
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(before);
+      }
     }
     Vec2 origin{static_cast<float>(L.area.x), static_cast<float>(L.area.y)};
-    bool onLayer = redraw || grow;
     uint64_t before = L.drawn;
     float gx0 = 1e9f, gy0 = 1e9f, gx1 = -1e9f, gy1 = -1e9f;  // where the strokes grew
     for (size_t k = 0; k < runLines.size(); ++k) {
@@ -607,7 +737,7 @@ struct Canvas::Impl final : Painter {
       }
       drawStroke(linePts, l.strokeWidthPx(), l.strokeColor(), l.strokeGrain(), origin, k < L.lines.size() && from > 0);
       if (k < L.lines.size())
-        L.lines[k] = keep(runLines[k]);
+        L.lines[k] = keep(runLines[k], from > 0 ? &L.lines[k] : nullptr);
       else
         L.lines.push_back(keep(runLines[k]));
     }
@@ -621,7 +751,7 @@ struct Canvas::Impl final : Painter {
     k.area = L.area;
     k.color = tint;
     k.drawn = L.drawn;
-    if (onLayer && !redraw && !grow) {
+    if (onLayer && !relaid) {
       // Clipped to the layer, which is all of it the frame shows.
       int x0 = std::max(L.area.x, px(std::floor(gx0))), y0 = std::max(L.area.y, px(std::floor(gy0)));
       int x1 = std::min(L.area.x + L.area.w, px(std::ceil(gx1))),
@@ -839,6 +969,7 @@ struct Canvas::Impl final : Painter {
   void dropGoneLayers() {
     for (auto it = layers.begin(); it != layers.end();) {
       if ((*it)->parent.empty()) {
+        saveLayer(**it);
         if ((*it)->tex) SDL_DestroyTexture((*it)->tex);
         it = layers.erase(it);
       } else {
@@ -1287,6 +1418,7 @@ std::unique_ptr<Canvas> Canvas::headless() {
   Impl& m = *c->impl_;
   m.drawInMemory();
   m.cache = std::make_unique<SpriteCache>(m.r);
+  m.cache->copiesOnto(m.surface);
   m.begin();
   return c;
 }
@@ -1348,6 +1480,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
       m.target = SDL_CreateTexture(m.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
   }
   m.cache = std::make_unique<SpriteCache>(m.r);
+  if (m.surface) m.cache->copiesOnto(m.surface);
   log::debug("window: the " + name + " renderer; the canvas draws " + (inMemory ? "in memory" : "on it"));
   m.begin();
   return c;

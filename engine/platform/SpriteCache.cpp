@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -30,7 +31,8 @@ constexpr int kChurnWindow = 60;    // frames
 constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before scaling
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
-constexpr long kWarmKeep = 1800;  // frames a picture made ahead is kept while it waits to be shown
+constexpr long kWarmKeep = 1800;      // frames a picture made ahead is kept while it waits to be shown
+constexpr double kMapBudgetMs = 1.5;  // of a frame, for readying pictures made ahead for copying
 
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
@@ -376,7 +378,32 @@ struct SpriteCache::Impl {
       v.h = job.out->h;
       v.ahead = true;
       v.lastUsed = std::max(v.lastUsed, frame + kWarmKeep);
+      if (frameSurface) unmapped.emplace_back(job.sprite, job.key);
     }
+  }
+  // SDL codes a picture's runs for the surface it is copied onto at its first copy there,
+  // which for a picture the size of the board takes milliseconds: done ahead too, a few a
+  // frame, by copying one pixel of it onto the frame and putting that pixel back.
+  SDL_Surface* frameSurface = nullptr;
+  std::vector<std::pair<Sprite, uint64_t>> unmapped;
+  void mapAhead() {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    size_t k = 0;
+    for (; k < unmapped.size(); ++k) {
+      if (k > 0 && std::chrono::duration<double, std::milli>(Clock::now() - start).count() > kMapBudgetMs) break;
+      auto e = sprites.find(unmapped[k].first.get());
+      if (e == sprites.end()) continue;
+      auto v = e->second.surfaces.find(unmapped[k].second);
+      if (v == e->second.surfaces.end() || !v->second.surf || !v->second.ahead) continue;
+      SDL_Surface* d = frameSurface;
+      if (d->format->BytesPerPixel != 4 || SDL_MUSTLOCK(d)) continue;
+      Uint32 keep = *static_cast<Uint32*>(d->pixels);
+      SDL_Rect one{0, 0, 1, 1}, to{0, 0, 1, 1};
+      SDL_LowerBlit(v->second.surf, &one, d, &to);
+      *static_cast<Uint32*>(d->pixels) = keep;
+    }
+    unmapped.erase(unmapped.begin(), unmapped.begin() + static_cast<std::ptrdiff_t>(k));
   }
   void dropAhead() {
     std::lock_guard lock(aheadLock);
@@ -708,7 +735,15 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   return {t.tex, t.w, t.h};
 }
 
-void SpriteCache::dropAhead() { impl_->dropAhead(); }
+void SpriteCache::dropAhead() {
+  impl_->dropAhead();
+  impl_->unmapped.clear();
+}
+
+void SpriteCache::copiesOnto(SDL_Surface* frame) {
+  impl_->frameSurface = frame;
+  impl_->unmapped.clear();
+}
 
 Vec2 SpriteCache::warmRaster(const Sprite& s) {
   if (!s) return {1, 1};
@@ -768,6 +803,7 @@ void SpriteCache::preload(const std::vector<Sprite>& sprites) { impl_->preload(s
 void SpriteCache::endFrame() {
   Impl& m = *impl_;
   m.takeAhead();
+  if (m.frameSurface) m.mapAhead();
   ++m.frame;
   m.createdThisFrame = 0;
   if (m.frame % 60) return;

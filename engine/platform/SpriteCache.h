@@ -72,6 +72,9 @@ class SpriteCache {
   void warmText(const std::string& s, int px, bool bold, Color c, int wrapPx, int align);
   // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
   void dropAhead();
+  // The software frame that surfaces are copied onto: pictures made ahead are readied for
+  // copying onto it too, a pixel of the frame touched and put back at the end of a frame.
+  void copiesOnto(SDL_Surface* frame);
   // Decodes the picture's source ahead and returns its size (its native size while it cannot
   // be decoded: that is left for its first showing to report).
   Vec2 warmRaster(const Sprite& s);

@@ -366,6 +366,92 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
   EXPECT_LE(differing(kept, frame(*canvas)), 8);
 }
 
+// A board covered in strokes that an earlier canvas drew shows at once on a new one, from
+// the layer that canvas left: byte for byte the frame a canvas drawing every point shows,
+// for chalks of every colour, widths and grain, strokes off the board's edge, and never the
+// layer of strokes that have changed since.
+TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
+  pic("shape:rect:#2f6b4f", {0, 0}, {16, 8});
+  struct Chalk {
+    Color colour;
+    float width, grain;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Chalk> chalks;  // one long stroke each, in this order
+    float reach;                // how far from the centre the strokes may wander
+  };
+  // The ledge's chalks (white, pink, yellow, blue) as the classroom's board draws them.
+  const Color white = rgb(0xf4, 0xf1, 0xe6), pink = rgb(0xff, 0xaf, 0xc5), yellow = rgb(0xff, 0xe0, 0x66),
+              blue = rgb(0x8e, 0xca, 0xe6);
+  const std::vector<Case> cases = {
+      {"white chalk", {{white, 0.2f, 0.4f}}, 7},
+      {"every chalk in turn", {{white, 0.2f, 0.4f}, {pink, 0.2f, 0.4f}, {yellow, 0.2f, 0.4f}, {blue, 0.2f, 0.4f}}, 6},
+      {"one chalk, thin and thick", {{yellow, 0.1f, 0.4f}, {yellow, 0.45f, 0.4f}, {yellow, 0.2f, 0.7f}}, 6},
+      {"solid, running over the board's edge and off the canvas", {{pink, 0.3f, 0}}, 13},
+  };
+  auto bytes = [](Canvas& c) {
+    std::vector<Color> px;
+    px.reserve(1440 * 720);
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1440; ++x) px.push_back(c.pixel(x, y));
+    return px;
+  };
+  auto same = [](const std::vector<Color>& a, const std::vector<Color>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!(a[i] == b[i])) return false;
+    return true;
+  };
+  uint32_t seed = 11;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.f;
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    GameObject& strokes = w.create("strokes");
+    strokes.size = {16, 8};
+    std::vector<LineRenderer*> lines;
+    for (const Chalk& ch : cs.chalks) {
+      LineRenderer& l = w.create("stroke", &strokes).add<LineRenderer>();
+      l.width = ch.width;
+      l.color = ch.colour;
+      l.grain = ch.grain;
+      std::vector<Vec3> pts;
+      Vec3 p{0, 0, 0};
+      float dir = 6.283f * rnd();
+      for (int i = 0; i < 2200; ++i) {  // enough for each colour's layer to be kept
+        pts.push_back(p);
+        dir += (rnd() - 0.5f) * 1.2f;
+        p = {std::clamp(p.x + std::cos(dir) * 0.2f, -cs.reach, cs.reach),
+             std::clamp(p.y + std::sin(dir) * 0.2f, -cs.reach / 2, cs.reach / 2), 0};
+      }
+      l.setPositions(pts);
+      lines.push_back(&l);
+    }
+    // Every point drawn, by a canvas that stays.
+    auto full = Canvas::headless();
+    full->draw(w);
+    auto want = bytes(*full);
+    // An earlier canvas sees the strokes with one point elsewhere, and goes.
+    Vec3 was = lines[0]->position(700);
+    lines[0]->setPosition(700, {was.x + 1, was.y, 0});
+    Canvas::headless()->draw(w);
+    lines[0]->setPosition(700, was);
+    {
+      auto next = Canvas::headless();
+      next->draw(w);
+      EXPECT_TRUE(same(bytes(*next), want)) << "the layer of strokes since changed";
+    }
+    // The last canvas went with the strokes as they stand: the next one copies its layer.
+    auto last = Canvas::headless();
+    last->draw(w);
+    EXPECT_TRUE(same(bytes(*last), want));
+    w.destroy(strokes);
+    w.step();
+  }
+}
+
 // A turn is rounded on its outer side, where the two segments' ends leave a wedge open, both
 // ways round; a sharp turn back is capped too.
 // A canvas drawing frame after frame starts from its copy of what stood still; whatever
@@ -611,6 +697,9 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
     SCOPED_TRACE(row.sprite);
     Sprite sp = w.assets().sprite(row.sprite);
     SpriteCache ahead(r), plain(r);
+    // The frame the pictures made ahead are readied for: it shows nothing of that.
+    SDL_FillRect(target, nullptr, 0xff336699);
+    ahead.copiesOnto(target);
     for (const Shown& a : row.ahead) ahead.warmSurface(sp, a.w, a.h, 0, a.deg);
     // The thread's work is taken in at the end of a frame; both caches count the same frames.
     for (int i = 0; i < 500 && ahead.textureCount() < row.ahead.size(); ++i) {
@@ -633,6 +722,7 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
       ahead.endFrame();
       plain.endFrame();
     }
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<const Uint32*>(target->pixels)[i], 0xff336699u) << i;
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);
