@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "engine/core/SceneData.h"
 #include "engine/core/World.h"
 #include "engine/media/Animation.h"
 #include "engine/media/ParticleSystem.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "game/Game.h"
 #include "game/actors/CorridorState.h"
 #include "game/actors/Tints.h"
 #include "game/audio/SoundManager.h"
+#include "game/shell/ScenePlay.h"
 
 namespace game {
 
@@ -76,6 +81,7 @@ void ApplicatorListener::onEndDrag(const eng::PointerEvent&) {
   float y = std::max(0.f, kRoom.y - std::fabs(self.size.y * s.y) / 2);
   eng::Vec3 inside{std::clamp(p.x, -x, x), std::clamp(p.y, -y, y), p.z};
   if (inside.x != p.x || inside.y != p.y) self.setPosition(inside);
+  clearOfWaysOut(x, y);
   // The seed and the watering can lie straight again once let go. Let go on the pot, they
   // come clear of it and drop in afresh, so the pot's touch tilts them again as they land.
   if (self.name == "showerImage" || self.name == "seedImage") {
@@ -83,6 +89,66 @@ void ApplicatorListener::onEndDrag(const eng::PointerEvent&) {
     body.liftClear();
     self.setPosition(self.position() + eng::Vec3{0, kDropIn, 0});
   }
+}
+
+namespace {
+
+struct Box {
+  eng::Vec2 lo, hi;
+  bool overlaps(const Box& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
+};
+
+Box boxOf(const eng::GameObject& o) {
+  eng::WorldRect r = eng::worldRect(o);
+  eng::Vec2 half{std::fabs(r.size.x) / 2, std::fabs(r.size.y) / 2};
+  return {r.center - half, r.center + half};
+}
+
+}  // namespace
+
+bool keepsClearOfToys(const eng::GameObject& control) {
+  auto* b = control.get<eng::Button>();
+  if (!b || !control.activeInHierarchy() || !b->interactable()) return false;
+  if (control.name == "characterButton") return true;  // the children's panel
+  static const std::vector<std::string> ops = sceneRules().sceneOps;
+  for (auto& binding : b->onClick())
+    if (std::find(ops.begin(), ops.end(), binding.value("op", "")) != ops.end()) return true;
+  const eng::Scene* scene = control.scene();
+  if (!scene) return false;
+  for (const ScenePlay& s : scenePlays())
+    if (s.scene == scene->name()) return !codeExit(s.controller, control.name).empty();
+  return false;
+}
+
+void ApplicatorListener::clearOfWaysOut(float maxX, float maxY) {
+  eng::GameObject& self = gameObject();
+  if (!self.get<eng::Image>()) return;
+  std::vector<Box> keep;
+  world().forEachObject([&](eng::GameObject& o) {
+    // The room's own ways out (a scene loaded beside it keeps its own), and the panel's button.
+    if (o.scene() != self.scene() && o.name != "characterButton") return;
+    if (&o == &self || o.isDescendantOf(self) || self.isDescendantOf(o) || !keepsClearOfToys(o)) return;
+    if (auto* img = o.get<eng::Image>(); img && img->enabled() && img->raycastTarget()) keep.push_back(boxOf(o));
+  });
+  Box mine = boxOf(self);
+  auto free = [&](const Box& at) {
+    return std::none_of(keep.begin(), keep.end(), [&](const Box& c) { return c.overlaps(at); });
+  };
+  if (free(mine)) return;
+  // Put down beside it: the nearest free place sideways (a move up would be undone by the
+  // fall), else above or below, always in the room.
+  constexpr float kStep = 0.1f;  // world units
+  eng::Vec2 c = (mine.lo + mine.hi) * 0.5f;
+  for (int axis = 0; axis < 2; ++axis)
+    for (int k = 1; static_cast<float>(k) * kStep <= 2 * std::max(maxX, maxY); ++k)
+      for (float sign : {-1.f, 1.f}) {
+        float step = sign * static_cast<float>(k) * kStep;
+        eng::Vec2 d = axis == 0 ? eng::Vec2{step, 0} : eng::Vec2{0, step};
+        if (std::fabs(c.x + d.x) > maxX || std::fabs(c.y + d.y) > maxY) continue;
+        if (!free({mine.lo + d, mine.hi + d})) continue;
+        self.setPosition(self.position() + eng::Vec3{d.x, d.y, 0});
+        return;
+      }
 }
 
 void ApplicatorListener::onCollisionEnter2D(const eng::Collision2D& c) {

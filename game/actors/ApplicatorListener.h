@@ -20,6 +20,9 @@ namespace game {
 
 class SoundManager;
 
+// A control no toy may be left on: a way out of the room, or the children's panel button.
+bool keepsClearOfToys(const eng::GameObject& control);
+
 class ApplicatorListener : public eng::Component {
   LS_COMPONENT(ApplicatorListener)
  public:
@@ -61,6 +64,9 @@ class ApplicatorListener : public eng::Component {
   void foodAndDrinkRules(eng::GameObject& other);  // 22-33: glasses, cones, fast food, plates
   void toolRules(eng::GameObject& other);          // 34-38: rings, hammer, instruments
 
+  // Let go over a way out or the children's panel button, the toy is put down just beside
+  // it: a toy left there would hide the only way on. maxX, maxY bound its middle to the room.
+  void clearOfWaysOut(float maxX, float maxY);
   void fill(eng::GameObject& machine, int drink, const char* tag);
   void eat(eng::GameObject& mouth, bool cone);  // destroyed at the end of the frame
   // A fresh copy of this prop waiting in its container, frozen in place.

@@ -65,7 +65,9 @@ std::string check(play::Game& g, const GameObject& prop, bool fingerSized) {
   }
   // The empty cone waiting faint at its stand shows itself once a finger takes it.
   bool waitingCone = prop.tag == "cone" && prop.parent() && prop.parent()->name == "ConeStand";
-  if (seen < 24 && !waitingCone) return "drawn too small to see (" + std::to_string(seen) + " px)";
+  // A used tissue lies crumpled up in the bin, small as a crumpled tissue is.
+  bool usedTissue = prop.tag == "tissue" && !prop.children().empty() && prop.child(0).localScale.x < 1;
+  if (seen < 24 && !waitingCone && !usedTissue) return "drawn too small to see (" + std::to_string(seen) + " px)";
 
   for (auto& banner : eng::ads::network(g.world()).visibleBanners())
     if (banner.contains(mid)) return "under the banner";

@@ -6,6 +6,11 @@
 #include <random>
 
 #include "engine/services/Ads.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "game/actors/ApplicatorListener.h"
 #include "toybox_check.h"
 #include "touch_check.h"
 
@@ -57,6 +62,8 @@ const Cramped kCramped[] = {
     {"labScene", nullptr, "the bottom right corner",
      "the purple stool and the way back leave a little less by the right wall"},
     {"labScene", nullptr, "off the right", "the purple stool and the way back leave a little less by the right wall"},
+    {"labScene", "seedImage", "the top right corner",
+     "put down beside the way back, it falls onto the sill between the pot and the can"},
     {"washroomScene", nullptr, "the bottom left corner", "the panel's button overlaps the floor by the left wall"},
     {"washroomScene", nullptr, "over the panel's button", "the panel's button overlaps the floor by the left wall"},
     {"SchoolCorridorScene", nullptr, "the right edge",
@@ -123,6 +130,43 @@ TEST_P(Room, EveryPropLandsInSightAndComesBackToHand) {
       if (!wrong.empty()) break;  // the next drops start from a room put right
       if (g.scene() != scene) break;
     }
+  }
+}
+
+// A toy let go on a way out or the panel's button is put down beside it: the control still
+// answers a finger (a book left on the classroom's way out kept a child in the room). Each
+// way out is tried with one of the room's toys in turn.
+TEST_P(Room, AToyLetGoOnAWayOutLeavesItInReach) {
+  g.run("wait 3");
+  fresh();
+  auto waysOut = [&] {
+    std::vector<eng::Ref<eng::GameObject>> out;
+    g.world().forEachObject([&](eng::GameObject& o) {
+      if (game::keepsClearOfToys(o)) out.emplace_back(&o);
+    });
+    return out;
+  };
+  auto* events = eng::EventSystem::current();
+  ASSERT_TRUE(events);
+  const size_t n = waysOut().size();
+  const size_t props = toybox::props(g).size();
+  if (props == 0) GTEST_SKIP() << "no toys here";
+  for (size_t i = 0; i < n; ++i) {
+    fresh();
+    auto controls = waysOut();
+    ASSERT_EQ(controls.size(), n) << "the room loads with the same ways out every time";
+    eng::GameObject& control = *controls[i];
+    Vec2 at = eng::Camera::main().worldToScreen(eng::worldRect(control).center);
+    // Only a control a finger reaches as the room loads (the touch check covers the rest).
+    if (eng::buttonAtOrAbove(events->hitTest(at)) != control.get<eng::Button>()) continue;
+    eng::GameObject& prop = *toybox::props(g)[i % props];
+    SCOPED_TRACE(prop.name + " let go on " + control.name);
+    if (!carry(prop, at, 8)) continue;
+    g.run("wait 2");
+    if (g.scene() != scene) continue;  // the toy's own rule took the child elsewhere
+    // A toy that fell on and rests against it may cover a part; a fingertip's worth stays.
+    float side = touch::fingerSquare(g, control).side;
+    EXPECT_GE(side, 24.f) << "only " << side << " px of it still answer a finger";
   }
 }
 
