@@ -36,6 +36,10 @@ struct SurfaceView {
   explicit operator bool() const { return surface != nullptr; }
 };
 
+// A straight-alpha ARGB picture turned by deg counter-clockwise into its bounding box (2 pixels
+// wider and higher), sampled bilinearly with alpha weighting; the caller frees it.
+SDL_Surface* turnPicture(SDL_Surface* src, float deg);
+
 class SpriteCache {
  public:
   explicit SpriteCache(SDL_Renderer* renderer);
