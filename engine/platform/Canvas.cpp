@@ -798,7 +798,9 @@ struct Canvas::Impl final : Painter {
         if (turned(k.f[3])) {
           turnedAround({k.f[0], k.f[1]}, tw, th, k.f[3], std::fabs(lx));
         } else {
-          around({k.f[0] + lx, k.f[1]}, tw / 2, th / 2);
+          // Only its inked columns: a wrapped text's picture spans the whole wrap width.
+          float cl = static_cast<float>(tv.clearLeft), cr = static_cast<float>(tv.clearRight);
+          around({k.f[0] + lx + (cl - cr) / 2, k.f[1]}, (tw - cl - cr) / 2, th / 2);
         }
         break;
       }

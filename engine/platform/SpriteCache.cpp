@@ -325,6 +325,7 @@ struct SpriteCache::Impl {
   struct TextEntry {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    int clearLeft = 0, clearRight = 0;
     long lastUsed = 0;
   };
   std::unordered_map<std::string, TextEntry> texts;
@@ -736,7 +737,7 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   auto it = m.texts.find(key);
   if (it != m.texts.end()) {
     it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
-    return {it->second.tex, it->second.w, it->second.h};
+    return {it->second.tex, it->second.w, it->second.h, it->second.clearLeft, it->second.clearRight};
   }
   TTF_Font* f = m.font(px, bold);
   SDL_Color col{r, g, b, 255};
@@ -763,10 +764,24 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
     t.tex = m.upload(surf);
     t.w = surf->w;
     t.h = surf->h;
+    // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
+    // around it is needless.
+    if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
+      int first = surf->w, last = -1;
+      for (int y = 0; y < surf->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
+        for (int x = 0; x < first; ++x)
+          if (row[x] >> 24) first = x;
+        for (int x = surf->w - 1; x > last; --x)
+          if (row[x] >> 24) last = x;
+      }
+      SDL_UnlockSurface(surf);
+      if (last >= first) t.clearLeft = first, t.clearRight = surf->w - 1 - last;
+    }
     SDL_FreeSurface(surf);
   }
   m.texts.emplace(std::move(key), t);
-  return {t.tex, t.w, t.h};
+  return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
 }
 
 void SpriteCache::dropAhead() {

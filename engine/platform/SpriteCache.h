@@ -24,7 +24,8 @@ namespace eng {
 
 struct TextureView {
   SDL_Texture* tex = nullptr;
-  int w = 0, h = 0;  // texture pixels
+  int w = 0, h = 0;                   // texture pixels
+  int clearLeft = 0, clearRight = 0;  // a text's columns without ink at either side
   explicit operator bool() const { return tex != nullptr; }
 };
 
