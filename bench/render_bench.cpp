@@ -1,6 +1,6 @@
 // Drawing cost of a busy room: 300 pictures (emoji and shapes, a few turned) and some texts
 // in the headless software canvas; of a board covered in chalk strokes; and writing a
-// screenshot, against SDL_image's writer.
+// screenshot, against SDL_image's writer; turning a picture to a new angle.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL_image.h>
@@ -110,6 +110,27 @@ void screenshot(benchmark::State& state, bool sdlImage) {
   SDL_FreeSurface(frame);
   std::filesystem::remove(path);
 }
+// One new angle of a turning picture (the menu's sun is 158 pixels a side), as the sprite
+// cache makes it from the resampled picture: a round blot with a soft edge.
+void BM_TurnPicture(benchmark::State& state) {
+  int side = static_cast<int>(state.range(0));
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      float d = std::hypot(x - side / 2.f, y - side / 2.f) / (side / 2.f);
+      auto a = static_cast<Uint32>(std::clamp((1 - d) * 4, 0.f, 1.f) * 255);
+      static_cast<Uint32*>(src->pixels)[y * src->pitch / 4 + x] = (a << 24) | 0xf2c14eu;
+    }
+  float deg = 0;
+  for (auto _ : state) {
+    SDL_Surface* t = eng::turnPicture(src, deg += 0.25f);
+    benchmark::DoNotOptimize(t);
+    SDL_FreeSurface(t);
+  }
+  SDL_FreeSurface(src);
+}
+BENCHMARK(BM_TurnPicture)->Arg(158)->Arg(400)->Unit(benchmark::kMillisecond);
+
 void BM_Screenshot(benchmark::State& state) { screenshot(state, false); }
 void BM_ScreenshotWithSdlImage(benchmark::State& state) { screenshot(state, true); }
 BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond);

@@ -429,17 +429,24 @@ struct Canvas::Impl final : Painter {
     SDL_RenderCopy(r, tex, nullptr, &area);
   }
 
+  // The text's own centre from its rect's, in the rect's frame (y up).
+  static float textShift(const TextureView& tv, float rw, int align) {
+    if (rw > 0 && align == 0) return -rw / 2 + tv.w / 2.f;
+    if (rw > 0 && align == 2) return rw / 2 - tv.w / 2.f;
+    return 0;
+  }
+  // Where an upright text's picture is copied to: whole pixels.
+  static SDL_Rect uprightText(const TextureView& tv, Vec2 centre, float lx) {
+    return {px(centre.x + lx - tv.w / 2.f), px(centre.y - tv.h / 2.f), tv.w, tv.h};
+  }
   void drawText(const std::string& s, Vec2 centre, float rw, int size, bool bold, int align, float deg, Color c) {
     TextureView tv = cache->text(s, size, bold, c, px(rw), align);
     if (!tv) return;
-    // The text's own centre, in the rect's frame (y up).
-    float lx = 0;
-    if (rw > 0 && align == 0) lx = -rw / 2 + tv.w / 2.f;
-    if (rw > 0 && align == 2) lx = rw / 2 - tv.w / 2.f;
+    float lx = textShift(tv, rw, align);
     if (!turned(deg)) {
       SDL_SetTextureColorMod(tv.tex, 255, 255, 255);
       SDL_SetTextureAlphaMod(tv.tex, byte(c.a));
-      SDL_Rect dst{px(centre.x + lx - tv.w / 2.f), px(centre.y - tv.h / 2.f), tv.w, tv.h};
+      SDL_Rect dst = uprightText(tv, centre, lx);
       SDL_RenderCopy(r, tv.tex, nullptr, &dst);
     } else {
       quad(tv.tex, centre, lx - tv.w / 2.f, lx + tv.w / 2.f, -tv.h / 2.f, tv.h / 2.f, 0, 1, 0, 1, deg,
@@ -791,7 +798,9 @@ struct Canvas::Impl final : Painter {
         if (turned(k.f[3])) {
           turnedAround({k.f[0], k.f[1]}, tw, th, k.f[3], std::fabs(lx));
         } else {
-          around({k.f[0] + lx, k.f[1]}, tw / 2, th / 2);
+          // Only its inked columns: a wrapped text's picture spans the whole wrap width.
+          float cl = static_cast<float>(tv.clearLeft), cr = static_cast<float>(tv.clearRight);
+          around({k.f[0] + lx + (cl - cr) / 2, k.f[1]}, (tw - cl - cr) / 2, th / 2);
         }
         break;
       }
@@ -874,6 +883,20 @@ struct Canvas::Impl final : Painter {
   // before the run both end with, commands compared one to one when as many are left on each
   // side (something moved or changed), else all of them (something came or went).
   static bool same(const Cmd& a, const Cmd& b) { return a == b && a.from == b.from; }
+  // An upright text moved too little to reach other whole pixels (a hop slowing at its top)
+  // draws exactly what it drew.
+  bool sameText(const Cmd& a, const Cmd& b) {
+    if (a.kind != Cmd::Kind::Text || b.kind != Cmd::Kind::Text || a.text != b.text || a.f[2] != b.f[2] ||
+        a.f[3] != b.f[3] || turned(a.f[3]) || !std::equal(std::begin(a.n), std::end(a.n), std::begin(b.n)) ||
+        !(a.color == b.color))
+      return false;
+    TextureView tv = cache->text(a.text, a.n[0], a.n[1] != 0, a.color, px(a.f[2]), a.n[2]);
+    if (!tv) return true;
+    float lx = textShift(tv, a.f[2], a.n[2]);
+    SDL_Rect now = uprightText(tv, {a.f[0], a.f[1]}, lx), last = uprightText(tv, {b.f[0], b.f[1]}, lx);
+    return now.x == last.x && now.y == last.y;
+  }
+  bool alike(const Cmd& a, const Cmd& b) { return same(a, b) || sameText(a, b); }
   // The same layer, shown the same way, drawn on since the last frame only where it grew.
   static bool grewOnly(const Cmd& now, const Cmd& last) {
     return now.kind == Cmd::Kind::Layer && last.kind == Cmd::Kind::Layer && now.tex == last.tex &&
@@ -884,17 +907,17 @@ struct Canvas::Impl final : Painter {
   void findChanges() {
     dirty.clear();
     size_t nNow = used, nLast = frameLast.size(), head = 0, tail = 0;
-    while (head < nNow && head < nLast && same(frameNow[head], frameLast[head])) {
+    while (head < nNow && head < nLast && alike(frameNow[head], frameLast[head])) {
       frameNow[head].box = frameLast[head].box;
       ++head;
     }
-    while (tail < nNow - head && tail < nLast - head && same(frameNow[nNow - 1 - tail], frameLast[nLast - 1 - tail])) {
+    while (tail < nNow - head && tail < nLast - head && alike(frameNow[nNow - 1 - tail], frameLast[nLast - 1 - tail])) {
       frameNow[nNow - 1 - tail].box = frameLast[nLast - 1 - tail].box;
       ++tail;
     }
     bool pairwise = nNow == nLast;
     for (size_t k = head; k < nNow - tail; ++k) {
-      if (pairwise && same(frameNow[k], frameLast[k])) {
+      if (pairwise && alike(frameNow[k], frameLast[k])) {
         frameNow[k].box = frameLast[k].box;
         continue;
       }

@@ -195,43 +195,77 @@ SDL_Surface* rasterShape(SpriteData::Kind kind, Color c, int w, int h, float rad
   return s;
 }
 
-// A picture turned by deg counter-clockwise into its bounding box, sampled bilinearly with
-// alpha weighting.
-SDL_Surface* turn(SDL_Surface* src, float deg) {
+}  // namespace
+
+// The source is premultiplied once into floats with a clear border a pixel wide, so each tap
+// is a plain load; per pixel the sampling point is worked out exactly as it always was, and
+// only the span of each row that can touch the picture is sampled (the rest stays clear).
+SDL_Surface* turnPicture(SDL_Surface* src, float deg) {
   float rad = deg * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
   int w = src->w, h = src->h;
   int W = static_cast<int>(std::ceil(std::fabs(w * cs) + std::fabs(h * sn))) + 2;
   int H = static_cast<int>(std::ceil(std::fabs(w * sn) + std::fabs(h * cs))) + 2;
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!dst) return nullptr;
-  auto px = [&](int x, int y, float out[4]) {
-    if (x < 0 || y < 0 || x >= w || y >= h) {
-      out[0] = out[1] = out[2] = out[3] = 0;
+  SDL_FillRect(dst, nullptr, 0);
+  const int pw = w + 2;  // padded row, in pixels
+  std::vector<float> pm(static_cast<size_t>(pw) * (h + 2) * 4, 0.f);
+  for (int y = 0; y < h; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+    float* o = &pm[(static_cast<size_t>(y + 1) * pw + 1) * 4];
+    for (int x = 0; x < w; ++x, o += 4) {
+      Uint32 p = row[x];
+      float a = (p >> 24) / 255.f;
+      o[0] = ((p >> 16) & 255) / 255.f * a, o[1] = ((p >> 8) & 255) / 255.f * a, o[2] = (p & 255) / 255.f * a;
+      o[3] = a;
+    }
+  }
+  const float hw = w / 2.f, hh = h / 2.f, HW = W / 2.f, HH = H / 2.f;
+  // Sampling points with x0 in [-1, w - 1] and y0 in [-1, h - 1] touch the picture; the span
+  // of a row where that can hold is found in doubles with a margin, and each pixel still checked.
+  auto span = [&](double c, double k, double lo, double hi, int& a, int& b) {
+    // c + k * x within [lo, hi], for x the pixel's centre offset x + 0.5 - W / 2
+    if (std::fabs(k) < 1e-9) {
+      if (c < lo || c > hi) a = 0, b = -1;
       return;
     }
-    Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch)[x];
-    float a = (p >> 24) / 255.f;
-    out[0] = ((p >> 16) & 255) / 255.f * a, out[1] = ((p >> 8) & 255) / 255.f * a, out[2] = (p & 255) / 255.f * a;
-    out[3] = a;
+    double x1 = (lo - c) / k, x2 = (hi - c) / k;
+    if (x1 > x2) std::swap(x1, x2);
+    a = std::max(a, static_cast<int>(std::floor(x1 + HW - 0.5)) - 2);
+    b = std::min(b, static_cast<int>(std::ceil(x2 + HW - 0.5)) + 2);
   };
   for (int y = 0; y < H; ++y) {
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-    for (int x = 0; x < W; ++x) {
-      float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f;
-      float u = dx * cs - dy * sn + w / 2.f - 0.5f, v = dx * sn + dy * cs + h / 2.f - 0.5f;
+    float dy = y + 0.5f - HH;
+    float dysn = dy * sn, dycs = dy * cs;
+    int x0s = 0, x1s = W - 1;
+    span(static_cast<double>(hw) - 0.5 - static_cast<double>(dysn), cs, -2, w + 1, x0s, x1s);
+    span(static_cast<double>(hh) - 0.5 + static_cast<double>(dycs), sn, -2, h + 1, x0s, x1s);
+    for (int x = x0s; x <= x1s; ++x) {
+      float dx = x + 0.5f - HW;
+      float u = dx * cs - dysn + hw - 0.5f, v = dx * sn + dycs + hh - 0.5f;
       int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+      if (x0 < -1 || x0 >= w || y0 < -1 || y0 >= h) continue;
       float fx = u - x0, fy = v - y0;
-      float a[4], b[4], c[4], d[4], acc[4];
-      px(x0, y0, a), px(x0 + 1, y0, b), px(x0, y0 + 1, c), px(x0 + 1, y0 + 1, d);
+      const float* a = &pm[(static_cast<size_t>(y0 + 1) * pw + (x0 + 1)) * 4];
+      const float* b = a + 4;
+      const float* c = a + static_cast<size_t>(pw) * 4;
+      const float* d = c + 4;
+      float acc[4];
       for (int k = 0; k < 4; ++k)
         acc[k] = (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + d[k] * fx) * fy;
-      Uint32 r = 0, g = 0, bl = 0;
-      if (acc[3] > 1e-6f) r = byte(acc[0] / acc[3]), g = byte(acc[1] / acc[3]), bl = byte(acc[2] / acc[3]);
+      if (!(acc[3] > 1e-6f)) {
+        row[x] = static_cast<Uint32>(byte(acc[3])) << 24;
+        continue;
+      }
+      Uint32 r = byte(acc[0] / acc[3]), g = byte(acc[1] / acc[3]), bl = byte(acc[2] / acc[3]);
       row[x] = (static_cast<Uint32>(byte(acc[3])) << 24) | (r << 16) | (g << 8) | bl;
     }
   }
   return dst;
 }
+
+namespace {
 
 // Width and height up to 4096 (14 bits each), radius up to 4095, angle in hundredths of a degree.
 uint64_t sizeKey(int w, int h, int r, int angle = 0) {
@@ -291,6 +325,7 @@ struct SpriteCache::Impl {
   struct TextEntry {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    int clearLeft = 0, clearRight = 0;
     long lastUsed = 0;
   };
   std::unordered_map<std::string, TextEntry> texts;
@@ -552,7 +587,7 @@ struct SpriteCache::Impl {
       case SpriteData::Kind::Png: {
         SDL_Surface* flat = resample(raster, w, h);
         if (!flat || deg == 0) return flat;
-        SDL_Surface* turned = turn(flat, deg);
+        SDL_Surface* turned = turnPicture(flat, deg);
         SDL_FreeSurface(flat);
         return turned;
       }
@@ -702,7 +737,7 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   auto it = m.texts.find(key);
   if (it != m.texts.end()) {
     it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
-    return {it->second.tex, it->second.w, it->second.h};
+    return {it->second.tex, it->second.w, it->second.h, it->second.clearLeft, it->second.clearRight};
   }
   TTF_Font* f = m.font(px, bold);
   SDL_Color col{r, g, b, 255};
@@ -729,10 +764,24 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
     t.tex = m.upload(surf);
     t.w = surf->w;
     t.h = surf->h;
+    // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
+    // around it is needless.
+    if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
+      int first = surf->w, last = -1;
+      for (int y = 0; y < surf->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
+        for (int x = 0; x < first; ++x)
+          if (row[x] >> 24) first = x;
+        for (int x = surf->w - 1; x > last; --x)
+          if (row[x] >> 24) last = x;
+      }
+      SDL_UnlockSurface(surf);
+      if (last >= first) t.clearLeft = first, t.clearRight = surf->w - 1 - last;
+    }
     SDL_FreeSurface(surf);
   }
   m.texts.emplace(std::move(key), t);
-  return {t.tex, t.w, t.h};
+  return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
 }
 
 void SpriteCache::dropAhead() {

@@ -24,7 +24,8 @@ namespace eng {
 
 struct TextureView {
   SDL_Texture* tex = nullptr;
-  int w = 0, h = 0;  // texture pixels
+  int w = 0, h = 0;                   // texture pixels
+  int clearLeft = 0, clearRight = 0;  // a text's columns without ink at either side
   explicit operator bool() const { return tex != nullptr; }
 };
 
@@ -35,6 +36,10 @@ struct SurfaceView {
   int w = 0, h = 0;
   explicit operator bool() const { return surface != nullptr; }
 };
+
+// A straight-alpha ARGB picture turned by deg counter-clockwise into its bounding box (2 pixels
+// wider and higher), sampled bilinearly with alpha weighting; the caller frees it.
+SDL_Surface* turnPicture(SDL_Surface* src, float deg);
 
 class SpriteCache {
  public:

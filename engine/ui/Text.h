@@ -26,6 +26,7 @@ class Text : public Component {
   Color color() const { return color_; }
   void setColor(Color c) { color_ = c; }
   Align alignment() const { return align_; }
+  void setAlignment(Align a) { align_ = a; }
   bool bold() const { return bold_; }
 
  private:

@@ -5,6 +5,9 @@
 #include <SDL2/SDL_image.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,7 @@
 
 #include "engine/core/Draw.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
@@ -515,10 +519,11 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
 }
 
 // Frames redrawn only where they changed: whatever a seeded run of changes does (pictures
-// moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts, strokes
-// drawn anew or grown, overlays), each frame is byte for byte what a canvas drawing every frame whole draws, and a
-// window shown only its changed areas holds the same picture. (A fresh canvas may differ: a
-// picture whose size keeps changing is drawn scaled from the texture it already has.)
+// moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts moved and
+// nudged, strokes drawn anew or grown, overlays), each frame is byte for byte what a canvas
+// drawing every frame whole draws, and a window shown only its changed areas holds the same
+// picture. (A fresh canvas may differ: a picture whose size keeps changing is drawn scaled
+// from the texture it already has.)
 TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -598,6 +603,10 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
         label.setPosition({uni(-6, 6), uni(-4, 4), 0});
       },
       [&] {
+        Vec3 at = label.localPosition;  // less than a pixel or just across one
+        label.setPosition({at.x + uni(-0.01f, 0.01f), at.y + uni(-0.01f, 0.01f), 0});
+      },
+      [&] {
         wire.setPositions({{uni(-9, 9), uni(-4, 4), 0}, {uni(-9, 9), uni(-4, 4), 0}});
       },
       [&] {
@@ -654,6 +663,50 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   shown.reset();
   SDL_DestroyWindow(win);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A text that creeps (a title's hop slowing at its top) keeps its pixels while it stays on
+// them and shows every whole pixel it reaches, across and down, left, centred and right.
+TEST_F(RenderCanvas, ACreepingTextIsRedrawnWhenItReachesAnotherPixel) {
+  pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});
+  GameObject& label = w.create("label");
+  label.size = {5, 1};
+  Text& text = label.add<Text>();
+  text.setText("Little School");
+  fs::path dir = fs::temp_directory_path() / ("ls-creep-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto whole = Canvas::headless();
+  struct Creep {
+    Text::Align align;
+    Vec2 step;  // world units a frame: a pixel is 1/72
+  };
+  const Creep creeps[] = {
+      {Text::Align::Left, {0.003f, 0}},
+      {Text::Align::Center, {0, -0.004f}},
+      {Text::Align::Right, {-0.005f, 0.002f}},
+      {Text::Align::Center, {0.0071f, 0.0069f}},
+  };
+  for (const Creep& c : creeps) {
+    SCOPED_TRACE("align " + std::to_string(static_cast<int>(c.align)) + " by " + std::to_string(c.step.x) + ", " +
+                 std::to_string(c.step.y));
+    text.setAlignment(c.align);
+    label.setPosition({-2, 1, 0});
+    for (int i = 0; i < 24; ++i) {
+      Vec3 at = label.localPosition;
+      label.setPosition({at.x + c.step.x, at.y + c.step.y, 0});
+      canvas->draw(w);
+      whole->redrawWhole();
+      whole->draw(w);
+      ASSERT_TRUE(whole->savePng((dir / "whole.png").string()));
+      ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
+      ASSERT_TRUE(bytes(dir / "kept.png") == bytes(dir / "whole.png")) << "frame " << i;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // Pictures made ahead (while a room waits for a finger) change only when the work is done:
@@ -738,6 +791,87 @@ TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   EXPECT_TRUE(near(canvas->pixel(300, 617), red)) << "under the dip";
   EXPECT_TRUE(near(canvas->pixel(1017, 305), red)) << "beyond the turn back";
   EXPECT_TRUE(near(canvas->pixel(300, 160), Canvas::background())) << "no more than the width";
+}
+
+// The turning as it was first written, pixel by pixel with a bounds check per tap: the fast
+// one must give the same bytes.
+SDL_Surface* turnedSlowly(SDL_Surface* src, float deg) {
+  float rad = deg * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+  int w = src->w, h = src->h;
+  int W = static_cast<int>(std::ceil(std::fabs(w * cs) + std::fabs(h * sn))) + 2;
+  int H = static_cast<int>(std::ceil(std::fabs(w * sn) + std::fabs(h * cs))) + 2;
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  auto px = [&](int x, int y, float out[4]) {
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      return;
+    }
+    Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch)[x];
+    float a = (p >> 24) / 255.f;
+    out[0] = ((p >> 16) & 255) / 255.f * a, out[1] = ((p >> 8) & 255) / 255.f * a, out[2] = (p & 255) / 255.f * a;
+    out[3] = a;
+  };
+  for (int y = 0; y < H; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    for (int x = 0; x < W; ++x) {
+      float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f;
+      float u = dx * cs - dy * sn + w / 2.f - 0.5f, v = dx * sn + dy * cs + h / 2.f - 0.5f;
+      int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+      float fx = u - x0, fy = v - y0;
+      float a[4], b[4], c[4], d[4], acc[4];
+      px(x0, y0, a), px(x0 + 1, y0, b), px(x0, y0 + 1, c), px(x0 + 1, y0 + 1, d);
+      for (int k = 0; k < 4; ++k)
+        acc[k] = (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + d[k] * fx) * fy;
+      Uint32 r = 0, g = 0, bl = 0;
+      if (acc[3] > 1e-6f) r = byte(acc[0] / acc[3]), g = byte(acc[1] / acc[3]), bl = byte(acc[2] / acc[3]);
+      row[x] = (static_cast<Uint32>(byte(acc[3])) << 24) | (r << 16) | (g << 8) | bl;
+    }
+  }
+  return dst;
+}
+
+TEST(TurnPicture, GivesTheSameBytesAsTurningPixelByPixel) {
+  struct Case {
+    int w, h;
+    float deg;
+  };
+  const Case cases[] = {
+      {1, 1, 45},      {2, 3, 90},        {7, 5, 0.01f},    {16, 16, 30},      {16, 16, -30},
+      {31, 9, 180},    {9, 31, 270},      {40, 40, 359.9f}, {64, 48, 12.5f},   {100, 3, 89.99f},
+      {3, 100, 1e-4f}, {150, 150, 7.25f}, {120, 80, -135},  {57, 91, 200.37f}, {256, 256, 0.5f},
+  };
+  std::mt19937 rng(38);
+  for (const Case& c : cases) {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(src, nullptr);
+    // Clear, half-clear and solid pixels of every colour, so the edges and alpha weighting show.
+    for (int y = 0; y < c.h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch);
+      for (int x = 0; x < c.w; ++x) {
+        Uint32 a = std::array<Uint32, 4>{0, 1, 128, 255}[rng() % 4];
+        row[x] = (a << 24) | (rng() & 0xffffffu);
+      }
+    }
+    SDL_Surface* want = turnedSlowly(src, c.deg);
+    SDL_Surface* got = turnPicture(src, c.deg);
+    ASSERT_NE(got, nullptr);
+    ASSERT_EQ(got->w, want->w) << c.w << "x" << c.h << " at " << c.deg;
+    ASSERT_EQ(got->h, want->h) << c.w << "x" << c.h << " at " << c.deg;
+    int differ = 0;
+    for (int y = 0; y < want->h; ++y)
+      for (int x = 0; x < want->w; ++x) {
+        Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(want->pixels) + y * want->pitch)[x];
+        Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got->pixels) + y * got->pitch)[x];
+        if (a != b && differ++ == 0)
+          ADD_FAILURE() << c.w << "x" << c.h << " at " << c.deg << ": pixel " << x << "," << y << " is " << std::hex
+                        << b << " not " << a;
+      }
+    EXPECT_EQ(differ, 0) << c.w << "x" << c.h << " at " << c.deg;
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(src);
+  }
 }
 
 TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
