@@ -23,13 +23,8 @@ using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void roomFrames(benchmark::State& state, const std::string& room) {
-  std::unique_ptr<app::Session> s;
-  try {
-    s = std::make_unique<app::Session>(bench::headlessOptions());
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  std::unique_ptr<app::Session> s = bench::headlessSession(state);
+  if (!s) return;
   eng::World& w = s->world();
   eng::Canvas* cv = s->canvas();
   if (!cv) {

@@ -35,13 +35,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_BusiestSceneFrame(benchmark::State& state) {
-  std::unique_ptr<app::Session> s;
-  try {
-    s = std::make_unique<app::Session>(bench::headlessOptions());
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  std::unique_ptr<app::Session> s = bench::headlessSession(state);
+  if (!s) return;
   eng::World& w = s->world();
   std::string busiest;
   long most = -1;

@@ -669,16 +669,36 @@ TextureView SpriteCache::sprite(const Sprite& s, int w, int h, float radiusPx) {
   return {v.tex, v.w, v.h};
 }
 
+namespace {
+
+// A picture's size, corner radius and turn as the cache keys them: clamped, the radius only for
+// rounded rectangles, the turn in hundredths of a degree in [0, 360).
+struct Fit {
+  int w, h, r, angle;
+  float deg;
+};
+Fit fit(const SpriteData& s, int w, int h, float radiusPx, float angleDeg) {
+  Fit f;
+  f.w = std::clamp(w, 1, kMaxSide);
+  f.h = std::clamp(h, 1, kMaxSide);
+  f.r = s.kind == SpriteData::Kind::RoundRect ? std::clamp(static_cast<int>(std::lround(radiusPx)), 0, 4095) : 0;
+  float deg = std::remainder(angleDeg, 360.f);
+  f.angle = static_cast<int>(std::lround(deg * 100));
+  if (f.angle < 0) f.angle += 36000;
+  f.deg = static_cast<float>(f.angle) / 100.f;
+  return f;
+}
+
+}  // namespace
+
 SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
   if (!s) return {};
   Impl& m = *impl_;
-  w = std::clamp(w, 1, kMaxSide);
-  h = std::clamp(h, 1, kMaxSide);
-  int r = s->kind == SpriteData::Kind::RoundRect ? std::clamp(static_cast<int>(std::lround(radiusPx)), 0, 4095) : 0;
-  float deg = std::remainder(angleDeg, 360.f);
-  int angle = static_cast<int>(std::lround(deg * 100));
-  if (angle < 0) angle += 36000;
-  deg = angle / 100.f;
+  Fit f = fit(*s, w, h, radiusPx, angleDeg);
+  w = f.w;
+  h = f.h;
+  int r = f.r, angle = f.angle;
+  float deg = f.deg;
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
   e.lastUsed = std::max(e.lastUsed, m.frame);
@@ -707,13 +727,11 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
 void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
   if (!s) return;
   Impl& m = *impl_;
-  w = std::clamp(w, 1, kMaxSide);
-  h = std::clamp(h, 1, kMaxSide);
-  int r = s->kind == SpriteData::Kind::RoundRect ? std::clamp(static_cast<int>(std::lround(radiusPx)), 0, 4095) : 0;
-  float deg = std::remainder(angleDeg, 360.f);
-  int angle = static_cast<int>(std::lround(deg * 100));
-  if (angle < 0) angle += 36000;
-  deg = angle / 100.f;
+  Fit f = fit(*s, w, h, radiusPx, angleDeg);
+  w = f.w;
+  h = f.h;
+  int r = f.r, angle = f.angle;
+  float deg = f.deg;
   bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
   if (textured) warmRaster(s);
   auto& e = m.sprites[s.get()];
