@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "bench/headless.h"
 #include "engine/core/World.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
@@ -45,11 +46,7 @@ unsigned rgba(eng::Color c) {
 
 // What the menu's first frame shows, one picture a line, for bare_menu.
 std::string writeMenuList() {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  app::Options o;
-  o.mode = app::Mode::Script;
-  o.dataDir = LS_SOURCE_DATA_DIR;
+  app::Options o = bench::headlessOptions();
   app::Session s(o);
   s.world().step();
   fs::path path = work() / "menu.txt";

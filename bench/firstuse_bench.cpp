@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "bench/headless.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
@@ -141,11 +142,7 @@ std::vector<eng::GameObject*> tappables(eng::World& w, const std::string& scene)
 Result play(const Route& route) {
   Result res;
   eng::log::setEcho(false);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  app::Options o;
-  o.mode = app::Mode::Script;
-  o.dataDir = LS_SOURCE_DATA_DIR;
+  app::Options o = bench::headlessOptions();
   o.perf = true;  // every frame drawn, as a window would
   auto t0 = Clock::now();
   app::Session s(o);

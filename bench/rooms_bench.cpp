@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "bench/headless.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 
 namespace {
-
-app::Options options() {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  app::Options o;
-  o.mode = app::Mode::Script;
-  o.dataDir = LS_SOURCE_DATA_DIR;
-  return o;  // preferences in memory
-}
 
 using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -33,7 +25,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 void roomFrames(benchmark::State& state, const std::string& room) {
   std::unique_ptr<app::Session> s;
   try {
-    s = std::make_unique<app::Session>(options());
+    s = std::make_unique<app::Session>(bench::headlessOptions());
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
@@ -88,7 +80,7 @@ void roomFrames(benchmark::State& state, const std::string& room) {
 int main(int argc, char** argv) {
   std::vector<std::string> rooms;
   try {
-    app::Session s(options());
+    app::Session s(bench::headlessOptions());
     for (auto& e : s.world().catalogue()) rooms.push_back(e.name);
   } catch (const std::exception& e) {
     fprintf(stderr, "rooms_bench: %s\n", e.what());

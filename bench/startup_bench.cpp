@@ -3,19 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/Program.h"
+#include "bench/headless.h"
 #include "engine/core/World.h"
 #include "engine/platform/Canvas.h"
 
 namespace {
-
-app::Options options() {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  app::Options o;
-  o.mode = app::Mode::Script;
-  o.dataDir = LS_SOURCE_DATA_DIR;
-  return o;  // preferences in memory
-}
 
 void draw(app::Session& s) {
   if (eng::Canvas* cv = s.canvas()) cv->draw(s.world());
@@ -28,7 +20,7 @@ long objectCount(eng::World& w) {
 }
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
-  app::Options o = options();
+  app::Options o = bench::headlessOptions();
   for (auto _ : state) {
     try {
       app::Session s(o);
@@ -45,7 +37,7 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
 void BM_BusiestSceneFrame(benchmark::State& state) {
   std::unique_ptr<app::Session> s;
   try {
-    s = std::make_unique<app::Session>(options());
+    s = std::make_unique<app::Session>(bench::headlessOptions());
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
