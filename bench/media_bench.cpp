@@ -1,4 +1,5 @@
-// Media costs: mixing many voices (the audio callback's work) and advancing many tweens.
+// Media costs: mixing many voices (the audio callback's work, and headless frames heard or
+// not) and advancing many tweens.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -31,6 +32,28 @@ void BM_Mix16VoicesOneSecond(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 44100 * 16);
 }
 BENCHMARK(BM_Mix16VoicesOneSecond)->Unit(benchmark::kMillisecond);
+
+// A headless second of game time (60 frames) with the same 16 voices: heard (a test capturing,
+// argument 1) or unheard (any other headless run, argument 0), where the voices only move on.
+void BM_Headless16VoicesOneSecond(benchmark::State& state) {
+  eng::Mixer mixer;
+  auto clip = std::make_shared<eng::ClipData>();
+  clip->name = "tone";
+  clip->samples.assign(44100, 0.25f);
+  for (int v = 0; v < 16; ++v) {
+    auto bus = mixer.addBus(0.5f, 0.75f + 0.05f * v);
+    mixer.play(bus, clip, 0.1f, true, false, "bench");
+  }
+  auto* rec = mixer.outputAs<eng::RecordingOutput>();
+  for (auto _ : state) {
+    if (state.range(0)) rec->startCapture();  // keeps one second at most
+    for (int f = 0; f < 60; ++f) mixer.advance(1.0 / 60);
+    rec->stopCapture();
+    benchmark::DoNotOptimize(rec->captured().data());
+  }
+  state.SetItemsProcessed(state.iterations() * 44100 * 16);
+}
+BENCHMARK(BM_Headless16VoicesOneSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A frame of the world with 1,000 running tweens (moves, scales and rotations, ping-pong).
 void BM_Frame1000Tweens(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "engine/media/Mixer.h"
 #include "engine/platform/Canvas.h"
 
 #ifndef LS_SOURCE_DATA_DIR
@@ -163,6 +164,10 @@ int scriptRun(const uint8_t* data, size_t size) {
   std::istringstream s(script);
   std::ostringstream trace;
   session->runScript(s, trace);
+  // Unheard frames only move the voices on; one heard block reads every sounding clip where
+  // it has got to, so the samples' reads stay under the sanitizers.
+  if (auto* mixer = session->world().system<eng::Mixer>())
+    if (auto* out = mixer->outputAs<eng::RecordingOutput>()) out->render(eng::Mixer::kRate / 60);
   return 0;
 }
 

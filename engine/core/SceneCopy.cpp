@@ -1,4 +1,4 @@
-#include <map>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 #include <variant>
 
@@ -11,6 +11,9 @@ using json = nlohmann::json;
 
 // ---- Copies -------------------------------------------------------------------------------
 namespace {
+
+using ObjectMap = std::unordered_map<const GameObject*, GameObject*>;
+using ComponentMap = std::unordered_map<const Component*, Component*>;
 
 using Value = std::variant<bool, int, float, std::string, Vec2, Vec3, Color, Ref<GameObject>,
                            std::vector<Ref<GameObject>>, Ref<Component>, Sprite, std::vector<Sprite>, AudioClip,
@@ -42,9 +45,7 @@ class Collect : public Fields {
 
 class Apply : public Fields {
  public:
-  Apply(std::vector<Value>& v, const std::map<const GameObject*, GameObject*>& om,
-        const std::map<const Component*, Component*>& cm)
-      : values_(v), objects_(om), comps_(cm) {}
+  Apply(std::vector<Value>& v, const ObjectMap& om, const ComponentMap& cm) : values_(v), objects_(om), comps_(cm) {}
   void field(const char*, bool& v) override { take(v); }
   void field(const char*, int& v) override { take(v); }
   void field(const char*, float& v) override { take(v); }
@@ -92,12 +93,11 @@ class Apply : public Fields {
   }
   std::vector<Value>& values_;
   size_t i_ = 0;
-  const std::map<const GameObject*, GameObject*>& objects_;
-  const std::map<const Component*, Component*>& comps_;
+  const ObjectMap& objects_;
+  const ComponentMap& comps_;
 };
 
-std::unique_ptr<GameObject> copyTree(World& world, const GameObject& src, std::map<const GameObject*, GameObject*>& om,
-                                     std::map<const Component*, Component*>& cm,
+std::unique_ptr<GameObject> copyTree(World& world, const GameObject& src, ObjectMap& om, ComponentMap& cm,
                                      std::vector<std::pair<const Component*, Component*>>& pairs) {
   auto o = std::make_unique<GameObject>(world, src.name);
   o->tag = src.tag;
@@ -124,19 +124,27 @@ std::unique_ptr<GameObject> copyTree(World& world, const GameObject& src, std::m
   return o;
 }
 
-}  // namespace
-
-GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene) {
-  std::map<const GameObject*, GameObject*> om;
-  std::map<const Component*, Component*> cm;
-  std::vector<std::pair<const Component*, Component*>> pairs;
-  auto copy = copyTree(world, src, om, cm, pairs);
+// Every component's fields onto its copy, references remapped to the copies. One list of
+// values serves them all.
+void copyFields(const std::vector<std::pair<const Component*, Component*>>& pairs, const ObjectMap& om,
+                const ComponentMap& cm) {
+  Collect col;
   for (auto& [from, to] : pairs) {
-    Collect col;
+    col.values.clear();
     const_cast<Component*>(from)->fields(col);
     Apply ap(col.values, om, cm);
     to->fields(ap);
   }
+}
+
+}  // namespace
+
+GameObject& cloneTree(World& world, const GameObject& src, GameObject* parent, Scene* scene) {
+  ObjectMap om;
+  ComponentMap cm;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  auto copy = copyTree(world, src, om, cm, pairs);
+  copyFields(pairs, om, cm);
   GameObject& ref = *copy;
   if (parent)
     SceneBuildAccess::addChild(*parent, std::move(copy));
@@ -157,17 +165,12 @@ std::unique_ptr<Scene> copyScene(World& world, const HeldScene& held) {
   const Scene& src = *held.scene;
   auto scene = std::make_unique<Scene>(src.name());
   // One map for the whole scene: a reference from one root's tree into another's is remapped.
-  std::map<const GameObject*, GameObject*> om;
-  std::map<const Component*, Component*> cm;
+  ObjectMap om;
+  ComponentMap cm;
   std::vector<std::pair<const Component*, Component*>> pairs;
   std::vector<std::unique_ptr<GameObject>> roots;
   for (auto& r : src.roots()) roots.push_back(copyTree(world, *r, om, cm, pairs));
-  for (auto& [from, to] : pairs) {
-    Collect col;
-    const_cast<Component*>(from)->fields(col);
-    Apply ap(col.values, om, cm);
-    to->fields(ap);
-  }
+  copyFields(pairs, om, cm);
   for (auto& r : roots) SceneBuildAccess::addRoot(*scene, std::move(r));
   // Bound as the built scene's were: each id finds the copy of what it found there (ids in
   // templates are local to their placement, so they are not looked up again by name).

@@ -446,7 +446,9 @@ void World::step() {
   for (size_t i = 0; i < systems_.size(); ++i) guard("physics", [&] { systems_[i]->fixedStep(cfg_.frameTime); });
   fixedStepSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - fixedStart).count();
 
+  // Taken rather than used in place: a frame stepped from inside this one gets its own list.
   std::vector<std::pair<Component*, std::weak_ptr<char>>> live;
+  live.swap(liveSpare_);
   forEachObject([&](GameObject& o) {
     if (!o.active_) return;
     for (auto& c : o.components_)
@@ -458,6 +460,8 @@ void World::step() {
   for (auto& [c, tok] : live)
     if (!tok.expired() && c->live_) guard("lateUpdate", [c = c] { c->lateUpdate(); });
   for (size_t i = 0; i < systems_.size(); ++i) guard("system", [&] { systems_[i]->afterUpdate(); });
+  live.clear();
+  liveSpare_.swap(live);
 
   std::vector<std::function<void()>> posted;
   {

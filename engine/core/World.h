@@ -193,6 +193,8 @@ class World {
   Task::Handle running_;        // the continuation being resumed, if any
   bool cancelRunning_ = false;  // it was stopped while running
   std::vector<Ref<Component>> startPending_;
+  // The frame's list of live components, kept between frames so a frame allocates nothing.
+  std::vector<std::pair<Component*, std::weak_ptr<char>>> liveSpare_;
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<Overlay*> overlays_;
   std::vector<std::string> reportedMissingScenes_;

@@ -72,12 +72,14 @@ struct Mixer::Audio {
   static float sample(float s) { return s; }
   static float sample(int16_t s) { return s * (1.f / 32768.f); }
 
-  // Adds one voice into chunk[0, n); false once the clip has ended.
+  // Adds one voice into chunk[0, n); false once the clip has ended. Without kSound only the
+  // voice moves on, by the very same steps, so what is heard later is what it would have been.
+  template <bool kSound>
   bool render(Voice& v, int n) {
-    if (!v.clip->stored().empty()) return render(v, n, v.clip->stored().data(), v.clip->stored().size());
-    return render(v, n, v.clip->samples.data(), v.clip->samples.size());
+    if (!v.clip->stored().empty()) return render<kSound>(v, n, v.clip->stored().data(), v.clip->stored().size());
+    return render<kSound>(v, n, v.clip->samples.data(), v.clip->samples.size());
   }
-  template <class S>
+  template <bool kSound, class S>
   bool render(Voice& v, int n, const S* s, size_t len) {
     const Bus bus = v.bus >= 0 && static_cast<size_t>(v.bus) < buses.size() ? buses[static_cast<size_t>(v.bus)] : Bus{};
     const double step = static_cast<double>(bus.pitch) * v.clip->rate / kRate;
@@ -90,15 +92,49 @@ struct Mixer::Audio {
         pos = std::fmod(pos, static_cast<double>(len));
         i0 = static_cast<size_t>(pos);
       }
-      float frac = static_cast<float>(pos - static_cast<double>(i0));
-      float a = sample(s[i0]);
-      float b = i0 + 1 < len ? sample(s[i0 + 1]) : (v.loop ? sample(s[0]) : a);
-      chunk[i] += (a + (b - a) * frac) * g;
+      if constexpr (kSound) {
+        float frac = static_cast<float>(pos - static_cast<double>(i0));
+        float a = sample(s[i0]);
+        float b = i0 + 1 < len ? sample(s[i0 + 1]) : (v.loop ? sample(s[0]) : a);
+        chunk[i] += (a + (b - a) * frac) * g;
+      }
       pos += step;
     }
     if (!v.loop && static_cast<size_t>(pos) >= len) return false;
     v.pos = pos;
     return true;
+  }
+
+  // Takes the posted commands and runs `frames` frames: into `out` (interleaved `channels`)
+  // with kSound, else only the voices' positions and ends. The caller holds mixMu.
+  template <bool kSound>
+  void run(float* out, int frames, int channels) {
+    {
+      std::lock_guard<std::mutex> q(queueMu);
+      queue.swap(work);
+    }
+    for (auto& c : work) apply(c);
+    work.clear();
+    for (int done = 0; done < frames;) {
+      int n = std::min(kChunk, frames - done);
+      if constexpr (kSound) std::fill(chunk, chunk + n, 0.f);
+      for (size_t i = 0; i < voices.size();) {
+        if (render<kSound>(voices[i], n)) {
+          ++i;
+        } else {
+          voices[i] = std::move(voices.back());
+          voices.pop_back();
+        }
+      }
+      if constexpr (kSound) {
+        float* o = out + static_cast<size_t>(done) * channels;
+        for (int i = 0; i < n; ++i) {
+          float v = std::clamp(chunk[i] * master, -1.f, 1.f);
+          for (int c = 0; c < channels; ++c) *o++ = v;
+        }
+      }
+      done += n;
+    }
   }
 };
 
@@ -220,31 +256,13 @@ void Mixer::setMasterVolume(float v) {
 void Mixer::mix(float* out, int frames, int channels) {
   Audio& a = *audio_;
   std::lock_guard<std::mutex> lock(a.mixMu);
-  {
-    std::lock_guard<std::mutex> q(a.queueMu);
-    a.queue.swap(a.work);
-  }
-  for (auto& c : a.work) a.apply(c);
-  a.work.clear();
-  channels = std::max(1, channels);
-  for (int done = 0; done < frames;) {
-    int n = std::min(Audio::kChunk, frames - done);
-    std::fill(a.chunk, a.chunk + n, 0.f);
-    for (size_t i = 0; i < a.voices.size();) {
-      if (a.render(a.voices[i], n)) {
-        ++i;
-      } else {
-        a.voices[i] = std::move(a.voices.back());
-        a.voices.pop_back();
-      }
-    }
-    float* o = out + static_cast<size_t>(done) * channels;
-    for (int i = 0; i < n; ++i) {
-      float v = std::clamp(a.chunk[i] * a.master, -1.f, 1.f);
-      for (int c = 0; c < channels; ++c) *o++ = v;
-    }
-    done += n;
-  }
+  a.run<true>(out, frames, std::max(1, channels));
+}
+
+void Mixer::skip(int frames) {
+  Audio& a = *audio_;
+  std::lock_guard<std::mutex> lock(a.mixMu);
+  a.run<false>(nullptr, frames, 1);
 }
 
 void Mixer::afterUpdate() {
@@ -269,6 +287,11 @@ void Mixer::advance(double dt) {
   int n = static_cast<int>(std::floor(pendingFrames_ + 1e-6));
   if (n <= 0) return;
   pendingFrames_ -= n;
+  // Nobody listens (a headless run between captures): the voices move on unheard.
+  if (!output_->wantsSamples()) {
+    skip(n);
+    return;
+  }
   int ch = std::max(1, output_->channels());
   frameBuf_.resize(static_cast<size_t>(n) * ch);
   mix(frameBuf_.data(), n, ch);

@@ -46,6 +46,9 @@ class AudioOutput {
   // mixer renders each frame's game time itself and hands it to consume().
   virtual bool ownClock() const { return false; }
   virtual void consume(const float* samples, int frames) {}
+  // False while a clockless output would drop what consume() gets: the mixer then only moves
+  // its voices on, exactly as rendering would, without computing a sample.
+  virtual bool wantsSamples() const { return true; }
   // Called on the game thread when a voice starts.
   virtual void started(const SoundStart& s) {}
 };
@@ -58,6 +61,7 @@ class RecordingOutput : public AudioOutput {
   void close() override { mixer_ = nullptr; }
   void started(const SoundStart& s) override { starts_.push_back(s); }
   void consume(const float* samples, int frames) override;
+  bool wantsSamples() const override { return capturing_; }
 
   const std::vector<SoundStart>& starts() const { return starts_; }
   // Keeps every sample the following frames render (mono), until stopCapture.
@@ -108,6 +112,9 @@ class Mixer : public System {
   // The thread that pulls the output: adds `frames` interleaved frames of `channels` into `out`
   // (overwriting it), clamped to [-1, 1]. One caller at a time.
   void mix(float* out, int frames, int channels);
+  // The same `frames` for an output that keeps nothing: voices advance and end as mix() would
+  // advance and end them, and nothing is computed.
+  void skip(int frames);
 
   // Advances the game-time view of the voices and feeds clockless outputs.
   void afterUpdate() override;

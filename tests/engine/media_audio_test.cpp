@@ -180,6 +180,67 @@ TEST_F(MediaAudioTest, PlayingStateAndCaptureFollowGameTime) {
   EXPECT_NEAR(static_cast<double>(rec->captured().size()), 44100, 1.0);  // a second of frames
 }
 
+// Headless play nobody listens to only moves the voices on; a capture started afterwards must
+// hear exactly what a run that had mixed every sample hears, bit for bit: voices still sounding,
+// looped round, ended, and changed while unheard.
+TEST_F(MediaAudioTest, SoundCapturedAfterUnheardPlayIsWhatMixingEverySampleGives) {
+  struct Case {
+    float pitch;
+    int rate;      // the clip's own rate
+    bool loop;     // the main clip
+    double quiet;  // seconds played before the capture starts
+  };
+  const Case cases[] = {
+      {1.f, 44100, true, 0.5},    {0.77f, 44100, true, 1.3},  // fractional steps, looped round while unheard
+      {1.9f, 22050, false, 0.3},  {2.5f, 44100, false, 0.9},  // the main clip ends unheard
+      {0.5f, 11025, true, 2.0},   {1.f, 48000, true, 1.3},    // a step that is not a sum of exact halves
+      {0.77f, 32000, true, 20.0},                             // long unheard: far into the clip, where rounding tells
+  };
+  // A wave whose every sample differs, so a position off by any amount is heard.
+  auto wave = [](const std::string& name, int rate, double seconds) {
+    auto c = std::make_shared<ClipData>();
+    c->name = name;
+    c->rate = rate;
+    for (size_t i = 0; i < static_cast<size_t>(seconds * rate); ++i)
+      c->samples.push_back(0.4f * std::sin(static_cast<float>(i) * 0.013f) +
+                           0.05f * std::cos(static_cast<float>(i) * 0.31f));
+    return c;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pitch " + std::to_string(c.pitch) + " rate " + std::to_string(c.rate) + " quiet " +
+                 std::to_string(c.quiet));
+    // Both runs: a main clip, a one-shot that ends during the quiet stretch, a volume change in it.
+    auto play = [&](bool captureFromStart) {
+      World world(WorldConfig{LS_SOURCE_DATA_DIR, "", 1});
+      registerMedia(world);
+      auto* out = world.system<Mixer>()->outputAs<RecordingOutput>();
+      if (captureFromStart) out->startCapture();
+      AudioSource& s = world.create("Speaker").add<AudioSource>();
+      s.setPitch(c.pitch);
+      s.clip = wave("wave", c.rate, c.quiet + 1.1);
+      s.loop = c.loop;
+      s.play();
+      s.playOneShot(wave("blip", c.rate, 0.2), 0.5f);
+      world.runSeconds(c.quiet / 2);
+      s.setVolume(0.6f);
+      world.runSeconds(c.quiet / 2);
+      size_t heardBefore = out->captured().size();
+      if (!captureFromStart) out->startCapture();
+      world.runSeconds(1.5);
+      out->stopCapture();
+      const auto& all = out->captured();
+      return std::vector<float>(all.begin() + static_cast<long>(heardBefore), all.end());
+    };
+    const std::vector<float> mixedThroughout = play(true);
+    const std::vector<float> afterUnheard = play(false);
+    ASSERT_GT(afterUnheard.size(), 44100u);
+    EXPECT_EQ(afterUnheard, mixedThroughout);
+    if (c.loop) {
+      EXPECT_NE(afterUnheard.back(), 0.f);  // still sounding: the comparison heard something
+    }
+  }
+}
+
 TEST_F(MediaAudioTest, DisabledDestroyedAndInactiveSourcesAreSilent) {
   AudioSource& s = source("Radio");
   s.clip = flat("music", 1.0, 0.3f);
