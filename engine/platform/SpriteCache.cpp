@@ -351,12 +351,14 @@ struct SpriteCache::Impl {
 
   bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
 
+  // A made picture blends over what is below it and is kept run-length coded.
+  static void readyToBlend(SDL_Surface* surf) {
+    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceRLE(surf, 1);
+  }
   static void make(AheadJob& job) {
     job.out = makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
-    if (job.out) {
-      SDL_SetSurfaceBlendMode(job.out, SDL_BLENDMODE_BLEND);
-      SDL_SetSurfaceRLE(job.out, 1);
-    }
+    if (job.out) readyToBlend(job.out);
   }
   void aheadWork() {
     std::unique_lock lock(aheadLock);
@@ -694,16 +696,12 @@ Fit fit(const SpriteData& s, int w, int h, float radiusPx, float angleDeg) {
 SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
   if (!s) return {};
   Impl& m = *impl_;
-  Fit f = fit(*s, w, h, radiusPx, angleDeg);
-  w = f.w;
-  h = f.h;
-  int r = f.r, angle = f.angle;
-  float deg = f.deg;
+  const Fit f = fit(*s, w, h, radiusPx, angleDeg);
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
   e.lastUsed = std::max(e.lastUsed, m.frame);
   if (s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png) m.loadRaster(e, *s);
-  Impl::Variant& v = e.surfaces[sizeKey(w, h, r, angle)];
+  Impl::Variant& v = e.surfaces[sizeKey(f.w, f.h, f.r, f.angle)];
   if (v.surf && !v.ahead) {
     v.lastUsed = m.frame;
     return {v.surf, v.w, v.h};
@@ -711,10 +709,9 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   // A picture made ahead is shown only when it would have been made now.
   if (!m.shouldMake(e, v, true)) return {};
   if (!v.surf) {
-    SDL_Surface* surf = m.makeExact(e, *s, w, h, static_cast<float>(r), deg);
+    SDL_Surface* surf = m.makeExact(e, *s, f.w, f.h, static_cast<float>(f.r), f.deg);
     if (!surf) return {};
-    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceRLE(surf, 1);
+    Impl::readyToBlend(surf);
     v.surf = surf;
     v.w = surf->w;
     v.h = surf->h;
@@ -727,22 +724,18 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
 void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
   if (!s) return;
   Impl& m = *impl_;
-  Fit f = fit(*s, w, h, radiusPx, angleDeg);
-  w = f.w;
-  h = f.h;
-  int r = f.r, angle = f.angle;
-  float deg = f.deg;
+  const Fit f = fit(*s, w, h, radiusPx, angleDeg);
   bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
   if (textured) warmRaster(s);
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
   e.lastUsed = std::max(e.lastUsed, m.frame + kWarmKeep);
   if (textured && !e.raster) return;
-  uint64_t key = sizeKey(w, h, r, angle);
+  uint64_t key = sizeKey(f.w, f.h, f.r, f.angle);
   Impl::Variant& v = e.surfaces[key];
   if (v.surf || v.lastUsed > m.frame) return;  // made, or on its way
   v.lastUsed = m.frame + kWarmKeep;
-  m.queueAhead({&e, s, key, e.raster, w, h, static_cast<float>(r), deg});
+  m.queueAhead({&e, s, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
 }
 
 TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
