@@ -132,12 +132,16 @@ std::vector<std::string> game(const std::string& scriptText, const std::string& 
           "--trace",      "/dev/null",  "--prefs",  (work() / "prefs.sqlite").string()};
 }
 
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
+// The game and the bare program side by side, a run of each an iteration; with freshStore the
+// preference store is removed first, so the game makes it before its first frame.
+void coldStartToFirstFrame(benchmark::State& state, bool freshStore) {
   std::string list = writeMenuList();
   std::vector<std::string> g = game("frames 1\n", "first.txt"), bare = {LS_BARE_BINARY, list};
   g.push_back("--perf");
   double gameSum = 0, bareSum = 0;
   for (auto _ : state) {
+    if (freshStore)
+      for (const char* end : {"", "-wal", "-shm"}) fs::remove(work() / (std::string("prefs.sqlite") + end));
     double b = timeRun(bare), t = timeRun(g);
     if (b < 0 || t < 0) {
       state.SkipWithError("a program failed");
@@ -151,29 +155,12 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
   state.counters["bareMs"] = bareSum / n * 1000;
   state.counters["ratio"] = gameSum / bareSum;
 }
+
+void BM_ColdStartToFirstFrame(benchmark::State& state) { coldStartToFirstFrame(state, false); }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The first start on a machine: the preference store is made before the first frame.
-void BM_ColdStartFreshStoreToFirstFrame(benchmark::State& state) {
-  std::string list = writeMenuList();
-  std::vector<std::string> g = game("frames 1\n", "first.txt"), bare = {LS_BARE_BINARY, list};
-  g.push_back("--perf");
-  double gameSum = 0, bareSum = 0;
-  for (auto _ : state) {
-    for (const char* end : {"", "-wal", "-shm"}) fs::remove(work() / (std::string("prefs.sqlite") + end));
-    double b = timeRun(bare), t = timeRun(g);
-    if (b < 0 || t < 0) {
-      state.SkipWithError("a program failed");
-      return;
-    }
-    state.SetIterationTime(t);
-    gameSum += t;
-    bareSum += b;
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["bareMs"] = bareSum / n * 1000;
-  state.counters["ratio"] = gameSum / bareSum;
-}
+void BM_ColdStartFreshStoreToFirstFrame(benchmark::State& state) { coldStartToFirstFrame(state, true); }
 BENCHMARK(BM_ColdStartFreshStoreToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_ColdStartToScreenshot(benchmark::State& state) {
