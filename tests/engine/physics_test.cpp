@@ -469,22 +469,37 @@ TEST_F(PhysicsTest, AngularVelocityTurnsTheRotation) {
   EXPECT_NEAR(rb.angularVelocity(), -90, 1e-3f);
 }
 
+// A floor that records its contacts and, above it, a falling figure whose collider is on its
+// child "foot" (a body and its collider on different objects).
+struct FigureOverFloor {
+  Recorder& floor;
+  GameObject& figure;
+  Rigidbody2D& body;
+  BoxCollider2D& foot;
+};
+FigureOverFloor figureOverFloor(World& w) {
+  GameObject& fl = w.create("floor");
+  fl.localPosition = {0, -3, 0};
+  fl.size = {20, 1};
+  fl.add<BoxCollider2D>();
+  auto& floorRec = fl.add<Recorder>();
+  GameObject& fig = w.create("figure");
+  fig.size = {1, 1};
+  auto& rb = fig.add<Rigidbody2D>();
+  GameObject& foot = w.create("foot", &fig);
+  foot.size = {1, 1};
+  auto& col = foot.add<BoxCollider2D>();
+  return {floorRec, fig, rb, col};
+}
+
 TEST_F(PhysicsTest, DeactivatedOrDestroyedObjectsLeaveTheSimulation) {
   for (bool destroy : {false, true}) {
     SCOPED_TRACE(destroy ? "destroy" : "deactivate");
     World w;
     registerPhysics(w);
-    GameObject& fl = w.create("floor");
-    fl.localPosition = {0, -3, 0};
-    fl.size = {20, 1};
-    fl.add<BoxCollider2D>();
-    auto& floorRec = fl.add<Recorder>();
-    GameObject& fig = w.create("figure");
-    fig.size = {1, 1};
-    fig.add<Rigidbody2D>();
-    GameObject& foot = w.create("foot", &fig);
-    foot.size = {1, 1};
-    foot.add<BoxCollider2D>();
+    FigureOverFloor scene = figureOverFloor(w);
+    auto& floorRec = scene.floor;
+    GameObject& fig = scene.figure;
     w.runSeconds(0.2);
     PhysicsSystem& ph = *w.system<PhysicsSystem>();
     ASSERT_EQ(ph.bodyCount(), 2u);
@@ -524,17 +539,11 @@ TEST_F(PhysicsTest, ABodyAndItsCollidersLeaveAndComeBackInAnyOrder) {
     SCOPED_TRACE(c.what);
     World w;
     registerPhysics(w);
-    GameObject& fl = w.create("floor");
-    fl.localPosition = {0, -3, 0};
-    fl.size = {20, 1};
-    fl.add<BoxCollider2D>();
-    auto& floorRec = fl.add<Recorder>();
-    GameObject& fig = w.create("figure");
-    fig.size = {1, 1};
-    auto& rb = fig.add<Rigidbody2D>();
-    GameObject& foot = w.create("foot", &fig);
-    foot.size = {1, 1};
-    auto& col = foot.add<BoxCollider2D>();
+    FigureOverFloor scene = figureOverFloor(w);
+    auto& floorRec = scene.floor;
+    GameObject& fig = scene.figure;
+    Rigidbody2D& rb = scene.body;
+    BoxCollider2D& col = scene.foot;
     GameObject& hand = w.create("hand", &fig);
     hand.localPosition = {0, 0.5f, 0};
     hand.size = {0.5f, 0.5f};
