@@ -362,6 +362,11 @@ struct SpriteCache::Impl {
   std::deque<AheadJob> aheadTodo;
   std::vector<AheadJob> aheadDone;
   std::thread aheadThread;
+  // A second one where cores are plenty: a turning picture wants a step nearly every frame.
+  std::thread aheadHelper;
+  // The picture the thread is making (its entry and key), and the signal that it is done.
+  std::pair<const Entry*, uint64_t> aheadBusy[2] = {{nullptr, 0}, {nullptr, 0}};
+  std::condition_variable aheadMade;
   bool aheadStop = false;
 
   bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
@@ -376,25 +381,52 @@ struct SpriteCache::Impl {
                        : makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
     if (job.out) readyToBlend(job.out);
   }
-  void aheadWork() {
+  void aheadWork(int worker) {
     std::unique_lock lock(aheadLock);
     for (;;) {
       aheadWake.wait(lock, [&] { return aheadStop || !aheadTodo.empty(); });
       if (aheadStop) return;
       AheadJob job = std::move(aheadTodo.front());
       aheadTodo.pop_front();
+      aheadBusy[worker] = {job.entry, job.key};
       lock.unlock();
       make(job);
       lock.lock();
+      aheadBusy[worker] = {nullptr, 0};
       aheadDone.push_back(std::move(job));
+      aheadMade.notify_all();
     }
+  }
+  // A step of a turning picture taken off the thread's list if it has not begun there.
+  bool unqueueAhead(Entry& e, uint64_t key) {
+    std::lock_guard lock(aheadLock);
+    auto it = std::find_if(aheadTodo.begin(), aheadTodo.end(),
+                           [&](const AheadJob& j) { return j.entry == &e && j.key == key; });
+    if (it == aheadTodo.end()) return false;
+    --e.aheadPending;
+    aheadTodo.erase(it);
+    return true;
+  }
+  // A step wanted now that the thread is making: waited for, as it is done sooner than made
+  // again here. True when it was, and is in the done list.
+  bool awaitAhead(const Entry& e, uint64_t key) {
+    std::unique_lock lock(aheadLock);
+    auto busy = [&] {
+      return std::any_of(std::begin(aheadBusy), std::end(aheadBusy),
+                         [&](const auto& b) { return b.first == &e && b.second == key; });
+    };
+    if (!busy()) return false;
+    aheadMade.wait(lock, [&] { return !busy(); });
+    return true;
   }
   // Whether pictures made ahead are made on the thread (started here), not inline.
   bool aheadThreaded() {
     if (!aheadThread.joinable() && !aheadInline) {
       aheadInline = std::thread::hardware_concurrency() <= 1;
       try {
-        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(); });
+        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(0); });
+        if (!aheadInline && std::thread::hardware_concurrency() > 2)
+          aheadHelper = std::thread([this] { aheadWork(1); });
       } catch (const std::system_error&) {
         aheadInline = true;
       }
@@ -478,8 +510,9 @@ struct SpriteCache::Impl {
       std::lock_guard lock(aheadLock);
       aheadStop = true;
     }
-    aheadWake.notify_one();
+    aheadWake.notify_all();
     if (aheadThread.joinable()) aheadThread.join();
+    if (aheadHelper.joinable()) aheadHelper.join();
     for (auto& job : aheadDone)
       if (job.out) SDL_FreeSurface(job.out);
     aheadDone.clear();
@@ -720,6 +753,8 @@ struct SpriteCache::Impl {
     };
     const int at = snap(angle);
     const uint64_t key = turnKey(*t, at);
+    if (Variant& p = e.surfaces[key]; !p.surf && p.lastUsed > frame && !unqueueAhead(e, key) && awaitAhead(e, key))
+      takeAhead();
     Variant& v = e.surfaces[key];
     if (!v.surf) {
       SDL_Surface* surf = t->flat ? turnPicture(t->flat.get(), turnDeg(at))
@@ -762,7 +797,11 @@ struct SpriteCache::Impl {
       }
       if (v != e.surfaces.end()) {
         Variant& x = v->second;
-        if ((!x.surf && x.lastUsed > frame) || (x.surf && !x.ahead && x.lastUsed >= frame - 1)) {
+        if (!x.surf && x.lastUsed > frame && !unqueueAhead(e, *k)) {  // on its way
+          ++k;
+          continue;
+        }
+        if (x.surf && !x.ahead && x.lastUsed >= frame - 1) {
           ++k;
           continue;
         }
