@@ -425,10 +425,13 @@ struct SpriteCache::Impl {
       aheadInline = std::thread::hardware_concurrency() <= 1;
       try {
         if (!aheadInline) aheadThread = std::thread([this] { aheadWork(0); });
-        if (!aheadInline && std::thread::hardware_concurrency() > 2)
-          aheadHelper = std::thread([this] { aheadWork(1); });
       } catch (const std::system_error&) {
         aheadInline = true;
+      }
+      try {
+        if (!aheadInline && std::thread::hardware_concurrency() > 2)
+          aheadHelper = std::thread([this] { aheadWork(1); });
+      } catch (const std::system_error&) {  // the one thread does it all
       }
     }
     return !aheadInline;
