@@ -530,7 +530,7 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   SDL_Window* win = SDL_CreateWindow("t", 0, 0, 1440, 720, SDL_WINDOW_HIDDEN);
   ASSERT_NE(win, nullptr) << SDL_GetError();
   auto shown = Canvas::forWindow(win, Canvas::WindowDrawing::Software);
-  pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
+  Image& wall = pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
   std::vector<Image*> pics;
   const char* sprites[] = {
       "shape:rect:#8fb8de",    "shape:round:#c45b4a:8", "shape:ellipse:#f2c14e", "emoji:🍎", "emoji:🚲",
@@ -646,6 +646,7 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
     changes[which]();
     if (pick(3) == 0) changes[pick(changes.size())]();
     spinner.gameObject().setRotationZ(static_cast<float>(step) * 2.7f);
+    if (step % 10 == 5) wall.setColor({1, 1, 1, step % 20 == 5 ? 0.6f : 1.f});  // seen through, or hiding
     w.step();
     for (Canvas* cv : {canvas.get(), shown.get()}) {
       cv->draw(w);
