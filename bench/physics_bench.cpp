@@ -161,6 +161,17 @@ void BM_PhysicsRemoveBigPiles(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsRemoveBigPiles)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same with the piles frozen: each island comes back into the step as its first body leaves.
+void BM_PhysicsRemoveFrozenPiles(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Piles piles(static_cast<int>(state.range(0)), 10, 400);
+    state.ResumeTiming();
+    for (GameObject* b : piles.boxes) b->setActive(false);
+  }
+}
+BENCHMARK(BM_PhysicsRemoveFrozenPiles)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
