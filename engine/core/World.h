@@ -91,6 +91,12 @@ class World {
   // the file is as it was. Every one kept is let go when scenes are loaded.
   void keepAhead(const std::string& path, std::unique_ptr<HeldScene> held);
   bool keptAhead(const std::string& name) const;
+  // The scenes that components of a type load by name in their code, {type, scene}: the rooms
+  // read ahead of a scene's switch are those its data names and those its components load.
+  void setLoadedByCode(std::vector<std::pair<std::string, std::string>> typeAndScene) {
+    loadedByCode_ = std::move(typeAndScene);
+  }
+  const std::vector<std::pair<std::string, std::string>>& loadedByCode() const { return loadedByCode_; }
   // Builds an extra scene from a file path without unloading (tests).
   Scene& addSceneFromFile(const std::string& path, const std::string& name = "");
   Scene& addEmptyScene(const std::string& name);
@@ -188,6 +194,7 @@ class World {
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* persistent_ = nullptr;  // objects that survive scene loads
   std::string pendingLoad_;
+  std::vector<std::pair<std::string, std::string>> loadedByCode_;
   struct KeptAhead;
   std::vector<std::unique_ptr<KeptAhead>> keptAhead_;
   std::vector<std::pair<Ref<GameObject>, double>> pendingDestroy_;

@@ -1341,14 +1341,20 @@ struct Canvas::Impl final : Painter {
     if (!filesListed) {
       filesListed = true;
       nextFiles.clear();
+      auto add = [&](const std::string& name) {
+        for (const SceneEntry& next : catalogue)
+          if (next.name == name && !shown(name) &&
+              std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
+            nextFiles.push_back(&next);
+      };
       for (auto& scene : world.scenes())
         for (const SceneEntry& e : catalogue)
           if (e.name == scene->name())
-            for (const std::string& text : read(e))
-              for (const SceneEntry& next : catalogue)
-                if (next.name == text && !shown(text) &&
-                    std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
-                  nextFiles.push_back(&next);
+            for (const std::string& text : read(e)) {
+              add(text);
+              for (auto& [type, loads] : world.loadedByCode())  // a component type the scene holds
+                if (type == text) add(loads);
+            }
       return;
     }
     if (!nextAhead.empty()) {

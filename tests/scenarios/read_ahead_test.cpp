@@ -27,8 +27,10 @@ bool fromAdNetwork(const json& j) {
   return false;
 }
 
-// The trace without the frame-time lines, which only the drawn walk writes.
-std::vector<json> playWalk(const Walk& walk, bool drawn, std::unique_ptr<app::Session>& keep) {
+// The trace without the frame-time lines, which only the drawn walk writes. The drawn walk
+// waits at the last door until the room behind it is built ahead (the build runs on a thread)
+// and gives how many frames that took; the walk with nothing drawn waits as many.
+std::vector<json> playWalk(const Walk& walk, bool drawn, std::unique_ptr<app::Session>& keep, long& atDoor) {
   eng::log::setEcho(false);
   app::Options o;
   o.mode = app::Mode::Script;
@@ -39,14 +41,20 @@ std::vector<json> playWalk(const Walk& walk, bool drawn, std::unique_ptr<app::Se
       o, true, [](eng::World& w) { eng::consent::consentService(w).settings().simulatorIsTestDevice = false; });
   std::ostringstream trace;
   keep->setTraceOutput(&trace);
-  bool keptBeforeItsDoor = !drawn;
   for (const std::string& t : walk.taps) {
     keep->runLine("wait 3");
-    if (t == walk.taps.back() && drawn) keptBeforeItsDoor = keep->world().keptAhead(walk.room);
+    if (t == walk.taps.back()) {
+      if (drawn)
+        for (atDoor = 0; atDoor < 3000 && !keep->world().keptAhead(walk.room); ++atDoor) keep->runLine("frames 1");
+      else if (atDoor > 0)
+        keep->runLine("frames " + std::to_string(atDoor));
+      if (drawn) {
+        EXPECT_TRUE(keep->world().keptAhead(walk.room)) << "the room was never built ahead";
+      }
+    }
     keep->runLine("tap \"" + t + "\"");
   }
   keep->runLine("wait 3");
-  EXPECT_TRUE(keptBeforeItsDoor) << "the room was not built ahead: the walk tests nothing new";
   EXPECT_EQ(keep->world().activeSceneName(), walk.room);
   std::vector<json> out;
   std::istringstream in(trace.str());
@@ -65,6 +73,7 @@ TEST(ReadAhead, ARoomBuiltAheadPlaysAndTracesAsTheRoomItsFileBuilds) {
     return t;
   };
   const std::vector<Walk> walks{
+      {"SchoolCorridorScene", corridor},  // loaded by the school front's code
       {"officeScene", via({"officeCloseDoor", "officeButton"})},
       {"groundScene", via({"outdoorCloseDoor", "outdoorButton"})},
       {"classroomScene", via({"stairsButton", "classroomCloseDoor", "classroomButton"})},
@@ -72,8 +81,9 @@ TEST(ReadAhead, ARoomBuiltAheadPlaysAndTracesAsTheRoomItsFileBuilds) {
   for (const Walk& w : walks) {
     SCOPED_TRACE(w.room);
     std::unique_ptr<app::Session> plain, drawn;
-    std::vector<json> expected = playWalk(w, false, plain);
-    std::vector<json> got = playWalk(w, true, drawn);
+    long atDoor = 0;
+    std::vector<json> got = playWalk(w, true, drawn, atDoor);
+    std::vector<json> expected = playWalk(w, false, plain, atDoor);
     ASSERT_FALSE(expected.empty());
     for (size_t i = 0; i < std::min(expected.size(), got.size()); ++i)
       ASSERT_EQ(got[i], expected[i]) << "trace line " << i;
