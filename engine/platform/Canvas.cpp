@@ -1210,6 +1210,7 @@ struct Canvas::Impl final : Painter {
   size_t aheadNext = 0;
   // The rooms the scene names, read ahead after its own pictures.
   bool filesListed = false;
+  std::vector<std::string> seenNames, cameFrom;  // the scenes shown now, and before them
   std::vector<const SceneEntry*> nextFiles;
   size_t filesNext = 0;
   std::future<std::set<std::string>> reading;  // the file being read on a thread
@@ -1355,6 +1356,10 @@ struct Canvas::Impl final : Painter {
               for (auto& [type, loads] : world.loadedByCode())  // a component type the scene holds
                 if (type == text) add(loads);
             }
+      // The way back last: the rooms ahead are the likelier next.
+      std::stable_partition(nextFiles.begin(), nextFiles.end(), [&](const SceneEntry* e) {
+        return std::find(cameFrom.begin(), cameFrom.end(), e->name) == cameFrom.end();
+      });
       return;
     }
     if (!nextAhead.empty()) {
@@ -1489,6 +1494,9 @@ struct Canvas::Impl final : Painter {
     std::vector<const Scene*> now;
     for (auto& sc : world.scenes()) now.push_back(sc.get());
     if (now == scenesSeen) return false;
+    cameFrom = seenNames;
+    seenNames.clear();
+    for (auto& sc : world.scenes()) seenNames.push_back(sc->name());
     scenesSeen = now;
     cache->dropAhead();
     ahead.clear();

@@ -423,22 +423,31 @@ struct SpriteCache::Impl {
   // frame, by copying one pixel of it onto the frame and putting that pixel back.
   SDL_Surface* frameSurface = nullptr;
   std::vector<std::pair<Sprite, uint64_t>> unmapped;
+  double mapMsPerPixel = 0;  // as the last large picture took
   void mapAhead() {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     size_t k = 0;
+    auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
     for (; k < unmapped.size(); ++k) {
-      if (k > 0 && std::chrono::duration<double, std::milli>(Clock::now() - start).count() > kMapBudgetMs) break;
+      if (k > 0 && spent() > kMapBudgetMs) break;
       auto e = sprites.find(unmapped[k].first.get());
       if (e == sprites.end()) continue;
       auto v = e->second.surfaces.find(unmapped[k].second);
       if (v == e->second.surfaces.end() || !v->second.surf || !v->second.ahead) continue;
       SDL_Surface* d = frameSurface;
       if (d->format->BytesPerPixel != 4 || SDL_MUSTLOCK(d)) continue;
+      // A large picture takes milliseconds: one that would overrun the budget waits to be the
+      // first of a later frame.
+      double pixels = static_cast<double>(v->second.surf->w) * v->second.surf->h;
+      if (k > 0 && spent() + pixels * mapMsPerPixel > kMapBudgetMs) break;
       Uint32 keep = *static_cast<Uint32*>(d->pixels);
       SDL_Rect one{0, 0, 1, 1}, to{0, 0, 1, 1};
+      auto before = Clock::now();
       SDL_LowerBlit(v->second.surf, &one, d, &to);
       *static_cast<Uint32*>(d->pixels) = keep;
+      if (pixels >= 10000)  // small ones cost mostly their set-up
+        mapMsPerPixel = std::chrono::duration<double, std::milli>(Clock::now() - before).count() / pixels;
     }
     unmapped.erase(unmapped.begin(), unmapped.begin() + static_cast<std::ptrdiff_t>(k));
   }
