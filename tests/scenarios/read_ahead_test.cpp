@@ -2,7 +2,6 @@
 // frame is drawn, as in a window) and the switch then copies it: the walk must play and trace
 // exactly as the same walk with nothing drawn, and the room reached must be the room its file
 // builds.
-#include <filesystem>
 #include <sstream>
 
 #include "engine/core/SceneData.h"
@@ -10,7 +9,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 struct Walk {
@@ -20,6 +18,7 @@ struct Walk {
 
 // The simulated ad network answers in wall-clock time, which a drawn walk takes more of.
 bool fromAdNetwork(const json& j) {
+  if (j.value("event", "") == "ad") return true;
   if (j.value("event", "") != "log") return false;
   std::string text = j.value("text", "");
   for (const char* from : {"Ads SDK", "Banner view", "Rewarded ad", "Interstitial ad"})
