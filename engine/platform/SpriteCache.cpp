@@ -231,8 +231,10 @@ SDL_Surface* turnPicture(SDL_Surface* src, float deg) {
     }
     double x1 = (lo - c) / k, x2 = (hi - c) / k;
     if (x1 > x2) std::swap(x1, x2);
-    a = std::max(a, static_cast<int>(std::floor(x1 + HW - 0.5)) - 2);
-    b = std::min(b, static_cast<int>(std::ceil(x2 + HW - 0.5)) + 2);
+    // Nearly upright, the bounds lie far outside any int: clamped before they are converted.
+    auto column = [](double v) { return v > -1e9 ? (v < 1e9 ? static_cast<int>(v) : 1000000000) : -1000000000; };
+    a = std::max(a, column(std::floor(x1 + HW - 0.5) - 2));
+    b = std::min(b, column(std::ceil(x2 + HW - 0.5) + 2));
   };
   for (int y = 0; y < H; ++y) {
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
