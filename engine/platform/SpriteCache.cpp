@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,78 +48,127 @@ SDL_Surface* argb(SDL_Surface* s) {
 }
 
 // Per output pixel, the source pixels it covers and their weights: an area average when
-// shrinking, a linear blend when growing.
-using Taps = std::vector<std::vector<std::pair<int, float>>>;
+// shrinking, a linear blend when growing. Worked out once per size, all in three flat arrays
+// (pixel i's taps are [first[i], first[i + 1])).
+struct Taps {
+  std::vector<int> first, src;
+  std::vector<float> weight;
+};
 Taps taps(int sn, int dn) {
-  Taps out(static_cast<size_t>(dn));
+  Taps out;
+  out.first.reserve(static_cast<size_t>(dn) + 1);
   double scale = static_cast<double>(dn) / sn;
   for (int i = 0; i < dn; ++i) {
-    auto& t = out[static_cast<size_t>(i)];
+    size_t from = out.src.size();
+    out.first.push_back(static_cast<int>(from));
     if (scale < 1) {
       double l = i / scale, r = (i + 1) / scale, sum = 0;
       for (int j = static_cast<int>(std::floor(l)); j < static_cast<int>(std::ceil(r)) && j < sn; ++j) {
         double w = std::min(r, j + 1.0) - std::max(l, static_cast<double>(j));
-        if (w > 0) t.emplace_back(j, static_cast<float>(w)), sum += w;
+        if (w > 0) out.src.push_back(j), out.weight.push_back(static_cast<float>(w)), sum += w;
       }
-      for (auto& p : t) p.second = static_cast<float>(p.second / sum);
+      for (size_t k = from; k < out.weight.size(); ++k) out.weight[k] = static_cast<float>(out.weight[k] / sum);
     } else {
       double u = (i + 0.5) / scale - 0.5;
       int j0 = static_cast<int>(std::floor(u));
       float f = static_cast<float>(u - j0);
-      t.emplace_back(std::clamp(j0, 0, sn - 1), 1 - f);
-      t.emplace_back(std::clamp(j0 + 1, 0, sn - 1), f);
+      out.src.push_back(std::clamp(j0, 0, sn - 1)), out.weight.push_back(1 - f);
+      out.src.push_back(std::clamp(j0 + 1, 0, sn - 1)), out.weight.push_back(f);
     }
   }
+  out.first.push_back(static_cast<int>(out.src.size()));
   return out;
 }
 
-// Resamples a straight-alpha ARGB picture, weighting colours by alpha so that transparent
-// pixels leave no dark fringe.
-SDL_Surface* resample(SDL_Surface* src, int dw, int dh) {
+// A byte's value over 255, as the division gives it (a look-up instead of a division a channel).
+const float* byteFractions() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(i) / 255.f;
+    return t;
+  }();
+  return table.data();
+}
+
+}  // namespace
+
+// Colours are weighted by alpha (premultiplied into floats), a source row at a time: each row is
+// blended across into the columns' taps once, and kept only while output rows still take from
+// it, so the working memory is a few rows however large the picture.
+SDL_Surface* resamplePicture(SDL_Surface* src, int dw, int dh) {
   int sw = src->w, sh = src->h;
-  std::vector<float> pm(static_cast<size_t>(sw) * sh * 4);
+  const Taps tx = taps(sw, dw), ty = taps(sh, dh);
+  // The rows an output row takes from lie in [lo, hi] and lo never goes back, so a ring of
+  // the widest such span holds every row still wanted.
+  int ring = 1;
+  for (int y = 0, lo = 0; y < dh; ++y) {
+    auto [a, b] = std::minmax_element(ty.src.begin() + ty.first[static_cast<size_t>(y)],
+                                      ty.src.begin() + ty.first[static_cast<size_t>(y) + 1]);
+    if (*a < lo) {
+      ring = sh;  // not in order: every row kept
+      break;
+    }
+    lo = *a;
+    ring = std::max(ring, *b - *a + 1);
+  }
+  ring = std::min(ring, sh);
+  const size_t across = static_cast<size_t>(dw) * 4;
+  std::vector<float> pm(static_cast<size_t>(sw) * 4), rows(across * static_cast<size_t>(ring)), acc(across);
+  std::vector<int> held(static_cast<size_t>(ring), -1);  // the source row in each slot
+  const float* frac = byteFractions();
   SDL_LockSurface(src);
-  for (int y = 0; y < sh; ++y) {
-    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+  auto across_row = [&](int j) -> const float* {
+    float* m = &rows[static_cast<size_t>(j % ring) * across];
+    int& slot = held[static_cast<size_t>(j % ring)];
+    if (slot == j) return m;
+    slot = j;
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + j * src->pitch);
     for (int x = 0; x < sw; ++x) {
       Uint32 p = row[x];
-      float a = (p >> 24) / 255.f;
-      float* o = &pm[(static_cast<size_t>(y) * sw + x) * 4];
-      o[0] = ((p >> 16) & 255) / 255.f * a;
-      o[1] = ((p >> 8) & 255) / 255.f * a;
-      o[2] = (p & 255) / 255.f * a;
+      float a = frac[p >> 24];
+      float* o = &pm[static_cast<size_t>(x) * 4];
+      o[0] = frac[(p >> 16) & 255] * a;
+      o[1] = frac[(p >> 8) & 255] * a;
+      o[2] = frac[p & 255] * a;
       o[3] = a;
     }
-  }
-  SDL_UnlockSurface(src);
-  Taps tx = taps(sw, dw), ty = taps(sh, dh);
-  std::vector<float> mid(static_cast<size_t>(dw) * sh * 4, 0.f);
-  for (int y = 0; y < sh; ++y)
     for (int x = 0; x < dw; ++x) {
-      float* o = &mid[(static_cast<size_t>(y) * dw + x) * 4];
-      for (auto [j, w] : tx[static_cast<size_t>(x)]) {
-        const float* s = &pm[(static_cast<size_t>(y) * sw + j) * 4];
+      float o[4] = {0, 0, 0, 0};
+      for (int t = tx.first[static_cast<size_t>(x)]; t < tx.first[static_cast<size_t>(x) + 1]; ++t) {
+        const float* s = &pm[static_cast<size_t>(tx.src[static_cast<size_t>(t)]) * 4];
+        float w = tx.weight[static_cast<size_t>(t)];
         for (int k = 0; k < 4; ++k) o[k] += s[k] * w;
       }
+      std::copy(o, o + 4, m + static_cast<size_t>(x) * 4);
     }
+    return m;
+  };
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!dst) return nullptr;
+  if (!dst) {
+    SDL_UnlockSurface(src);
+    return nullptr;
+  }
   for (int y = 0; y < dh; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.f);
+    for (int t = ty.first[static_cast<size_t>(y)]; t < ty.first[static_cast<size_t>(y) + 1]; ++t) {
+      const float* s = across_row(ty.src[static_cast<size_t>(t)]);
+      float w = ty.weight[static_cast<size_t>(t)];
+      for (size_t i = 0; i < across; ++i) acc[i] += s[i] * w;
+    }
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
     for (int x = 0; x < dw; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (auto [j, w] : ty[static_cast<size_t>(y)]) {
-        const float* s = &mid[(static_cast<size_t>(j) * dw + x) * 4];
-        for (int k = 0; k < 4; ++k) acc[k] += s[k] * w;
-      }
-      float a = acc[3];
+      const float* c = &acc[static_cast<size_t>(x) * 4];
+      float a = c[3];
       Uint32 r = 0, g = 0, b = 0;
-      if (a > 1e-6f) r = byte(acc[0] / a), g = byte(acc[1] / a), b = byte(acc[2] / a);
+      if (a > 1e-6f) r = byte(c[0] / a), g = byte(c[1] / a), b = byte(c[2] / a);
       row[x] = (static_cast<Uint32>(byte(a)) << 24) | (r << 16) | (g << 8) | b;
     }
   }
+  SDL_UnlockSurface(src);
   return dst;
 }
+
+namespace {
 
 // Antialiased rectangle, rounded rectangle or ellipse of w x h in colour c (straight alpha),
 // turned by deg counter-clockwise inside its bounding box.
@@ -587,7 +637,7 @@ struct SpriteCache::Impl {
     switch (s.kind) {
       case SpriteData::Kind::Emoji:
       case SpriteData::Kind::Png: {
-        SDL_Surface* flat = resample(raster, w, h);
+        SDL_Surface* flat = resamplePicture(raster, w, h);
         if (!flat || deg == 0) return flat;
         SDL_Surface* turned = turnPicture(flat, deg);
         SDL_FreeSurface(flat);

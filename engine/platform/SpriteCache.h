@@ -41,6 +41,10 @@ struct SurfaceView {
 // wider and higher), sampled bilinearly with alpha weighting; the caller frees it.
 SDL_Surface* turnPicture(SDL_Surface* src, float deg);
 
+// A straight-alpha ARGB picture scaled to dw x dh, area-averaged when shrinking and linear when
+// growing, colours weighted by alpha so clear pixels leave no dark fringe; the caller frees it.
+SDL_Surface* resamplePicture(SDL_Surface* src, int dw, int dh);
+
 class SpriteCache {
  public:
   explicit SpriteCache(SDL_Renderer* renderer);
