@@ -152,6 +152,7 @@ void BM_ResamplePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ResamplePicture)
     ->Args({136, 128, 382, 382})
+    ->Args({136, 128, 202, 202})
     ->Args({136, 128, 158, 158})
     ->Args({136, 128, 72, 72})
     ->Args({1440, 720, 1000, 500})

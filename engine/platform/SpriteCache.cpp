@@ -805,10 +805,18 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   SDL_Surface* surf = nullptr;
   // A text whose picture would be larger than any other here is not drawn (it would take
   // seconds and gigabytes): its one-line width tells how many lines it wraps to.
-  int lineW = 0, lineH = 0;
-  if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
-  long lines = 1 + static_cast<long>(std::count(s.begin(), s.end(), '\n')) + (wrapPx > 0 ? lineW / wrapPx : 0);
-  bool tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
+  // Measuring shapes the whole text once more, so it is measured only when it might be that
+  // large: no glyph's advance reaches four ems, and each takes at least a byte.
+  long newlines = static_cast<long>(std::count(s.begin(), s.end(), '\n'));
+  long widest = static_cast<long>(s.size()) * 4 * std::clamp(px, 4, 400);
+  long mostLines = 1 + newlines + (wrapPx > 0 ? widest / wrapPx : 0);
+  bool tooLarge = false;
+  if (mostLines * TTF_FontHeight(f) > 2 * kMaxSide || (wrapPx <= 0 && widest > 2 * kMaxSide)) {
+    int lineW = 0, lineH = 0;
+    if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
+    long lines = 1 + newlines + (wrapPx > 0 ? lineW / wrapPx : 0);
+    tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
+  }
   if (tooLarge) {
     surf = nullptr;
   } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {

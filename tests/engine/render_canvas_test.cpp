@@ -999,6 +999,40 @@ TEST(ResamplePicture, GivesTheSameBytesAsScalingTheWholePictureAtOnce) {
   }
 }
 
+// A text whose picture would be larger than any other is not made; one that only might be
+// (long, or large letters) is measured and made when it fits.
+TEST(SpriteCacheText, MakesEveryTextThatFitsAndNoneLargerThanAnyPicture) {
+  struct Case {
+    std::string text;
+    int px, wrapPx;
+    bool made;
+  };
+  const Case cases[] = {
+      {"Hello", 20, 0, true},
+      {"Hello\nthere", 20, 0, true},
+      {std::string(300, 'i'), 40, 0, true},          // narrow letters: measured, and fits
+      {std::string(600, 'a'), 12, 200, true},        // wraps to a few dozen lines
+      {std::string(1000, 'W'), 400, 0, false},       // one line far wider than any picture
+      {std::string(1000, 'W'), 40, 100, false},      // wraps to hundreds of lines
+      {std::string(200, '\n') + "a", 60, 0, false},  // its lines alone too high
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  {
+    SpriteCache cache(r);
+    for (const Case& c : cases) {
+      TextureView v = cache.text(c.text, c.px, false, Color{0, 0, 0, 1}, c.wrapPx, 1);
+      EXPECT_EQ(static_cast<bool>(v), c.made) << c.text.substr(0, 12) << "... at " << c.px << " px";
+      if (v) {
+        EXPECT_LE(std::max(v.w, v.h), 2 * 4096) << c.text.substr(0, 12);
+      }
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
 TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
   pic("shape:rect:#000000", {0, 0}, {20, 10});
   GameObject& strokes = w.create("strokes");
