@@ -788,6 +788,50 @@ void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, flo
   m.queueAhead({&e, s, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
 }
 
+void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 3) return;
+  Impl& m = *impl_;
+  std::vector<Impl::AheadJob> jobs;
+  for (const SurfaceAsk& a : asks) {
+    if (!a.sprite) continue;
+    const Fit f = fit(*a.sprite, a.w, a.h, a.radiusPx, a.angleDeg);
+    auto& e = m.sprites[a.sprite.get()];
+    if (!e.keep) e.keep = a.sprite;
+    bool textured = a.sprite->kind == SpriteData::Kind::Emoji || a.sprite->kind == SpriteData::Kind::Png;
+    if (textured && !e.raster) continue;  // left for surface() to decode and report
+    uint64_t key = sizeKey(f.w, f.h, f.r, f.angle);
+    Impl::Variant& v = e.surfaces[key];
+    if (v.surf || v.lastUsed > m.frame) continue;  // made, or on its way
+    if (std::any_of(jobs.begin(), jobs.end(), [&](auto& j) { return j.entry == &e && j.key == key; })) continue;
+    jobs.push_back({&e, a.sprite, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
+  }
+  if (jobs.size() < 2) return;
+  size_t threads = std::min<size_t>({jobs.size(), kPreloadThreads, cores});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) Impl::make(jobs[i]);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  for (Impl::AheadJob& job : jobs) {
+    if (!job.out) continue;
+    Impl::Variant& v = job.entry->surfaces[job.key];
+    v.surf = job.out;
+    v.w = job.out->w;
+    v.h = job.out->h;
+    v.ahead = true;
+  }
+}
+
 TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
   if (s.empty() || px <= 0) return {};
   // The font renders a picture as wide as the wrap width: no wider than any picture here.

@@ -79,6 +79,15 @@ class SpriteCache {
   // been without this: only the time it takes changes.
   void warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg);
   void warmText(const std::string& s, int px, bool bold, Color c, int wrapPx, int align);
+  // Makes these pictures, as warmSurface would, now and several at once on the cores to spare
+  // (a new scene's first frame would otherwise make them one by one); on a machine of one or
+  // two cores nothing is done, and surface() makes each when asked.
+  struct SurfaceAsk {
+    Sprite sprite;
+    int w, h;
+    float radiusPx, angleDeg;
+  };
+  void makeTogether(const std::vector<SurfaceAsk>& asks);
   // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
   void dropAhead();
   // The software frame that surfaces are copied onto: pictures made ahead are readied for

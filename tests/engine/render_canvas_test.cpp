@@ -781,6 +781,58 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
   SDL_FreeSurface(target);
 }
 
+// Pictures made together for a new scene's first frame are those surface() would have made
+// one by one, each size and turn asked for twice among them made once.
+TEST_F(RenderCanvas, PicturesMadeTogetherAreThoseItWouldHaveMade) {
+  struct Ask {
+    const char* sprite;
+    int w, h;
+    float radius, deg;
+  };
+  const Ask asks[] = {
+      {"emoji:🔔", 60, 60, 0, 0},
+      {"emoji:🔔", 382, 382, 0, 0},
+      {"emoji:🔔", 60, 60, 0, 0},
+      {"emoji:🌳", 90, 140, 0, 12.5f},
+      {"shape:round:#c45b4a:8", 200, 100, 8, 0},
+      {"shape:ellipse:#f2c14e", 80, 80, 0, 0},
+      {"shape:round:#c45b4a:8", 200, 100, 8, 30},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  auto bytes = [](const SurfaceView& v) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(out, nullptr, 0xff204060);
+    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    SDL_FreeSurface(out);
+    return px;
+  };
+  {
+    SpriteCache together(r), plain(r);
+    std::vector<SpriteCache::SurfaceAsk> list;
+    for (const Ask& a : asks) {
+      Sprite sp = w.assets().sprite(a.sprite);
+      together.rasterSize(sp);  // decoded, as a new scene's pictures are before its first frame
+      list.push_back({sp, a.w, a.h, a.radius, a.deg});
+    }
+    together.makeTogether(list);
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(std::string(a.sprite) + " " + std::to_string(a.w) + "x" + std::to_string(a.h));
+      Sprite sp = w.assets().sprite(a.sprite);
+      SurfaceView t = together.surface(sp, a.w, a.h, a.radius, a.deg);
+      SurfaceView p = plain.surface(sp, a.w, a.h, a.radius, a.deg);
+      ASSERT_TRUE(t && p);
+      ASSERT_EQ(t.w, p.w);
+      ASSERT_EQ(t.h, p.h);
+      EXPECT_TRUE(bytes(t) == bytes(p));
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};
