@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -84,9 +85,10 @@ struct Piles {
   std::vector<GameObject*> boxes;
 
   // Piles ten boxes high (higher ones take long to come to rest).
-  explicit Piles(int n, int rows = 10, int settle = 200) {
+  explicit Piles(int n, int rows = 10, int settle = 200, bool freezing = true) {
     registerPhysics(world);
     physics = world.system<PhysicsSystem>();
+    if (!freezing) physics->setFreezing(SIZE_MAX, 0);
     int columns = std::max(1, n / rows);
     GameObject& floor = world.create("floor");
     floor.localPosition = {0, -0.5f, 0};
@@ -121,8 +123,8 @@ struct Piles {
   }
 };
 
-void BM_PhysicsStepBigPilesAsleep(benchmark::State& state) {
-  Piles piles(static_cast<int>(state.range(0)));
+void stepBigPiles(benchmark::State& state, bool freezing) {
+  Piles piles(static_cast<int>(state.range(0)), 10, 400, freezing);
   int n = 0;
   for (auto _ : state) {
     if (++n % 100 == 0) {
@@ -135,8 +137,15 @@ void BM_PhysicsStepBigPilesAsleep(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(piles.physics->bodyCount());
   state.counters["asleep"] = static_cast<double>(std::count_if(
       piles.boxes.begin(), piles.boxes.end(), [](GameObject* o) { return o->req<Rigidbody2D>().sleeping(); }));
+  state.counters["frozen"] = static_cast<double>(piles.physics->frozenBodyCount());
 }
+
+// The piles frozen (out of the step while nothing comes near), and the same step with every
+// sleeping body left in it.
+void BM_PhysicsStepBigPilesAsleep(benchmark::State& state) { stepBigPiles(state, true); }
 BENCHMARK(BM_PhysicsStepBigPilesAsleep)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+void BM_PhysicsStepBigPilesAsleepUnfrozen(benchmark::State& state) { stepBigPiles(state, false); }
+BENCHMARK(BM_PhysicsStepBigPilesAsleepUnfrozen)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 // The piles leave the simulation at once (their room closes): each body and collider leaves
 // without a search through all the others.
@@ -151,6 +160,17 @@ void BM_PhysicsRemoveBigPiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PhysicsRemoveBigPiles)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same with the piles frozen: each island comes back into the step as its first body leaves.
+void BM_PhysicsRemoveFrozenPiles(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Piles piles(static_cast<int>(state.range(0)), 10, 400);
+    state.ResumeTiming();
+    for (GameObject* b : piles.boxes) b->setActive(false);
+  }
+}
+BENCHMARK(BM_PhysicsRemoveFrozenPiles)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

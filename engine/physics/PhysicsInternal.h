@@ -18,6 +18,7 @@ class Rigidbody2D;
 class Collider2D;
 struct BodyRecord;
 struct ColliderRecord;
+struct FrozenIsland;
 
 // In the order they were enabled; a record knows its own place, so leaving costs no search.
 using BodyList = std::list<std::unique_ptr<BodyRecord>>;
@@ -52,6 +53,13 @@ struct BodyRecord {
   bool rootPose = false;
   Vec2 rawPos;
   float rawDeg = 0;
+  // Taken out of the step with the rest of its island while they all sleep and nothing is
+  // near (static in the simulation meanwhile): see PhysicsSystem::setFreezing.
+  FrozenIsland* island = nullptr;
+  float frozenMass = 0;
+  size_t watch = 0;       // its place among the frozen bodies checked each sync
+  long asleepSince = -1;  // the step it was first seen asleep (while freezing applies)
+  long mark = -1;         // the last freeze attempt that took it in
 };
 
 // The static body that carries the colliders of an object that belongs to no body.

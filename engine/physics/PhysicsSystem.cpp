@@ -172,7 +172,32 @@ std::vector<std::vector<Vec2>> convexPieces(std::vector<Vec2> pts) {
   return out;
 }
 
+// Box2D updates a contact (its touch, its manifold, the listener's calls) only inside a step;
+// a thawed island needs its resting contacts back before the next one.
+struct ContactUpdate : b2Contact {
+  static constexpr auto update = &ContactUpdate::Update;
+};
+
+// Around a body that may reach a frozen island this step: Box2D's position correction (at
+// most 0.2 a step) and the skin it touches at.
+constexpr float kThawMargin = 0.25f;
+
 }  // namespace
+
+// A frozen island: its bodies, and what their touching contacts were when it froze.
+struct FrozenIsland {
+  struct Contact {
+    b2Fixture* a;
+    int32 ia;
+    b2Fixture* b;
+    int32 ib;
+    b2Manifold manifold;
+  };
+  std::vector<BodyRecord*> members;
+  std::vector<Contact> contacts;
+  std::vector<std::pair<uint64_t, uint64_t>> touches;
+  std::list<FrozenIsland>::iterator place;
+};
 
 struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   explicit Impl(World& w) : world(w), b2w(b2Vec2(0.f, -9.81f)) {
@@ -190,13 +215,34 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   b2Body* ground = nullptr;  // what frozen axes are held against
   BodyList bodies;
   ColliderList colliders;
+  // Frozen bodies and their colliders, out of the per-step walks.
+  BodyList frozenBodies;
+  ColliderList frozenColliders;
+  std::list<FrozenIsland> islands;
+  // What a frozen body's object and collider were when it froze, in one array: the same again
+  // means game code left it alone.
+  struct Watch {
+    GameObject* obj;
+    Collider2D* col;
+    BodyRecord* br;
+    float x, y, deg, scaleX, scaleY;
+    Vec2 size;
+    uint64_t changes;
+  };
+  std::vector<Watch> watched;
+  std::vector<BodyRecord*> stirred, candidates;  // reused
+  size_t freezeFrom = 1000;
+  float freezeAfter = 2.f;
+  long freezeRound = 0;
+  bool freezing = false;
   uint64_t collidersEnabled = 0;
   std::unordered_map<const GameObject*, std::unique_ptr<HolderRecord>> holders;  // lookup only
   std::set<PairKey> ignoredPairs;
   struct Touch {
     int count = 0;
     bool trigger = false;
-    bool stale = false;  // ended only because physics rebuilt a fixture
+    bool stale = false;   // ended only because physics rebuilt a fixture
+    bool frozen = false;  // ended only because its island froze
   };
   std::map<PairKey, Touch> touching;
   bool rebuilding = false;
@@ -268,6 +314,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       it->second.count = 0;
       it->second.stale = true;
       anyStale = true;
+    } else if (freezing) {
+      it->second.count = 0;
+      it->second.frozen = true;
     } else {
       touching.erase(it);
     }
@@ -277,7 +326,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     if (!anyStale) return;  // the map holds every touching pair of every pile: walk it only when needed
     anyStale = false;
     for (auto it = touching.begin(); it != touching.end();)
-      it = it->second.count <= 0 ? touching.erase(it) : std::next(it);
+      it = it->second.count <= 0 && !it->second.frozen ? touching.erase(it) : std::next(it);
   }
 
   // ---- Bodies ----
@@ -363,6 +412,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void applyVelocity(BodyRecord& br) {
     Rigidbody2D& rb = *br.rb;
     if (!br.body || rb.type_ == BodyType::Static) return;
+    thaw(br);
     b2Vec2 v(held(rb.velocity_.x, kMaxSpeed), held(rb.velocity_.y, kMaxSpeed));
     bool dynamic = rb.type_ == BodyType::Dynamic;
     if (dynamic && rb.freezeX_) v.x = 0;
@@ -389,6 +439,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void applySettings(BodyRecord& br) {
     Rigidbody2D& rb = *br.rb;
     if (!br.body) return;
+    thaw(br);
     b2BodyType t = toB2(rb.type_);
     bool typeChanged = br.body->GetType() != t;
     if (typeChanged) {
@@ -421,7 +472,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       br.movedFrom = br.body->GetPosition();
       br.movedFromAngle = br.body->GetAngle();
     }
+    thawAlong(*br.body, inWorld(p) - br.body->GetPosition());  // on the way there
     br.body->SetTransform(inWorld(p), radians(deg));
+    thawAround(*br.body, 0);
     if (br.body->GetType() != b2_staticBody) br.body->SetAwake(true);
     wakeTouching(br.body);
     br.objPos = p;
@@ -456,7 +509,9 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       Vec2 p = objPos(o);
       float deg = o.rotationZ();
       if (!(p == h->objPos) || deg != h->objDeg) {
+        thawAround(*h->body, 0);  // what rests on it
         h->body->SetTransform(inWorld(p), radians(deg));
+        thawAround(*h->body, 0);
         wakeTouching(h->body);
         h->objPos = p;
         h->objDeg = deg;
@@ -475,7 +530,11 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   // ---- Colliders ----
 
   void destroyFixtures(ColliderRecord& cr, bool rebuild) {
+    if (cr.owner) thaw(*cr.owner);
     if (!cr.body) return;
+    if (!islands.empty())  // what rests on it
+      for (b2Fixture* f : cr.fixtures)
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) thawNear(f->GetAABB(child));
     rebuilding = rebuild;
     for (b2Fixture* f : cr.fixtures) {
       for (b2ContactEdge* e = cr.body->GetContactList(); e; e = e->next)
@@ -537,6 +596,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     // A body on the collider's own object is the nearest one for as long as it is simulated
     // (leaving the simulation clears the owner): no need to look up the hierarchy again.
     BodyRecord* owner = cr.owner && cr.owner->body && &cr.owner->rb->gameObject() == &co ? cr.owner : ownerOf(c);
+    if (owner) thaw(*owner);
     HolderRecord* holder = owner ? nullptr : &holderFor(co);
     b2Body* target = owner ? owner->body : holder->body;
     Vec2 bodyPos = owner ? owner->objPos : holder->objPos;
@@ -624,7 +684,221 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
       }
     }
     target->SetAwake(true);
+    thawAround(*target, 0);  // what the new shape meets
     if (owner) owner->fixturesChanged = true;
+  }
+
+  // ---- Frozen islands ----
+  // A sleeping island costs Box2D a visit of each of its bodies and contacts every step, and
+  // our own walks a visit of each body. Frozen, its bodies are static (static bodies make no
+  // contacts with each other) and out of our lists; thawed, they are dynamic and asleep again
+  // with their resting contacts as they were, so a pile carries on as a sleeping one would.
+
+  bool freezingApplies() const { return static_cast<size_t>(b2w.GetBodyCount()) >= freezeFrom; }
+  long freezeSteps() const {
+    float dt = world.fixedDeltaTime();
+    return dt > 0 ? static_cast<long>(std::ceil(freezeAfter / dt)) : 0;
+  }
+
+  static BodyRecord* bodyRecordOf(b2Body* b) { return reinterpret_cast<BodyRecord*>(b->GetUserData().pointer); }
+
+  // A body that may freeze: dynamic, free, asleep long enough, one collider on its own object,
+  // and the object without a parent (so one array can tell when game code touches it).
+  bool freezable(BodyRecord& br) {
+    b2Body* b = br.body;
+    Rigidbody2D& rb = *br.rb;
+    if (!b || br.island || b->GetType() != b2_dynamicBody || b->IsAwake() || br.joint || br.constraints ||
+        rb.sweptMoves_ || br.moved || br.fixturesChanged || br.owned.size() != 1)
+      return false;
+    if (br.asleepSince < 0 || steps - br.asleepSince < freezeSteps()) return false;
+    GameObject& o = rb.gameObject();
+    ColliderRecord& cr = *br.owned[0];
+    return unmoved(br, o) && &cr.col->gameObject() == &o && !cr.fixtures.empty() && unchanged(cr, *cr.col, o);
+  }
+
+  // The island is what touches the seed through bodies that are not static, as Box2D's are;
+  // it freezes only if all of it may and nothing awake is beside it.
+  void tryFreeze(BodyRecord& seed) {
+    if (!freezable(seed)) return;
+    long round = ++freezeRound;
+    std::vector<BodyRecord*> group{&seed};
+    seed.mark = round;
+    bool ok = true;
+    for (size_t i = 0; ok && i < group.size(); ++i)
+      for (b2ContactEdge* e = group[i]->body->GetContactList(); e && ok; e = e->next) {
+        BodyRecord* other = bodyRecordOf(e->other);
+        if (e->other->GetType() == b2_staticBody) {
+          ok = !(other && other->island && e->contact->IsTouching());
+        } else if (!e->contact->IsTouching()) {
+          ok = !e->other->IsAwake();
+        } else if (!other || other->mark != round) {
+          ok = other && freezable(*other);
+          if (ok) {
+            other->mark = round;
+            group.push_back(other);
+          }
+        }
+      }
+    if (!ok) {
+      for (BodyRecord* m : group) m->asleepSince = steps;  // try again after as long
+      return;
+    }
+    FrozenIsland& is = islands.emplace_back();
+    is.place = std::prev(islands.end());
+    is.members = std::move(group);
+    for (BodyRecord* m : is.members)
+      for (b2ContactEdge* e = m->body->GetContactList(); e; e = e->next) {
+        b2Contact* c = e->contact;
+        if (!c->IsTouching()) continue;
+        BodyRecord* other = e->other->GetType() == b2_staticBody ? nullptr : bodyRecordOf(e->other);
+        if (other && other->mark == round && c->GetFixtureA()->GetBody() != m->body) continue;  // once a pair
+        is.contacts.push_back(
+            {c->GetFixtureA(), c->GetChildIndexA(), c->GetFixtureB(), c->GetChildIndexB(), *c->GetManifold()});
+        is.touches.push_back(pairKey(recordOf(c->GetFixtureA())->id, recordOf(c->GetFixtureB())->id));
+      }
+    freezing = true;
+    for (BodyRecord* m : is.members) {
+      m->frozenMass = m->body->GetMass();
+      m->body->SetType(b2_staticBody);
+      m->island = &is;
+      frozenBodies.splice(frozenBodies.end(), bodies, m->place);
+      ColliderRecord& cr = *m->owned[0];
+      frozenColliders.splice(frozenColliders.end(), colliders, cr.place);
+      GameObject& o = m->rb->gameObject();
+      m->watch = watched.size();
+      watched.push_back({&o, cr.col, m, o.localPosition.x, o.localPosition.y, o.localEuler.z, o.localScale.x,
+                         o.localScale.y, o.size, cr.col->changes_});
+    }
+    freezing = false;
+  }
+
+  void thaw(FrozenIsland& is) {
+    for (BodyRecord* m : is.members) {
+      m->body->SetType(b2_dynamicBody);
+      if (m->rb->mass_ > 0) applyMass(*m);
+      m->island = nullptr;
+      bodies.splice(bodies.end(), frozenBodies, m->place);
+      for (ColliderRecord* cr : m->owned) colliders.splice(colliders.end(), frozenColliders, cr->place);
+      Watch& last = watched.back();
+      last.br->watch = m->watch;
+      watched[m->watch] = last;
+      watched.pop_back();
+      m->asleepSince = steps;
+    }
+    // The touches go on: their contacts begin again below without a new meeting.
+    for (PairKey k : is.touches)
+      if (auto it = touching.find(k); it != touching.end() && it->second.frozen) {
+        it->second.frozen = false;
+        it->second.stale = true;
+        anyStale = true;
+      }
+    const_cast<b2ContactManager&>(b2w.GetContactManager()).FindNewContacts();
+    for (FrozenIsland::Contact& saved : is.contacts) {
+      for (b2ContactEdge* e = saved.a->GetBody()->GetContactList(); e; e = e->next) {
+        b2Contact* c = e->contact;
+        if (c->GetFixtureA() != saved.a || c->GetFixtureB() != saved.b || c->GetChildIndexA() != saved.ia ||
+            c->GetChildIndexB() != saved.ib)
+          continue;
+        // The last manifold with its impulses, as the sleeping contact kept it.
+        *c->GetManifold() = saved.manifold;
+        (c->*ContactUpdate::update)(this);
+        if (c->GetManifold()->pointCount == saved.manifold.pointCount) *c->GetManifold() = saved.manifold;
+        break;
+      }
+    }
+    for (BodyRecord* m : is.members) m->body->SetAwake(false);
+    islands.erase(is.place);
+  }
+
+  void thaw(BodyRecord& br) {
+    if (br.island) thaw(*br.island);
+  }
+
+  // Thaws every frozen island with a shape whose box meets `box`.
+  void thawNear(const b2AABB& box) {
+    if (islands.empty()) return;
+    stirred.clear();
+    eachFixtureIn(b2w, box, [&](b2Fixture* f) {
+      if (BodyRecord* o = recordOf(f)->owner; o && o->island) stirred.push_back(o);
+    });
+    for (BodyRecord* o : stirred) thaw(*o);
+  }
+
+  // Thaws what the body's shapes come near, moving by `travel` (either way) at most.
+  void thawAround(b2Body& b, float travel) {
+    if (islands.empty()) return;
+    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB box = f->GetAABB(child);
+        b2Vec2 grow(travel + kThawMargin, travel + kThawMargin);
+        box.lowerBound -= grow;
+        box.upperBound += grow;
+        thawNear(box);
+      }
+  }
+
+  // Thaws what the body's shapes meet on a straight way by `way`.
+  void thawAlong(b2Body& b, b2Vec2 way) {
+    if (islands.empty()) return;
+    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
+      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        b2AABB box = f->GetAABB(child), there = box;
+        there.lowerBound += way;
+        there.upperBound += way;
+        box.Combine(there);
+        b2Vec2 grow(kThawMargin, kThawMargin);
+        box.lowerBound -= grow;
+        box.upperBound += grow;
+        thawNear(box);
+      }
+  }
+
+  // Game code left frozen bodies alone, or their islands thaw.
+  void checkFrozen() {
+    if (watched.empty()) return;
+    stirred.clear();
+    for (const Watch& w : watched) {
+      const GameObject& o = *w.obj;
+      if (o.localPosition.x != w.x || o.localPosition.y != w.y || o.localEuler.z != w.deg || o.parent() ||
+          o.localScale.x != w.scaleX || o.localScale.y != w.scaleY || !(o.size == w.size) ||
+          w.col->changes_ != w.changes)
+        stirred.push_back(w.br);
+    }
+    std::vector<BodyRecord*> found;
+    found.swap(stirred);
+    for (BodyRecord* br : found) thaw(*br);
+  }
+
+  // Before the step: each awake body thaws what it could reach in it.
+  void thawAhead() {
+    if (islands.empty()) return;
+    float dt = world.fixedDeltaTime();
+    float g = b2w.GetGravity().Length();
+    for (auto& br : bodies) {
+      b2Body* b = br->body;
+      if (!b || b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+      float speed = b->GetLinearVelocity().Length() + g * std::fabs(b->GetGravityScale()) * dt +
+                    std::fabs(b->GetAngularVelocity()) * br->reach;
+      thawAround(*b, std::min(speed * dt, b2_maxTranslation));
+    }
+  }
+
+  // After the step: the bodies asleep long enough try to freeze with their islands.
+  void freezeResting() {
+    if (!freezingApplies()) return;
+    long due = freezeSteps();
+    candidates.clear();
+    for (auto& br : bodies) {
+      b2Body* b = br->body;
+      if (!b || b->GetType() != b2_dynamicBody || b->IsAwake())
+        br->asleepSince = -1;
+      else if (br->asleepSince < 0)
+        br->asleepSince = steps;
+      else if (steps - br->asleepSince >= due)
+        candidates.push_back(br.get());
+    }
+    for (BodyRecord* br : candidates)
+      if (!br->island) tryFreeze(*br);
   }
 
   // ---- The step ----
@@ -721,6 +995,7 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 
   void sync() {
     ++syncRound;
+    checkFrozen();
     for (auto& br : bodies) {
       if (!br->body)
         createBody(*br);
@@ -787,6 +1062,8 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     sync();
     b2Body* b = br.body;
     if (!b) return 0;
+    thaw(br);
+    thawAround(*b, maxRise);
     constexpr float kEnough = 0.001f;
     float total = 0;
     for (int round = 0; round < 8 && total < maxRise; ++round) {
@@ -910,10 +1187,12 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
   void stepOnce() {
     sync();
     sweepFastBodies();
+    thawAhead();
     b2w.Step(world.fixedDeltaTime(), kVelocityIterations, kPositionIterations);
     ++steps;
     purgeStale();
     afterStep();
+    freezeResting();
     deliver();
   }
 };
@@ -921,15 +1200,24 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 
 PhysicsSystem::~PhysicsSystem() {
-  for (auto& br : impl_->bodies) {
-    br->rb->sys_ = nullptr;
-    br->rb->rec_ = nullptr;
-  }
-  for (auto& cr : impl_->colliders) {
-    cr->col->sys_ = nullptr;
-    cr->col->rec_ = nullptr;
-  }
+  for (BodyList* list : {&impl_->bodies, &impl_->frozenBodies})
+    for (auto& br : *list) {
+      br->rb->sys_ = nullptr;
+      br->rb->rec_ = nullptr;
+    }
+  for (ColliderList* list : {&impl_->colliders, &impl_->frozenColliders})
+    for (auto& cr : *list) {
+      cr->col->sys_ = nullptr;
+      cr->col->rec_ = nullptr;
+    }
 }
+
+void PhysicsSystem::setFreezing(size_t fromBodies, float afterSeconds) {
+  impl_->freezeFrom = fromBodies;
+  impl_->freezeAfter = std::max(0.f, afterSeconds);
+}
+
+size_t PhysicsSystem::frozenBodyCount() const { return impl_->watched.size(); }
 
 void PhysicsSystem::fixedStep(float dt) {
   // The world hands over the frame's time; the simulation advances in whole fixed steps.
@@ -956,6 +1244,7 @@ Vec2 PhysicsSystem::gravity() const {
 }
 
 void PhysicsSystem::setGravity(Vec2 g) {
+  while (!impl_->islands.empty()) impl_->thaw(impl_->islands.front());
   impl_->b2w.SetGravity({g.x, g.y});
   for (auto& br : impl_->bodies)
     if (br->body) br->body->SetAwake(true);
@@ -970,6 +1259,8 @@ void PhysicsSystem::setIgnored(Collider2D& a, Collider2D& b, bool ignore) {
     impl_->ignoredPairs.insert(k);
   else
     impl_->ignoredPairs.erase(k);
+  for (Collider2D* c : {&a, &b})
+    if (c->rec_ && c->rec_->owner) impl_->thaw(*c->rec_->owner);
   // Refiltering ends a contact the pair has now (or lets a new one be found).
   for (Collider2D* c : {&a, &b})
     if (c->rec_ && c->rec_->body) {
@@ -999,6 +1290,7 @@ void PhysicsSystem::remove(Rigidbody2D& rb) {
   if (rb.sys_ != this) return;
   if (BodyRecord* rec = rb.rec_) {
     BodyRecord& br = *rec;
+    impl_->thaw(br);
     if (br.body) {
       rb.pull();  // re-enabling carries on with this motion
       // In the order the colliders were enabled, as they would be met walking them all.
@@ -1055,6 +1347,7 @@ void PhysicsSystem::applyVelocity(Rigidbody2D& rb) {
 void PhysicsSystem::sweepPendingMove(Rigidbody2D& rb) {
   BodyRecord* br = rb.rec_;
   if (!br || !br->body) return;
+  impl_->thaw(*br);
   impl_->followObject(*br);
   if (!br->moved) return;
   br->moved = false;

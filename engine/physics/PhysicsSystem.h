@@ -35,6 +35,13 @@ class PhysicsSystem : public System {
   Vec2 gravity() const;
   void setGravity(Vec2 g);
 
+  // A big world's piles cost nothing while they sleep: once the simulation holds at least
+  // `fromBodies` bodies, an island of dynamic bodies asleep for `afterSeconds` with nothing
+  // awake beside it leaves the step until anything comes near or game code touches one of
+  // them; then it is back as it was, asleep. On by default from 1000 bodies, after 2 s.
+  void setFreezing(size_t fromBodies, float afterSeconds);
+  size_t frozenBodyCount() const;
+
   void setIgnored(Collider2D& a, Collider2D& b, bool ignore);
   bool ignored(const Collider2D& a, const Collider2D& b) const;
   // Bodies in the simulation: one per simulated Rigidbody2D and one per object whose colliders

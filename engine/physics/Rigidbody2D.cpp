@@ -92,6 +92,7 @@ void Rigidbody2D::setVelocity(Vec2 v) {
 }
 
 float Rigidbody2D::mass() const {
+  if (rec_ && rec_->island) return rec_->frozenMass;
   if (rec_ && rec_->body && type_ == BodyType::Dynamic) return rec_->body->GetMass();
   return mass_;
 }
@@ -110,7 +111,7 @@ Vec2 Rigidbody2D::position() const {
 }
 
 bool Rigidbody2D::simulated() const { return rec_ && rec_->body; }
-bool Rigidbody2D::sleeping() const { return rec_ && rec_->body && !rec_->body->IsAwake(); }
+bool Rigidbody2D::sleeping() const { return rec_ && rec_->body && (rec_->island || !rec_->body->IsAwake()); }
 
 void Rigidbody2D::setSweptMoves(bool on) {
   if (sweptMoves_ && !on && sys_) sys_->sweepPendingMove(*this);

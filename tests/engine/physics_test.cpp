@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -979,4 +981,152 @@ TEST_F(PhysicsTest, AColliderThatDoesNotPushIsTouchedButMovesNothing) {
   EXPECT_FALSE(rec(prop).hits[0].trigger) << "a collision, not a trigger";
   EXPECT_EQ(rec(body).collisions(), 1);
   EXPECT_LT(prop.position().y, -2) << "it fell through";
+}
+
+namespace {
+
+// Two copies of a scene with a floor and three piles of crates on it, asleep: in one the piles
+// freeze (leave the step while nothing comes near), in the other they never do. Whatever
+// happens to them, the frozen copy has to go on as the other one does.
+struct Piles {
+  World world;
+  GameObject* floor = nullptr;
+  std::vector<GameObject*> crates;
+  explicit Piles(bool freezing) {
+    registerPhysics(world);
+    world.registry().add<Recorder>();
+    physics().setFreezing(freezing ? 0 : SIZE_MAX, 0.5f);
+    floor = &make("floor", {0, -3}, {20, 1}, false);
+    for (int i = 0; i < 12; ++i)
+      crates.push_back(&make("crate",
+                             {-3.f + 3.f * static_cast<float>(i % 3), -2.25f + 0.5f * static_cast<float>(i / 3)},
+                             {0.5f, 0.5f}, true));
+    world.runSeconds(3);
+  }
+  PhysicsSystem& physics() { return *world.system<PhysicsSystem>(); }
+  GameObject& make(const std::string& name, Vec2 pos, Vec2 size, bool dynamic) {
+    GameObject& o = world.create(name);
+    o.localPosition = {pos.x, pos.y, 0};
+    o.size = size;
+    if (dynamic) o.add<Rigidbody2D>();
+    o.add<BoxCollider2D>();
+    o.add<Recorder>();
+    return o;
+  }
+  int contactsHeard() const {
+    int n = 0;
+    for (GameObject* c : crates)
+      if (c->activeInHierarchy()) n += c->req<Recorder>().collisions();
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST(FrozenPiles, AFrozenPileThawsWhenAnythingReachesItAndGoesOnAsOneNeverFrozen) {
+  struct Case {
+    const char* name;
+    std::function<void(Piles&)> act;
+    bool moves;  // the pile is knocked, not only woken
+    bool quiet;  // and no contact begins on it
+  };
+  const Case cases[] = {
+      {"a crate falls on it",
+       [](Piles& p) {
+         p.make("dropped", {-3.1f, 1.5f}, {0.5f, 0.5f}, true);
+       },
+       false, false},
+      {"a ball rolls into it from the side",
+       [](Piles& p) {
+         GameObject& ball = p.make("ball", {-6, -2.25f}, {0.4f, 0.4f}, true);
+         ball.req<Rigidbody2D>().setGravityScale(0);
+         ball.req<Rigidbody2D>().setVelocity({4, 0});
+       },
+       true, false},
+      {"game code moves one of its crates", [](Piles& p) { p.crates[10]->localPosition.x += 0.4f; }, true, false},
+      {"game code gives one of its crates a push",
+       [](Piles& p) {
+         p.crates[7]->req<Rigidbody2D>().setVelocity({2, 3});
+       },
+       true, false},
+      {"game code makes one of its crates larger",
+       [](Piles& p) {
+         p.crates[4]->size = {0.8f, 0.8f};
+       },
+       true, false},
+      {"game code scales one of its crates up",
+       [](Piles& p) {
+         p.crates[4]->localScale = {1.6f, 1.6f, 1};
+       },
+       true, false},
+      {"one of its crates given a parent elsewhere",
+       [](Piles& p) {
+         GameObject& tray = p.world.create("tray");
+         tray.localPosition = {3, 1, 0};
+         p.crates[9]->setParent(&tray, false);
+       },
+       true, false},
+      {"one of its crates hidden, moved and shown",
+       [](Piles& p) {
+         p.crates[6]->setActive(false);
+         p.physics().stepOnce();
+         p.crates[6]->localPosition.x += 1;
+         p.crates[6]->setActive(true);
+       },
+       true, false},
+      {"its ground is removed", [](Piles& p) { p.floor->setActive(false); }, true, false},
+      {"its ground is moved away", [](Piles& p) { p.floor->localPosition.x += 30; }, true, false},
+      {"one of its crates is removed", [](Piles& p) { p.crates[1]->setActive(false); }, true, false},
+      {"gravity turns sideways",
+       [](Piles& p) {
+         p.physics().setGravity({-9.81f, 0});
+       },
+       true, false},
+      {"game code wakes one but leaves it where it is",
+       [](Piles& p) {
+         p.crates[5]->req<Rigidbody2D>().setVelocity({0, 0});
+       },
+       false, true},
+      {"a prop flies past high above",
+       [](Piles& p) {
+         GameObject& ball = p.make("ball", {-8, 3}, {0.4f, 0.4f}, true);
+         ball.req<Rigidbody2D>().setGravityScale(0);
+         ball.req<Rigidbody2D>().setVelocity({30, 0});
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Piles frozen(true), plain(false);
+    ASSERT_EQ(frozen.physics().frozenBodyCount(), frozen.crates.size());
+    ASSERT_EQ(plain.physics().frozenBodyCount(), 0u);
+    for (size_t i = 0; i < frozen.crates.size(); ++i) {
+      ASSERT_TRUE(frozen.crates[i]->req<Rigidbody2D>().sleeping());
+      EXPECT_EQ(frozen.crates[i]->position(), plain.crates[i]->position());
+      EXPECT_EQ(frozen.crates[i]->req<Rigidbody2D>().mass(), plain.crates[i]->req<Rigidbody2D>().mass());
+    }
+    std::vector<Vec3> before;
+    for (GameObject* o : plain.crates) before.push_back(o->position());
+    int heard = frozen.contactsHeard();
+    ASSERT_EQ(heard, plain.contactsHeard());
+    for (Piles* p : {&frozen, &plain}) {
+      c.act(*p);
+      p->world.runSeconds(1.5f);
+    }
+    float knocked = 0;
+    for (size_t i = 0; i < frozen.crates.size(); ++i) {
+      if (!plain.crates[i]->activeInHierarchy()) continue;
+      Vec3 a = frozen.crates[i]->position(), b = plain.crates[i]->position();
+      EXPECT_NEAR(a.x, b.x, 0.05f) << "crate " << i;
+      EXPECT_NEAR(a.y, b.y, 0.05f) << "crate " << i;
+      EXPECT_NEAR(frozen.crates[i]->rotationZ(), plain.crates[i]->rotationZ(), 3.f) << "crate " << i;
+      knocked = std::max(knocked, (b - before[i]).xy().length());
+    }
+    EXPECT_EQ(knocked > 0.05f, c.moves) << knocked;
+    // The crates resting on each other were touching all along: no contact begins again.
+    EXPECT_EQ(frozen.contactsHeard(), plain.contactsHeard());
+    if (c.quiet) {
+      EXPECT_EQ(frozen.contactsHeard(), heard);
+    }
+  }
 }
