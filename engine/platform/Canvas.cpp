@@ -945,8 +945,14 @@ struct Canvas::Impl final : Painter {
   bool scenesNew = false;
   void makeTogether() {
     std::vector<SpriteCache::SurfaceAsk> asks;
+    std::vector<SpriteCache::TextAsk> texts;
     for (size_t i = 0; i < used; ++i) {
       const Cmd& k = frameNow[i];
+      // As bounds() asks for them.
+      if (k.kind == Cmd::Kind::Text)
+        texts.push_back({k.text, k.n[0], k.n[1] != 0, k.color, px(k.f[2]), k.n[2]});
+      else if (k.kind == Cmd::Kind::Overlay && static_cast<DrawCmd::Kind>(k.n[0]) == DrawCmd::Kind::Text)
+        texts.push_back({k.text, px(k.f[5]), false, k.color, px(k.f[2]), 1});
       if (k.kind != Cmd::Kind::Picture || !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color) ||
           !asksSurface(k.sprite, k.f[4], k.flip[0], k.flip[1], k.f[5], k.color))
         continue;
@@ -954,6 +960,7 @@ struct Canvas::Impl final : Painter {
           {k.sprite, std::max(px(k.f[2]), 1), std::max(px(k.f[3]), 1), k.f[6], turned(k.f[4]) ? k.f[4] : 0.f});
     }
     cache->makeTogether(asks);
+    cache->makeTextsTogether(texts);
   }
 
   void drawRecorded() {

@@ -547,6 +547,22 @@ struct SpriteCache::Impl {
     return t;
   }
 
+  // Keeps a made text (nullptr: none) under its key, as a texture; frees the picture.
+  TextureView keepText(std::string key, SDL_Surface* surf, int clearLeft, int clearRight) {
+    TextEntry t;
+    t.lastUsed = frame;
+    if (surf) {
+      t.tex = upload(surf);
+      t.w = surf->w;
+      t.h = surf->h;
+      t.clearLeft = clearLeft;
+      t.clearRight = clearRight;
+      SDL_FreeSurface(surf);
+    }
+    texts.emplace(std::move(key), t);
+    return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
+  }
+
   TTF_Font* font(int px, bool bold) {
     px = std::clamp(px, 4, 400);
     auto key = std::make_pair(px, bold);
@@ -832,20 +848,12 @@ void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
   }
 }
 
-TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
-  if (s.empty() || px <= 0) return {};
-  // The font renders a picture as wide as the wrap width: no wider than any picture here.
-  wrapPx = std::min(wrapPx, kMaxSide);
-  Impl& m = *impl_;
-  Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b);
-  std::string key = textKey(s, px, bold, c, wrapPx, align);
-  auto it = m.texts.find(key);
-  if (it != m.texts.end()) {
-    it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
-    return {it->second.tex, it->second.w, it->second.h, it->second.clearLeft, it->second.clearRight};
-  }
-  TTF_Font* f = m.font(px, bold);
-  SDL_Color col{r, g, b, 255};
+namespace {
+
+// A text's picture in that font, or nullptr when it would be larger than any other here (it
+// would take seconds and gigabytes) or cannot be made. Uses the font alone, so that texts of
+// different fonts are made on different threads at once.
+SDL_Surface* renderText(TTF_Font* f, const std::string& s, int px, SDL_Color col, int wrapPx, int align) {
   SDL_Surface* surf = nullptr;
   // A text whose picture would be larger than any other here is not drawn (it would take
   // seconds and gigabytes): its one-line width tells how many lines it wraps to.
@@ -871,30 +879,94 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
   } else {
     surf = TTF_RenderUTF8_Blended(f, s.c_str(), col);
   }
-  Impl::TextEntry t;
-  t.lastUsed = m.frame;
-  if (surf) {
-    t.tex = m.upload(surf);
-    t.w = surf->w;
-    t.h = surf->h;
-    // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
-    // around it is needless.
-    if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
-      int first = surf->w, last = -1;
-      for (int y = 0; y < surf->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
-        for (int x = 0; x < first; ++x)
-          if (row[x] >> 24) first = x;
-        for (int x = surf->w - 1; x > last; --x)
-          if (row[x] >> 24) last = x;
-      }
-      SDL_UnlockSurface(surf);
-      if (last >= first) t.clearLeft = first, t.clearRight = surf->w - 1 - last;
+  return surf;
+}
+
+// The columns at either side of a text's picture without ink.
+void inkColumns(SDL_Surface* surf, int& clearLeft, int& clearRight) {
+  // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
+  // around it is needless.
+  if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
+    int first = surf->w, last = -1;
+    for (int y = 0; y < surf->h; ++y) {
+      const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
+      for (int x = 0; x < first; ++x)
+        if (row[x] >> 24) first = x;
+      for (int x = surf->w - 1; x > last; --x)
+        if (row[x] >> 24) last = x;
     }
-    SDL_FreeSurface(surf);
+    SDL_UnlockSurface(surf);
+    if (last >= first) clearLeft = first, clearRight = surf->w - 1 - last;
   }
-  m.texts.emplace(std::move(key), t);
-  return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
+}
+
+}  // namespace
+
+TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
+  if (s.empty() || px <= 0) return {};
+  // The font renders a picture as wide as the wrap width: no wider than any picture here.
+  wrapPx = std::min(wrapPx, kMaxSide);
+  Impl& m = *impl_;
+  Uint8 r = byte(c.r), g = byte(c.g), b = byte(c.b);
+  std::string key = textKey(s, px, bold, c, wrapPx, align);
+  auto it = m.texts.find(key);
+  if (it != m.texts.end()) {
+    it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
+    return {it->second.tex, it->second.w, it->second.h, it->second.clearLeft, it->second.clearRight};
+  }
+  SDL_Surface* surf = renderText(m.font(px, bold), s, px, SDL_Color{r, g, b, 255}, wrapPx, align);
+  int clearLeft = 0, clearRight = 0;
+  if (surf) inkColumns(surf, clearLeft, clearRight);
+  return m.keepText(std::move(key), surf, clearLeft, clearRight);
+}
+
+void SpriteCache::makeTextsTogether(const std::vector<TextAsk>& asks) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 3) return;
+  Impl& m = *impl_;
+  // One list of texts a font, each list made on one thread with that font alone.
+  struct Made {
+    const TextAsk* ask;
+    std::string key;
+    int wrapPx;
+    SDL_Surface* surf = nullptr;
+    int clearLeft = 0, clearRight = 0;
+  };
+  std::map<TTF_Font*, std::vector<Made>> byFont;
+  std::vector<std::string> keys;
+  for (const TextAsk& a : asks) {
+    if (a.text.empty() || a.px <= 0) continue;
+    int wrapPx = std::min(a.wrapPx, kMaxSide);
+    std::string key = textKey(a.text, a.px, a.bold, a.color, wrapPx, a.align);
+    if (m.texts.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    byFont[m.font(a.px, a.bold)].push_back({&a, std::move(key), wrapPx});
+  }
+  if (keys.size() < 2 || byFont.size() < 2) return;
+  std::vector<std::pair<TTF_Font* const, std::vector<Made>>*> lists;
+  for (auto& l : byFont) lists.push_back(&l);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < lists.size();)
+      for (Made& t : lists[i]->second) {
+        const TextAsk& a = *t.ask;
+        t.surf = renderText(lists[i]->first, a.text, a.px,
+                            SDL_Color{byte(a.color.r), byte(a.color.g), byte(a.color.b), 255}, t.wrapPx, a.align);
+        if (t.surf) inkColumns(t.surf, t.clearLeft, t.clearRight);
+      }
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min<size_t>({lists.size(), kPreloadThreads, cores}); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  for (auto* l : lists)
+    for (Made& t : l->second) m.keepText(std::move(t.key), t.surf, t.clearLeft, t.clearRight);
 }
 
 void SpriteCache::dropAhead() {

@@ -88,6 +88,15 @@ class SpriteCache {
     float radiusPx, angleDeg;
   };
   void makeTogether(const std::vector<SurfaceAsk>& asks);
+  // The same for texts, as text() would make them: those of one font on one thread.
+  struct TextAsk {
+    std::string text;
+    int px;
+    bool bold;
+    Color color;
+    int wrapPx, align;
+  };
+  void makeTextsTogether(const std::vector<TextAsk>& asks);
   // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
   void dropAhead();
   // The software frame that surfaces are copied onto: pictures made ahead are readied for

@@ -833,6 +833,40 @@ TEST_F(RenderCanvas, PicturesMadeTogetherAreThoseItWouldHaveMade) {
   SDL_FreeSurface(target);
 }
 
+// Texts made together, a font to a thread, are those text() makes one by one: of the same
+// size, with the same clear columns, and none where text() makes none.
+TEST(SpriteCacheText, TextsMadeTogetherAreThoseItWouldHaveMade) {
+  const SpriteCache::TextAsk asks[] = {
+      {"Play", 40, true, {1, 1, 1, 1}, 0, 1},
+      {"Who is coming to school today?", 24, false, {0.2f, 0.2f, 0.2f, 1}, 300, 0},
+      {"Who is coming to school today?", 24, false, {0.2f, 0.2f, 0.2f, 1}, 300, 2},
+      {"a\nb\nc", 18, false, {0, 0, 0, 1}, 0, 1},
+      {"Play", 40, true, {1, 1, 1, 1}, 0, 1},
+      {std::string(1000, 'W'), 400, false, {0, 0, 0, 1}, 0, 1},
+      {"", 20, false, {0, 0, 0, 1}, 0, 1},
+      {"Ok", 0, false, {0, 0, 0, 1}, 0, 1},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  {
+    SpriteCache together(r), plain(r);
+    together.makeTextsTogether({std::begin(asks), std::end(asks)});
+    for (const auto& a : asks) {
+      SCOPED_TRACE(a.text.substr(0, 16) + " at " + std::to_string(a.px));
+      TextureView t = together.text(a.text, a.px, a.bold, a.color, a.wrapPx, a.align);
+      TextureView p = plain.text(a.text, a.px, a.bold, a.color, a.wrapPx, a.align);
+      EXPECT_EQ(static_cast<bool>(t), static_cast<bool>(p));
+      EXPECT_EQ(t.w, p.w);
+      EXPECT_EQ(t.h, p.h);
+      EXPECT_EQ(t.clearLeft, p.clearLeft);
+      EXPECT_EQ(t.clearRight, p.clearRight);
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};
