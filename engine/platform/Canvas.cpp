@@ -939,6 +939,19 @@ struct Canvas::Impl final : Painter {
     mergeDirty();
   }
 
+  // Whether a command fills the area with one opaque colour: a plain rectangle, upright and
+  // whole, reaching past the area by more than the renderer's rounding of its edges.
+  static bool covers(const Cmd& k, const SDL_Rect& d) {
+    if (k.kind != Cmd::Kind::Picture || (k.sprite && k.sprite->kind != SpriteData::Kind::Rect) || turned(k.f[4]) ||
+        k.flip[0] || k.flip[1] || !(k.f[5] >= 1) || !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color))
+      return false;
+    Color col = k.sprite ? k.color * k.sprite->color : k.color;
+    if (sdl(col).a != 255) return false;
+    float x0 = k.f[0] - k.f[2] / 2, y0 = k.f[1] - k.f[3] / 2, x1 = x0 + k.f[2], y1 = y0 + k.f[3];
+    constexpr float kRounding = 2;
+    return x0 <= d.x - kRounding && y0 <= d.y - kRounding && x1 >= d.x + d.w + kRounding && y1 >= d.y + d.h + kRounding;
+  }
+
   // The commands of this frame onto the canvas: only the areas that changed, or all of it.
   // A new scene's first frame: the pictures it will ask the cache for are made together, on
   // the cores to spare, instead of one by one as they are asked for.
@@ -987,8 +1000,11 @@ struct Canvas::Impl final : Painter {
         SDL_RenderFlush(r);
         SDL_RenderSetClipRect(r, &d);
         SDL_SetClipRect(surface, &d);
-        SDL_FillRect(surface, &d, fill);
-        for (size_t k = 0; k < used; ++k)
+        // What lies under an opaque rectangle over the whole area (a sky, a wall) is not drawn.
+        size_t from = used;
+        while (from > 0 && !covers(frameNow[from - 1], d)) --from;
+        if (from == 0) SDL_FillRect(surface, &d, fill);
+        for (size_t k = from > 0 ? from - 1 : 0; k < used; ++k)
           if (meets(frameNow[k].box, d)) replay(frameNow[k]);
         SDL_RenderFlush(r);
       }

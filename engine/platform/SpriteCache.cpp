@@ -32,8 +32,11 @@ constexpr int kChurnWindow = 60;    // frames
 constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before scaling
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
-constexpr long kWarmKeep = 1800;      // frames a picture made ahead is kept while it waits to be shown
-constexpr double kMapBudgetMs = 1.5;  // of a frame, for readying pictures made ahead for copying
+constexpr long kWarmKeep = 1800;            // frames a picture made ahead is kept while it waits to be shown
+constexpr double kMapBudgetMs = 1.5;        // of a frame, for readying pictures made ahead for copying
+constexpr long kTurnMaxPixels = 320 * 320;  // larger pictures that keep turning are drawn turned by SDL
+constexpr int kTurnAhead = 3;               // steps of a turning picture made ahead
+constexpr float kTurnRimPx = 0.5f;          // how far a step may move a turning picture's rim
 
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
@@ -369,6 +372,17 @@ struct SpriteCache::Impl {
     int madeInWindow = 0;
     long lastUsed = 0;
     int aheadPending = 0;  // pictures of it being made ahead: it stays while they are
+    // A picture that keeps turning, by size: the angles asked in this frame and the last one,
+    // its upright picture to turn from (on any thread), its step, and the turned steps it holds.
+    struct Turning {
+      uint64_t size = 0;
+      long frame = -10;
+      std::vector<int> now, before;
+      std::shared_ptr<SDL_Surface> flat;
+      int step = 0;  // hundredths of a degree; 0 until it is first seen turning
+      std::vector<uint64_t> kept;
+    };
+    std::vector<Turning> turnings;
   };
   std::unordered_map<const SpriteData*, Entry> sprites;
 
@@ -391,12 +405,18 @@ struct SpriteCache::Impl {
     int w, h;
     float radius, deg;
     SDL_Surface* out = nullptr;
+    std::shared_ptr<SDL_Surface> flat = {};  // a turning picture's upright one, turned from instead
   };
   std::mutex aheadLock;
   std::condition_variable aheadWake;
   std::deque<AheadJob> aheadTodo;
   std::vector<AheadJob> aheadDone;
   std::thread aheadThread;
+  // A second one where cores are plenty: a turning picture wants a step nearly every frame.
+  std::thread aheadHelper;
+  // The picture the thread is making (its entry and key), and the signal that it is done.
+  std::pair<const Entry*, uint64_t> aheadBusy[2] = {{nullptr, 0}, {nullptr, 0}};
+  std::condition_variable aheadMade;
   bool aheadStop = false;
 
   bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
@@ -407,31 +427,67 @@ struct SpriteCache::Impl {
     SDL_SetSurfaceRLE(surf, 1);
   }
   static void make(AheadJob& job) {
-    job.out = makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
+    job.out = job.flat ? turnPicture(job.flat.get(), job.deg)
+                       : makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
     if (job.out) readyToBlend(job.out);
   }
-  void aheadWork() {
+  void aheadWork(int worker) {
     std::unique_lock lock(aheadLock);
     for (;;) {
       aheadWake.wait(lock, [&] { return aheadStop || !aheadTodo.empty(); });
       if (aheadStop) return;
       AheadJob job = std::move(aheadTodo.front());
       aheadTodo.pop_front();
+      aheadBusy[worker] = {job.entry, job.key};
       lock.unlock();
       make(job);
       lock.lock();
+      aheadBusy[worker] = {nullptr, 0};
       aheadDone.push_back(std::move(job));
+      aheadMade.notify_all();
     }
   }
-  void queueAhead(AheadJob job) {
+  // A step of a turning picture taken off the thread's list if it has not begun there.
+  bool unqueueAhead(Entry& e, uint64_t key) {
+    std::lock_guard lock(aheadLock);
+    auto it = std::find_if(aheadTodo.begin(), aheadTodo.end(),
+                           [&](const AheadJob& j) { return j.entry == &e && j.key == key; });
+    if (it == aheadTodo.end()) return false;
+    --e.aheadPending;
+    aheadTodo.erase(it);
+    return true;
+  }
+  // A step wanted now that the thread is making: waited for, as it is done sooner than made
+  // again here. True when it was, and is in the done list.
+  bool awaitAhead(const Entry& e, uint64_t key) {
+    std::unique_lock lock(aheadLock);
+    auto busy = [&] {
+      return std::any_of(std::begin(aheadBusy), std::end(aheadBusy),
+                         [&](const auto& b) { return b.first == &e && b.second == key; });
+    };
+    if (!busy()) return false;
+    aheadMade.wait(lock, [&] { return !busy(); });
+    return true;
+  }
+  // Whether pictures made ahead are made on the thread (started here), not inline.
+  bool aheadThreaded() {
     if (!aheadThread.joinable() && !aheadInline) {
       aheadInline = std::thread::hardware_concurrency() <= 1;
       try {
-        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(); });
+        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(0); });
       } catch (const std::system_error&) {
         aheadInline = true;
       }
+      try {
+        if (!aheadInline && std::thread::hardware_concurrency() > 2)
+          aheadHelper = std::thread([this] { aheadWork(1); });
+      } catch (const std::system_error&) {  // the one thread does it all
+      }
     }
+    return !aheadInline;
+  }
+  void queueAhead(AheadJob job) {
+    aheadThreaded();
     ++job.entry->aheadPending;
     if (aheadInline) {  // made now, within the caller's budget
       make(job);
@@ -507,8 +563,9 @@ struct SpriteCache::Impl {
       std::lock_guard lock(aheadLock);
       aheadStop = true;
     }
-    aheadWake.notify_one();
+    aheadWake.notify_all();
     if (aheadThread.joinable()) aheadThread.join();
+    if (aheadHelper.joinable()) aheadHelper.join();
     for (auto& job : aheadDone)
       if (job.out) SDL_FreeSurface(job.out);
     aheadDone.clear();
@@ -534,6 +591,7 @@ struct SpriteCache::Impl {
     for (auto& [k, v] : e.variants) release(v);
     for (auto& [k, v] : e.surfaces) release(v);
     e.surfaces.clear();
+    e.turnings.clear();
     if (e.rasterTex) SDL_DestroyTexture(e.rasterTex);
     if (e.raster) SDL_FreeSurface(e.raster);
     e.variants.clear();
@@ -677,6 +735,153 @@ struct SpriteCache::Impl {
     ++e.madeInWindow;
     ++createdThisFrame;
   }
+
+  // The step a turning picture's angle is snapped to, in hundredths of a degree dividing a
+  // whole turn: as large as keeps its farthest inked pixel (a shape's corner) within
+  // kTurnRimPx of where the next step puts it.
+  static int turnStep(const SDL_Surface* flat, int w, int h) {
+    double reach = std::hypot(w, h) / 2;
+    if (flat) {
+      double far2 = 0;
+      for (int y = 0; y < flat->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(flat->pixels) + y * flat->pitch);
+        double dy = std::fabs(y + 0.5 - flat->h / 2.0) + 0.5;
+        for (int x = 0; x < flat->w; ++x)
+          if (row[x] >> 24) {
+            double dx = std::fabs(x + 0.5 - flat->w / 2.0) + 0.5;
+            far2 = std::max(far2, dx * dx + dy * dy);
+          }
+      }
+      reach = std::max(std::sqrt(far2), 1.0);
+    }
+    int step = std::clamp(static_cast<int>(kTurnRimPx / reach / kDegToRad * 100), 1, 36000);
+    while (36000 % step) --step;
+    return step;
+  }
+  static int turnedBy(int from, int by) { return ((from + by) % 36000 + 36000) % 36000; }
+  // The key of a snapped turn; a turn snapped to upright keeps the turned picture's box, so it
+  // is kept apart from the upright picture's key.
+  static uint64_t turnKey(const Entry::Turning& t, int angle) {
+    return t.size | sizeKey(0, 0, 0, angle ? angle : 36000);
+  }
+  static float turnDeg(int angle) { return static_cast<float>(angle) / 100.f; }
+
+  // A picture asked for at an angle other than any it was asked at in the last frame (at this
+  // size) keeps turning: it is drawn from the exact turned picture at its angle snapped to the
+  // picture's step, and the next steps in its turning are made ahead on the thread (inline,
+  // the same pixels, when not ready). Which picture shows depends on the angles alone. Empty
+  // for pictures that hold still (or come new), upright or too large: drawn as before.
+  SurfaceView turningSurface(Entry& e, const Sprite& s, int w, int h, int r, int angle) {
+    if (static_cast<long>(w) * h > kTurnMaxPixels) return {};
+    const uint64_t size = sizeKey(w, h, r);
+    // Turned at another size, or no longer shown: what it kept goes.
+    for (auto it = e.turnings.begin(); it != e.turnings.end();) {
+      if (it->size != size && it->frame < frame - 1) {
+        dropTurns(e, *it, {});
+        if (it->kept.empty()) {
+          it = e.turnings.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+    Entry::Turning* t = nullptr;
+    for (auto& k : e.turnings)
+      if (k.size == size) t = &k;
+    if (!t) {
+      if (angle == 0) return {};
+      t = &e.turnings.emplace_back();
+      t->size = size;
+    }
+    if (t->frame != frame) {
+      t->before.swap(t->now);
+      if (t->frame != frame - 1) t->before.clear();
+      t->now.clear();
+      t->frame = frame;
+    }
+    t->now.push_back(angle);
+    int delta = 0;
+    for (int a : t->before) {
+      int d = turnedBy(angle, -a);
+      if (d > 18000) d -= 36000;
+      if (d == 0) return {};  // held still
+      if (delta == 0 || std::abs(d) < std::abs(delta)) delta = d;
+    }
+    if (delta == 0 || angle == 0) return {};
+    bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+    if (t->step == 0) {
+      if (textured) {
+        SDL_Surface* flat = resample(e.raster, w, h);
+        if (!flat) return {};
+        t->flat.reset(flat, SDL_FreeSurface);
+      }
+      t->step = turnStep(t->flat.get(), w, h);
+    }
+    auto snap = [&](int a) {
+      return turnedBy(static_cast<int>(std::lround(a / static_cast<double>(t->step))) * t->step, 0);
+    };
+    const int at = snap(angle);
+    const uint64_t key = turnKey(*t, at);
+    if (Variant& p = e.surfaces[key]; !p.surf && p.lastUsed > frame && !unqueueAhead(e, key) && awaitAhead(e, key))
+      takeAhead();
+    Variant& v = e.surfaces[key];
+    if (!v.surf) {
+      SDL_Surface* surf = t->flat ? turnPicture(t->flat.get(), turnDeg(at))
+                                  : makeFrom(e.raster, *s, w, h, static_cast<float>(r), turnDeg(at));
+      if (!surf) return {};
+      readyToBlend(surf);
+      v.surf = surf;
+      v.w = surf->w;
+      v.h = surf->h;
+    }
+    v.ahead = false;
+    v.lastUsed = frame;
+    std::vector<uint64_t> keep = {key};
+    // Ahead by this frame's turn, or by a step where it turns slower.
+    int by = delta > 0 ? std::max(delta, t->step) : std::min(delta, -t->step);
+    if (aheadThreaded())
+      for (int i = 1; i <= kTurnAhead; ++i) {
+        int next = snap(turnedBy(angle, i * by));
+        uint64_t k = turnKey(*t, next);
+        keep.push_back(k);
+        Variant& n = e.surfaces[k];
+        if (n.surf || n.lastUsed > frame) continue;  // made, or on its way
+        n.lastUsed = frame + kWarmKeep;
+        queueAhead({&e, s, k, e.raster, w, h, static_cast<float>(r), turnDeg(next), nullptr, t->flat});
+      }
+    for (uint64_t k : keep)
+      if (std::find(t->kept.begin(), t->kept.end(), k) == t->kept.end()) t->kept.push_back(k);
+    dropTurns(e, *t, keep);
+    return {v.surf, v.w, v.h};
+  }
+  // Lets go of the turned steps a turning picture no longer needs: not those on their way,
+  // shown in this frame or the last (the canvas still copies or compares them), or asked for
+  // by a picture holding still at that angle.
+  void dropTurns(Entry& e, Entry::Turning& t, const std::vector<uint64_t>& keep) {
+    for (auto k = t.kept.begin(); k != t.kept.end();) {
+      auto v = e.surfaces.find(*k);
+      if (std::find(keep.begin(), keep.end(), *k) != keep.end()) {
+        ++k;
+        continue;
+      }
+      if (v != e.surfaces.end()) {
+        Variant& x = v->second;
+        if (!x.surf && x.lastUsed > frame && !unqueueAhead(e, *k)) {  // on its way
+          ++k;
+          continue;
+        }
+        if (x.surf && !x.ahead && x.lastUsed >= frame - 1) {
+          ++k;
+          continue;
+        }
+        if (x.lastAsked < frame - 1) {
+          release(x);
+          e.surfaces.erase(v);
+        }
+      }
+      k = t.kept.erase(k);
+    }
+  }
 };
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer) : impl_(std::make_unique<Impl>(renderer)) {
@@ -767,6 +972,7 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   if (!e.keep) e.keep = s;
   e.lastUsed = std::max(e.lastUsed, m.frame);
   if (s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png) m.loadRaster(e, *s);
+  if (SurfaceView t = m.turningSurface(e, s, f.w, f.h, f.r, f.angle)) return t;
   Impl::Variant& v = e.surfaces[sizeKey(f.w, f.h, f.r, f.angle)];
   if (v.surf && !v.ahead) {
     v.lastUsed = m.frame;

@@ -520,17 +520,17 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
 
 // Frames redrawn only where they changed: whatever a seeded run of changes does (pictures
 // moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts moved and
-// nudged, strokes drawn anew or grown, overlays), each frame is byte for byte what a canvas
-// drawing every frame whole draws, and a window shown only its changed areas holds the same
-// picture. (A fresh canvas may differ: a picture whose size keeps changing is drawn scaled
-// from the texture it already has.)
+// nudged, strokes drawn anew or grown, overlays), with a picture that keeps turning, each
+// frame is byte for byte what a canvas drawing every frame whole draws, and a window shown
+// only its changed areas holds the same picture. (A fresh canvas may differ: a picture whose
+// size keeps changing is drawn scaled from the texture it already has.)
 TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* win = SDL_CreateWindow("t", 0, 0, 1440, 720, SDL_WINDOW_HIDDEN);
   ASSERT_NE(win, nullptr) << SDL_GetError();
   auto shown = Canvas::forWindow(win, Canvas::WindowDrawing::Software);
-  pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
+  Image& wall = pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
   std::vector<Image*> pics;
   const char* sprites[] = {
       "shape:rect:#8fb8de",    "shape:round:#c45b4a:8", "shape:ellipse:#f2c14e", "emoji:🍎", "emoji:🚲",
@@ -540,6 +540,7 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
   for (int i = 0; i < 14; ++i)
     pics.push_back(&pic(sprites[i % 6], {uni(-9, 9), uni(-4.5f, 4.5f)}, {uni(0.5f, 4), uni(0.5f, 3)}));
+  Image& spinner = pic("emoji:🚲", {6, 3}, {1.5f, 1.5f});  // keeps turning, drawn from its steps
   GameObject& label = w.create("label");
   label.size = {5, 1};
   label.setPosition({-2, -3, 0});
@@ -644,6 +645,8 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
     SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(which));
     changes[which]();
     if (pick(3) == 0) changes[pick(changes.size())]();
+    spinner.gameObject().setRotationZ(static_cast<float>(step) * 2.7f);
+    if (step % 10 == 5) wall.setColor({1, 1, 1, step % 20 == 5 ? 0.6f : 1.f});  // seen through, or hiding
     w.step();
     for (Canvas* cv : {canvas.get(), shown.get()}) {
       cv->draw(w);
@@ -776,6 +779,69 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
       plain.endFrame();
     }
     for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<const Uint32*>(target->pixels)[i], 0xff336699u) << i;
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+// A picture that keeps turning is drawn from exact turned pictures at angles close to its own
+// (its rim within half a pixel): each frame shows what the picture held still at such an angle
+// shows, and the same whether its steps were made ahead on the thread or when they were needed.
+TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
+  struct Row {
+    const char* sprite;
+    int w, h;
+    float from, by;  // degrees at the first frame, and each frame
+  };
+  const std::vector<Row> rows = {
+      {"emoji:🍎", 60, 60, 10, 0.25f},                // a sun's slow turn
+      {"emoji:🍎", 60, 60, 3, -7.3f},                 // a ball rolling back, across upright
+      {"shape:round:#c45b4a:8", 90, 40, 358, 0.9f},  // across a whole turn
+      {"shape:rect:#8fb8de", 30, 70, 45, 0.04f},     // slower than a step
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  auto shows = [](const SurfaceView& v) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(out, nullptr, 0xff204060);
+    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    SDL_FreeSurface(out);
+    return px;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sprite);
+    Sprite sp = w.assets().sprite(row.sprite);
+    SpriteCache waited(r), hurried(r);
+    const float rim = std::hypot(static_cast<float>(row.w), static_cast<float>(row.h)) / 2;
+    const float near = 0.5f / rim / kDegToRad;  // degrees that move the rim half a pixel
+    for (int f = 0; f < 12; ++f) {
+      float deg = row.from + row.by * static_cast<float>(f);
+      SCOPED_TRACE("frame " + std::to_string(f) + " at " + std::to_string(deg));
+      SurfaceView a = waited.surface(sp, row.w, row.h, 0, deg), b = hurried.surface(sp, row.w, row.h, 0, deg);
+      if (f > 0) {  // (at its first frame it holds still at its own angle)
+        ASSERT_TRUE(a && b) << "a turning picture is always drawn from a turned one";
+        std::string got = shows(a);
+        ASSERT_TRUE(got == shows(b)) << "made ahead or when needed, the same pixels";
+        // The exact picture held still at an angle near its own, found among the hundredths
+        // of a degree within half a pixel at the rim.
+        bool found = false;
+        for (int k = -static_cast<int>(near * 100); k <= static_cast<int>(near * 100) && !found; ++k) {
+          float at = std::round(deg * 100) / 100 + static_cast<float>(k) / 100;
+          SpriteCache still(r);
+          still.surface(sp, row.w, row.h, 0, at);
+          still.endFrame();
+          SurfaceView e = still.surface(sp, row.w, row.h, 0, at);
+          found = e && e.w == a.w && e.h == a.h && shows(e) == got;
+        }
+        EXPECT_TRUE(found) << "no exact turn within half a pixel shows the same";
+      }
+      // The thread's steps ahead have time to come in (they are taken in at a frame's end).
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      waited.endFrame();
+      hurried.endFrame();
+    }
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);
