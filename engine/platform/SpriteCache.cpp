@@ -811,7 +811,7 @@ struct SpriteCache::Impl {
     bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
     if (t->step == 0) {
       if (textured) {
-        SDL_Surface* flat = resample(e.raster, w, h);
+        SDL_Surface* flat = resamplePicture(e.raster, w, h);
         if (!flat) return {};
         t->flat.reset(flat, SDL_FreeSurface);
       }
