@@ -297,18 +297,23 @@ struct Canvas::Impl final : Painter {
     return w <= 8.f * kW && h <= 8.f * kW;
   }
 
+  // A software canvas copies still, untinted pictures straight from run-length coded
+  // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
+  bool asksSurface(const Sprite& sp, float deg, bool flipX, bool flipY, float fill, Color tint) const {
+    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
+    bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
+    return surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect);
+  }
+
   // The sprite cache's picture for drawing a sprite so. Asked once a frame for each picture,
   // as the cache counts the frames a size is asked in to tell when it holds still.
   Pick pick(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
             float radiusPx) {
     if (!shows(c, w, h, fill, tint)) return {};
-    // A software canvas copies still, untinted pictures straight from run-length coded
-    // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
-    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
     bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
     int iw = std::max(px(w), 1), ih = std::max(px(h), 1);
     Pick p;
-    if (surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect)) {
+    if (asksSurface(sp, deg, flipX, flipY, fill, tint)) {
       p.sv = cache->surface(sp, iw, ih, radiusPx, turned(deg) ? deg : 0.f);
       if (p.sv) return p;
     }
@@ -948,10 +953,34 @@ struct Canvas::Impl final : Painter {
   }
 
   // The commands of this frame onto the canvas: only the areas that changed, or all of it.
+  // A new scene's first frame: the pictures it will ask the cache for are made together, on
+  // the cores to spare, instead of one by one as they are asked for.
+  bool scenesNew = false;
+  void makeTogether() {
+    std::vector<SpriteCache::SurfaceAsk> asks;
+    std::vector<SpriteCache::TextAsk> texts;
+    for (size_t i = 0; i < used; ++i) {
+      const Cmd& k = frameNow[i];
+      // As bounds() asks for them.
+      if (k.kind == Cmd::Kind::Text)
+        texts.push_back({k.text, k.n[0], k.n[1] != 0, k.color, px(k.f[2]), k.n[2]});
+      else if (k.kind == Cmd::Kind::Overlay && static_cast<DrawCmd::Kind>(k.n[0]) == DrawCmd::Kind::Text)
+        texts.push_back({k.text, px(k.f[5]), false, k.color, px(k.f[2]), 1});
+      if (k.kind != Cmd::Kind::Picture || !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color) ||
+          !asksSurface(k.sprite, k.f[4], k.flip[0], k.flip[1], k.f[5], k.color))
+        continue;
+      asks.push_back(
+          {k.sprite, std::max(px(k.f[2]), 1), std::max(px(k.f[3]), 1), k.f[6], turned(k.f[4]) ? k.f[4] : 0.f});
+    }
+    cache->makeTogether(asks);
+    cache->makeTextsTogether(texts);
+  }
+
   void drawRecorded() {
     // Every picture's source is asked for, drawn or not: the sprite cache then keeps what is
     // shown, and a picture it has made afresh (its size held still) counts as changed.
     bool known = lastValid;
+    if (scenesNew) makeTogether();
     for (size_t i = 0; i < used; ++i)
       if (Cmd& k = frameNow[i]; k.kind == Cmd::Kind::Picture)
         k.from =
@@ -1528,6 +1557,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
   bool newScenes = m.preloadNewScenes(world);
+  m.scenesNew = newScenes;
   if (m.surface) {
     m.recording = true;
     m.used = 0;
