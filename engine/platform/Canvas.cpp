@@ -297,18 +297,23 @@ struct Canvas::Impl final : Painter {
     return w <= 8.f * kW && h <= 8.f * kW;
   }
 
+  // A software canvas copies still, untinted pictures straight from run-length coded
+  // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
+  bool asksSurface(const Sprite& sp, float deg, bool flipX, bool flipY, float fill, Color tint) const {
+    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
+    bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
+    return surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect);
+  }
+
   // The sprite cache's picture for drawing a sprite so. Asked once a frame for each picture,
   // as the cache counts the frames a size is asked in to tell when it holds still.
   Pick pick(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
             float radiusPx) {
     if (!shows(c, w, h, fill, tint)) return {};
-    // A software canvas copies still, untinted pictures straight from run-length coded
-    // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
-    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
     bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
     int iw = std::max(px(w), 1), ih = std::max(px(h), 1);
     Pick p;
-    if (surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect)) {
+    if (asksSurface(sp, deg, flipX, flipY, fill, tint)) {
       p.sv = cache->surface(sp, iw, ih, radiusPx, turned(deg) ? deg : 0.f);
       if (p.sv) return p;
     }
@@ -934,11 +939,48 @@ struct Canvas::Impl final : Painter {
     mergeDirty();
   }
 
+  // Whether a command fills the area with one opaque colour: a plain rectangle, upright and
+  // whole, reaching past the area by more than the renderer's rounding of its edges.
+  static bool covers(const Cmd& k, const SDL_Rect& d) {
+    if (k.kind != Cmd::Kind::Picture || (k.sprite && k.sprite->kind != SpriteData::Kind::Rect) || turned(k.f[4]) ||
+        k.flip[0] || k.flip[1] || !(k.f[5] >= 1) || !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color))
+      return false;
+    Color col = k.sprite ? k.color * k.sprite->color : k.color;
+    if (sdl(col).a != 255) return false;
+    float x0 = k.f[0] - k.f[2] / 2, y0 = k.f[1] - k.f[3] / 2, x1 = x0 + k.f[2], y1 = y0 + k.f[3];
+    constexpr float kRounding = 2;
+    return x0 <= d.x - kRounding && y0 <= d.y - kRounding && x1 >= d.x + d.w + kRounding && y1 >= d.y + d.h + kRounding;
+  }
+
   // The commands of this frame onto the canvas: only the areas that changed, or all of it.
+  // A new scene's first frame: the pictures it will ask the cache for are made together, on
+  // the cores to spare, instead of one by one as they are asked for.
+  bool scenesNew = false;
+  void makeTogether() {
+    std::vector<SpriteCache::SurfaceAsk> asks;
+    std::vector<SpriteCache::TextAsk> texts;
+    for (size_t i = 0; i < used; ++i) {
+      const Cmd& k = frameNow[i];
+      // As bounds() asks for them.
+      if (k.kind == Cmd::Kind::Text)
+        texts.push_back({k.text, k.n[0], k.n[1] != 0, k.color, px(k.f[2]), k.n[2]});
+      else if (k.kind == Cmd::Kind::Overlay && static_cast<DrawCmd::Kind>(k.n[0]) == DrawCmd::Kind::Text)
+        texts.push_back({k.text, px(k.f[5]), false, k.color, px(k.f[2]), 1});
+      if (k.kind != Cmd::Kind::Picture || !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color) ||
+          !asksSurface(k.sprite, k.f[4], k.flip[0], k.flip[1], k.f[5], k.color))
+        continue;
+      asks.push_back(
+          {k.sprite, std::max(px(k.f[2]), 1), std::max(px(k.f[3]), 1), k.f[6], turned(k.f[4]) ? k.f[4] : 0.f});
+    }
+    cache->makeTogether(asks);
+    cache->makeTextsTogether(texts);
+  }
+
   void drawRecorded() {
     // Every picture's source is asked for, drawn or not: the sprite cache then keeps what is
     // shown, and a picture it has made afresh (its size held still) counts as changed.
     bool known = lastValid;
+    if (scenesNew) makeTogether();
     for (size_t i = 0; i < used; ++i)
       if (Cmd& k = frameNow[i]; k.kind == Cmd::Kind::Picture)
         k.from =
@@ -958,8 +1000,11 @@ struct Canvas::Impl final : Painter {
         SDL_RenderFlush(r);
         SDL_RenderSetClipRect(r, &d);
         SDL_SetClipRect(surface, &d);
-        SDL_FillRect(surface, &d, fill);
-        for (size_t k = 0; k < used; ++k)
+        // What lies under an opaque rectangle over the whole area (a sky, a wall) is not drawn.
+        size_t from = used;
+        while (from > 0 && !covers(frameNow[from - 1], d)) --from;
+        if (from == 0) SDL_FillRect(surface, &d, fill);
+        for (size_t k = from > 0 ? from - 1 : 0; k < used; ++k)
           if (meets(frameNow[k].box, d)) replay(frameNow[k]);
         SDL_RenderFlush(r);
       }
@@ -1613,6 +1658,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
   bool newScenes = m.preloadNewScenes(world);
+  m.scenesNew = newScenes;
   if (m.surface) {
     m.recording = true;
     m.used = 0;

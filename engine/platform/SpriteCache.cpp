@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,8 +32,11 @@ constexpr int kChurnWindow = 60;    // frames
 constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before scaling
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
-constexpr long kWarmKeep = 1800;      // frames a picture made ahead is kept while it waits to be shown
-constexpr double kMapBudgetMs = 1.5;  // of a frame, for readying pictures made ahead for copying
+constexpr long kWarmKeep = 1800;            // frames a picture made ahead is kept while it waits to be shown
+constexpr double kMapBudgetMs = 1.5;        // of a frame, for readying pictures made ahead for copying
+constexpr long kTurnMaxPixels = 320 * 320;  // larger pictures that keep turning are drawn turned by SDL
+constexpr int kTurnAhead = 3;               // steps of a turning picture made ahead
+constexpr float kTurnRimPx = 0.5f;          // how far a step may move a turning picture's rim
 
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
@@ -47,78 +51,127 @@ SDL_Surface* argb(SDL_Surface* s) {
 }
 
 // Per output pixel, the source pixels it covers and their weights: an area average when
-// shrinking, a linear blend when growing.
-using Taps = std::vector<std::vector<std::pair<int, float>>>;
+// shrinking, a linear blend when growing. Worked out once per size, all in three flat arrays
+// (pixel i's taps are [first[i], first[i + 1])).
+struct Taps {
+  std::vector<int> first, src;
+  std::vector<float> weight;
+};
 Taps taps(int sn, int dn) {
-  Taps out(static_cast<size_t>(dn));
+  Taps out;
+  out.first.reserve(static_cast<size_t>(dn) + 1);
   double scale = static_cast<double>(dn) / sn;
   for (int i = 0; i < dn; ++i) {
-    auto& t = out[static_cast<size_t>(i)];
+    size_t from = out.src.size();
+    out.first.push_back(static_cast<int>(from));
     if (scale < 1) {
       double l = i / scale, r = (i + 1) / scale, sum = 0;
       for (int j = static_cast<int>(std::floor(l)); j < static_cast<int>(std::ceil(r)) && j < sn; ++j) {
         double w = std::min(r, j + 1.0) - std::max(l, static_cast<double>(j));
-        if (w > 0) t.emplace_back(j, static_cast<float>(w)), sum += w;
+        if (w > 0) out.src.push_back(j), out.weight.push_back(static_cast<float>(w)), sum += w;
       }
-      for (auto& p : t) p.second = static_cast<float>(p.second / sum);
+      for (size_t k = from; k < out.weight.size(); ++k) out.weight[k] = static_cast<float>(out.weight[k] / sum);
     } else {
       double u = (i + 0.5) / scale - 0.5;
       int j0 = static_cast<int>(std::floor(u));
       float f = static_cast<float>(u - j0);
-      t.emplace_back(std::clamp(j0, 0, sn - 1), 1 - f);
-      t.emplace_back(std::clamp(j0 + 1, 0, sn - 1), f);
+      out.src.push_back(std::clamp(j0, 0, sn - 1)), out.weight.push_back(1 - f);
+      out.src.push_back(std::clamp(j0 + 1, 0, sn - 1)), out.weight.push_back(f);
     }
   }
+  out.first.push_back(static_cast<int>(out.src.size()));
   return out;
 }
 
-// Resamples a straight-alpha ARGB picture, weighting colours by alpha so that transparent
-// pixels leave no dark fringe.
-SDL_Surface* resample(SDL_Surface* src, int dw, int dh) {
+// A byte's value over 255, as the division gives it (a look-up instead of a division a channel).
+const float* byteFractions() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(i) / 255.f;
+    return t;
+  }();
+  return table.data();
+}
+
+}  // namespace
+
+// Colours are weighted by alpha (premultiplied into floats), a source row at a time: each row is
+// blended across into the columns' taps once, and kept only while output rows still take from
+// it, so the working memory is a few rows however large the picture.
+SDL_Surface* resamplePicture(SDL_Surface* src, int dw, int dh) {
   int sw = src->w, sh = src->h;
-  std::vector<float> pm(static_cast<size_t>(sw) * sh * 4);
+  const Taps tx = taps(sw, dw), ty = taps(sh, dh);
+  // The rows an output row takes from lie in [lo, hi] and lo never goes back, so a ring of
+  // the widest such span holds every row still wanted.
+  int ring = 1;
+  for (int y = 0, lo = 0; y < dh; ++y) {
+    auto [a, b] = std::minmax_element(ty.src.begin() + ty.first[static_cast<size_t>(y)],
+                                      ty.src.begin() + ty.first[static_cast<size_t>(y) + 1]);
+    if (*a < lo) {
+      ring = sh;  // not in order: every row kept
+      break;
+    }
+    lo = *a;
+    ring = std::max(ring, *b - *a + 1);
+  }
+  ring = std::min(ring, sh);
+  const size_t across = static_cast<size_t>(dw) * 4;
+  std::vector<float> pm(static_cast<size_t>(sw) * 4), rows(across * static_cast<size_t>(ring)), acc(across);
+  std::vector<int> held(static_cast<size_t>(ring), -1);  // the source row in each slot
+  const float* frac = byteFractions();
   SDL_LockSurface(src);
-  for (int y = 0; y < sh; ++y) {
-    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+  auto across_row = [&](int j) -> const float* {
+    float* m = &rows[static_cast<size_t>(j % ring) * across];
+    int& slot = held[static_cast<size_t>(j % ring)];
+    if (slot == j) return m;
+    slot = j;
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + j * src->pitch);
     for (int x = 0; x < sw; ++x) {
       Uint32 p = row[x];
-      float a = (p >> 24) / 255.f;
-      float* o = &pm[(static_cast<size_t>(y) * sw + x) * 4];
-      o[0] = ((p >> 16) & 255) / 255.f * a;
-      o[1] = ((p >> 8) & 255) / 255.f * a;
-      o[2] = (p & 255) / 255.f * a;
+      float a = frac[p >> 24];
+      float* o = &pm[static_cast<size_t>(x) * 4];
+      o[0] = frac[(p >> 16) & 255] * a;
+      o[1] = frac[(p >> 8) & 255] * a;
+      o[2] = frac[p & 255] * a;
       o[3] = a;
     }
-  }
-  SDL_UnlockSurface(src);
-  Taps tx = taps(sw, dw), ty = taps(sh, dh);
-  std::vector<float> mid(static_cast<size_t>(dw) * sh * 4, 0.f);
-  for (int y = 0; y < sh; ++y)
     for (int x = 0; x < dw; ++x) {
-      float* o = &mid[(static_cast<size_t>(y) * dw + x) * 4];
-      for (auto [j, w] : tx[static_cast<size_t>(x)]) {
-        const float* s = &pm[(static_cast<size_t>(y) * sw + j) * 4];
+      float o[4] = {0, 0, 0, 0};
+      for (int t = tx.first[static_cast<size_t>(x)]; t < tx.first[static_cast<size_t>(x) + 1]; ++t) {
+        const float* s = &pm[static_cast<size_t>(tx.src[static_cast<size_t>(t)]) * 4];
+        float w = tx.weight[static_cast<size_t>(t)];
         for (int k = 0; k < 4; ++k) o[k] += s[k] * w;
       }
+      std::copy(o, o + 4, m + static_cast<size_t>(x) * 4);
     }
+    return m;
+  };
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!dst) return nullptr;
+  if (!dst) {
+    SDL_UnlockSurface(src);
+    return nullptr;
+  }
   for (int y = 0; y < dh; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.f);
+    for (int t = ty.first[static_cast<size_t>(y)]; t < ty.first[static_cast<size_t>(y) + 1]; ++t) {
+      const float* s = across_row(ty.src[static_cast<size_t>(t)]);
+      float w = ty.weight[static_cast<size_t>(t)];
+      for (size_t i = 0; i < across; ++i) acc[i] += s[i] * w;
+    }
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
     for (int x = 0; x < dw; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (auto [j, w] : ty[static_cast<size_t>(y)]) {
-        const float* s = &mid[(static_cast<size_t>(j) * dw + x) * 4];
-        for (int k = 0; k < 4; ++k) acc[k] += s[k] * w;
-      }
-      float a = acc[3];
+      const float* c = &acc[static_cast<size_t>(x) * 4];
+      float a = c[3];
       Uint32 r = 0, g = 0, b = 0;
-      if (a > 1e-6f) r = byte(acc[0] / a), g = byte(acc[1] / a), b = byte(acc[2] / a);
+      if (a > 1e-6f) r = byte(c[0] / a), g = byte(c[1] / a), b = byte(c[2] / a);
       row[x] = (static_cast<Uint32>(byte(a)) << 24) | (r << 16) | (g << 8) | b;
     }
   }
+  SDL_UnlockSurface(src);
   return dst;
 }
+
+namespace {
 
 // Antialiased rectangle, rounded rectangle or ellipse of w x h in colour c (straight alpha),
 // turned by deg counter-clockwise inside its bounding box.
@@ -321,6 +374,17 @@ struct SpriteCache::Impl {
     int madeInWindow = 0;
     long lastUsed = 0;
     int aheadPending = 0;  // pictures of it being made ahead: it stays while they are
+    // A picture that keeps turning, by size: the angles asked in this frame and the last one,
+    // its upright picture to turn from (on any thread), its step, and the turned steps it holds.
+    struct Turning {
+      uint64_t size = 0;
+      long frame = -10;
+      std::vector<int> now, before;
+      std::shared_ptr<SDL_Surface> flat;
+      int step = 0;  // hundredths of a degree; 0 until it is first seen turning
+      std::vector<uint64_t> kept;
+    };
+    std::vector<Turning> turnings;
   };
   std::unordered_map<const SpriteData*, Entry> sprites;
 
@@ -343,12 +407,18 @@ struct SpriteCache::Impl {
     int w, h;
     float radius, deg;
     SDL_Surface* out = nullptr;
+    std::shared_ptr<SDL_Surface> flat = {};  // a turning picture's upright one, turned from instead
   };
   std::mutex aheadLock;
   std::condition_variable aheadWake;
   std::deque<AheadJob> aheadTodo;
   std::vector<AheadJob> aheadDone;
   std::thread aheadThread;
+  // A second one where cores are plenty: a turning picture wants a step nearly every frame.
+  std::thread aheadHelper;
+  // The picture the thread is making (its entry and key), and the signal that it is done.
+  std::pair<const Entry*, uint64_t> aheadBusy[2] = {{nullptr, 0}, {nullptr, 0}};
+  std::condition_variable aheadMade;
   bool aheadStop = false;
 
   bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
@@ -359,31 +429,67 @@ struct SpriteCache::Impl {
     SDL_SetSurfaceRLE(surf, 1);
   }
   static void make(AheadJob& job) {
-    job.out = makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
+    job.out = job.flat ? turnPicture(job.flat.get(), job.deg)
+                       : makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
     if (job.out) readyToBlend(job.out);
   }
-  void aheadWork() {
+  void aheadWork(int worker) {
     std::unique_lock lock(aheadLock);
     for (;;) {
       aheadWake.wait(lock, [&] { return aheadStop || !aheadTodo.empty(); });
       if (aheadStop) return;
       AheadJob job = std::move(aheadTodo.front());
       aheadTodo.pop_front();
+      aheadBusy[worker] = {job.entry, job.key};
       lock.unlock();
       make(job);
       lock.lock();
+      aheadBusy[worker] = {nullptr, 0};
       aheadDone.push_back(std::move(job));
+      aheadMade.notify_all();
     }
   }
-  void queueAhead(AheadJob job) {
+  // A step of a turning picture taken off the thread's list if it has not begun there.
+  bool unqueueAhead(Entry& e, uint64_t key) {
+    std::lock_guard lock(aheadLock);
+    auto it = std::find_if(aheadTodo.begin(), aheadTodo.end(),
+                           [&](const AheadJob& j) { return j.entry == &e && j.key == key; });
+    if (it == aheadTodo.end()) return false;
+    --e.aheadPending;
+    aheadTodo.erase(it);
+    return true;
+  }
+  // A step wanted now that the thread is making: waited for, as it is done sooner than made
+  // again here. True when it was, and is in the done list.
+  bool awaitAhead(const Entry& e, uint64_t key) {
+    std::unique_lock lock(aheadLock);
+    auto busy = [&] {
+      return std::any_of(std::begin(aheadBusy), std::end(aheadBusy),
+                         [&](const auto& b) { return b.first == &e && b.second == key; });
+    };
+    if (!busy()) return false;
+    aheadMade.wait(lock, [&] { return !busy(); });
+    return true;
+  }
+  // Whether pictures made ahead are made on the thread (started here), not inline.
+  bool aheadThreaded() {
     if (!aheadThread.joinable() && !aheadInline) {
       aheadInline = std::thread::hardware_concurrency() <= 1;
       try {
-        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(); });
+        if (!aheadInline) aheadThread = std::thread([this] { aheadWork(0); });
       } catch (const std::system_error&) {
         aheadInline = true;
       }
+      try {
+        if (!aheadInline && std::thread::hardware_concurrency() > 2)
+          aheadHelper = std::thread([this] { aheadWork(1); });
+      } catch (const std::system_error&) {  // the one thread does it all
+      }
     }
+    return !aheadInline;
+  }
+  void queueAhead(AheadJob job) {
+    aheadThreaded();
     ++job.entry->aheadPending;
     if (aheadInline) {  // made now, within the caller's budget
       make(job);
@@ -468,8 +574,9 @@ struct SpriteCache::Impl {
       std::lock_guard lock(aheadLock);
       aheadStop = true;
     }
-    aheadWake.notify_one();
+    aheadWake.notify_all();
     if (aheadThread.joinable()) aheadThread.join();
+    if (aheadHelper.joinable()) aheadHelper.join();
     for (auto& job : aheadDone)
       if (job.out) SDL_FreeSurface(job.out);
     aheadDone.clear();
@@ -495,6 +602,7 @@ struct SpriteCache::Impl {
     for (auto& [k, v] : e.variants) release(v);
     for (auto& [k, v] : e.surfaces) release(v);
     e.surfaces.clear();
+    e.turnings.clear();
     if (e.rasterTex) SDL_DestroyTexture(e.rasterTex);
     if (e.raster) SDL_FreeSurface(e.raster);
     e.variants.clear();
@@ -506,6 +614,22 @@ struct SpriteCache::Impl {
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
+  }
+
+  // Keeps a made text (nullptr: none) under its key, as a texture; frees the picture.
+  TextureView keepText(std::string key, SDL_Surface* surf, int clearLeft, int clearRight) {
+    TextEntry t;
+    t.lastUsed = frame;
+    if (surf) {
+      t.tex = upload(surf);
+      t.w = surf->w;
+      t.h = surf->h;
+      t.clearLeft = clearLeft;
+      t.clearRight = clearRight;
+      SDL_FreeSurface(surf);
+    }
+    texts.emplace(std::move(key), t);
+    return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
   }
 
   TTF_Font* font(int px, bool bold) {
@@ -598,7 +722,7 @@ struct SpriteCache::Impl {
     switch (s.kind) {
       case SpriteData::Kind::Emoji:
       case SpriteData::Kind::Png: {
-        SDL_Surface* flat = resample(raster, w, h);
+        SDL_Surface* flat = resamplePicture(raster, w, h);
         if (!flat || deg == 0) return flat;
         SDL_Surface* turned = turnPicture(flat, deg);
         SDL_FreeSurface(flat);
@@ -621,6 +745,153 @@ struct SpriteCache::Impl {
     v.lastUsed = frame;
     ++e.madeInWindow;
     ++createdThisFrame;
+  }
+
+  // The step a turning picture's angle is snapped to, in hundredths of a degree dividing a
+  // whole turn: as large as keeps its farthest inked pixel (a shape's corner) within
+  // kTurnRimPx of where the next step puts it.
+  static int turnStep(const SDL_Surface* flat, int w, int h) {
+    double reach = std::hypot(w, h) / 2;
+    if (flat) {
+      double far2 = 0;
+      for (int y = 0; y < flat->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(flat->pixels) + y * flat->pitch);
+        double dy = std::fabs(y + 0.5 - flat->h / 2.0) + 0.5;
+        for (int x = 0; x < flat->w; ++x)
+          if (row[x] >> 24) {
+            double dx = std::fabs(x + 0.5 - flat->w / 2.0) + 0.5;
+            far2 = std::max(far2, dx * dx + dy * dy);
+          }
+      }
+      reach = std::max(std::sqrt(far2), 1.0);
+    }
+    int step = std::clamp(static_cast<int>(kTurnRimPx / reach / kDegToRad * 100), 1, 36000);
+    while (36000 % step) --step;
+    return step;
+  }
+  static int turnedBy(int from, int by) { return ((from + by) % 36000 + 36000) % 36000; }
+  // The key of a snapped turn; a turn snapped to upright keeps the turned picture's box, so it
+  // is kept apart from the upright picture's key.
+  static uint64_t turnKey(const Entry::Turning& t, int angle) {
+    return t.size | sizeKey(0, 0, 0, angle ? angle : 36000);
+  }
+  static float turnDeg(int angle) { return static_cast<float>(angle) / 100.f; }
+
+  // A picture asked for at an angle other than any it was asked at in the last frame (at this
+  // size) keeps turning: it is drawn from the exact turned picture at its angle snapped to the
+  // picture's step, and the next steps in its turning are made ahead on the thread (inline,
+  // the same pixels, when not ready). Which picture shows depends on the angles alone. Empty
+  // for pictures that hold still (or come new), upright or too large: drawn as before.
+  SurfaceView turningSurface(Entry& e, const Sprite& s, int w, int h, int r, int angle) {
+    if (static_cast<long>(w) * h > kTurnMaxPixels) return {};
+    const uint64_t size = sizeKey(w, h, r);
+    // Turned at another size, or no longer shown: what it kept goes.
+    for (auto it = e.turnings.begin(); it != e.turnings.end();) {
+      if (it->size != size && it->frame < frame - 1) {
+        dropTurns(e, *it, {});
+        if (it->kept.empty()) {
+          it = e.turnings.erase(it);
+          continue;
+        }
+      }
+      ++it;
+    }
+    Entry::Turning* t = nullptr;
+    for (auto& k : e.turnings)
+      if (k.size == size) t = &k;
+    if (!t) {
+      if (angle == 0) return {};
+      t = &e.turnings.emplace_back();
+      t->size = size;
+    }
+    if (t->frame != frame) {
+      t->before.swap(t->now);
+      if (t->frame != frame - 1) t->before.clear();
+      t->now.clear();
+      t->frame = frame;
+    }
+    t->now.push_back(angle);
+    int delta = 0;
+    for (int a : t->before) {
+      int d = turnedBy(angle, -a);
+      if (d > 18000) d -= 36000;
+      if (d == 0) return {};  // held still
+      if (delta == 0 || std::abs(d) < std::abs(delta)) delta = d;
+    }
+    if (delta == 0 || angle == 0) return {};
+    bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+    if (t->step == 0) {
+      if (textured) {
+        SDL_Surface* flat = resamplePicture(e.raster, w, h);
+        if (!flat) return {};
+        t->flat.reset(flat, SDL_FreeSurface);
+      }
+      t->step = turnStep(t->flat.get(), w, h);
+    }
+    auto snap = [&](int a) {
+      return turnedBy(static_cast<int>(std::lround(a / static_cast<double>(t->step))) * t->step, 0);
+    };
+    const int at = snap(angle);
+    const uint64_t key = turnKey(*t, at);
+    if (Variant& p = e.surfaces[key]; !p.surf && p.lastUsed > frame && !unqueueAhead(e, key) && awaitAhead(e, key))
+      takeAhead();
+    Variant& v = e.surfaces[key];
+    if (!v.surf) {
+      SDL_Surface* surf = t->flat ? turnPicture(t->flat.get(), turnDeg(at))
+                                  : makeFrom(e.raster, *s, w, h, static_cast<float>(r), turnDeg(at));
+      if (!surf) return {};
+      readyToBlend(surf);
+      v.surf = surf;
+      v.w = surf->w;
+      v.h = surf->h;
+    }
+    v.ahead = false;
+    v.lastUsed = frame;
+    std::vector<uint64_t> keep = {key};
+    // Ahead by this frame's turn, or by a step where it turns slower.
+    int by = delta > 0 ? std::max(delta, t->step) : std::min(delta, -t->step);
+    if (aheadThreaded())
+      for (int i = 1; i <= kTurnAhead; ++i) {
+        int next = snap(turnedBy(angle, i * by));
+        uint64_t k = turnKey(*t, next);
+        keep.push_back(k);
+        Variant& n = e.surfaces[k];
+        if (n.surf || n.lastUsed > frame) continue;  // made, or on its way
+        n.lastUsed = frame + kWarmKeep;
+        queueAhead({&e, s, k, e.raster, w, h, static_cast<float>(r), turnDeg(next), nullptr, t->flat});
+      }
+    for (uint64_t k : keep)
+      if (std::find(t->kept.begin(), t->kept.end(), k) == t->kept.end()) t->kept.push_back(k);
+    dropTurns(e, *t, keep);
+    return {v.surf, v.w, v.h};
+  }
+  // Lets go of the turned steps a turning picture no longer needs: not those on their way,
+  // shown in this frame or the last (the canvas still copies or compares them), or asked for
+  // by a picture holding still at that angle.
+  void dropTurns(Entry& e, Entry::Turning& t, const std::vector<uint64_t>& keep) {
+    for (auto k = t.kept.begin(); k != t.kept.end();) {
+      auto v = e.surfaces.find(*k);
+      if (std::find(keep.begin(), keep.end(), *k) != keep.end()) {
+        ++k;
+        continue;
+      }
+      if (v != e.surfaces.end()) {
+        Variant& x = v->second;
+        if (!x.surf && x.lastUsed > frame && !unqueueAhead(e, *k)) {  // on its way
+          ++k;
+          continue;
+        }
+        if (x.surf && !x.ahead && x.lastUsed >= frame - 1) {
+          ++k;
+          continue;
+        }
+        if (x.lastAsked < frame - 1) {
+          release(x);
+          e.surfaces.erase(v);
+        }
+      }
+      k = t.kept.erase(k);
+    }
   }
 };
 
@@ -712,6 +983,7 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   if (!e.keep) e.keep = s;
   e.lastUsed = std::max(e.lastUsed, m.frame);
   if (s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png) m.loadRaster(e, *s);
+  if (SurfaceView t = m.turningSurface(e, s, f.w, f.h, f.r, f.angle)) return t;
   Impl::Variant& v = e.surfaces[sizeKey(f.w, f.h, f.r, f.angle)];
   if (v.surf && !v.ahead) {
     v.lastUsed = m.frame;
@@ -749,6 +1021,104 @@ void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, flo
   m.queueAhead({&e, s, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
 }
 
+void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 3) return;
+  Impl& m = *impl_;
+  std::vector<Impl::AheadJob> jobs;
+  for (const SurfaceAsk& a : asks) {
+    if (!a.sprite) continue;
+    const Fit f = fit(*a.sprite, a.w, a.h, a.radiusPx, a.angleDeg);
+    auto& e = m.sprites[a.sprite.get()];
+    if (!e.keep) e.keep = a.sprite;
+    bool textured = a.sprite->kind == SpriteData::Kind::Emoji || a.sprite->kind == SpriteData::Kind::Png;
+    if (textured && !e.raster) continue;  // left for surface() to decode and report
+    uint64_t key = sizeKey(f.w, f.h, f.r, f.angle);
+    Impl::Variant& v = e.surfaces[key];
+    if (v.surf || v.lastUsed > m.frame) continue;  // made, or on its way
+    if (std::any_of(jobs.begin(), jobs.end(), [&](auto& j) { return j.entry == &e && j.key == key; })) continue;
+    jobs.push_back({&e, a.sprite, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
+  }
+  if (jobs.size() < 2) return;
+  size_t threads = std::min<size_t>({jobs.size(), kPreloadThreads, cores});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) Impl::make(jobs[i]);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  for (Impl::AheadJob& job : jobs) {
+    if (!job.out) continue;
+    Impl::Variant& v = job.entry->surfaces[job.key];
+    v.surf = job.out;
+    v.w = job.out->w;
+    v.h = job.out->h;
+    v.ahead = true;
+  }
+}
+
+namespace {
+
+// A text's picture in that font, or nullptr when it would be larger than any other here (it
+// would take seconds and gigabytes) or cannot be made. Uses the font alone, so that texts of
+// different fonts are made on different threads at once.
+SDL_Surface* renderText(TTF_Font* f, const std::string& s, int px, SDL_Color col, int wrapPx, int align) {
+  SDL_Surface* surf = nullptr;
+  // A text whose picture would be larger than any other here is not drawn (it would take
+  // seconds and gigabytes): its one-line width tells how many lines it wraps to.
+  // Measuring shapes the whole text once more, so it is measured only when it might be that
+  // large: no glyph's advance reaches four ems, and each takes at least a byte.
+  long newlines = static_cast<long>(std::count(s.begin(), s.end(), '\n'));
+  long widest = static_cast<long>(s.size()) * 4 * std::clamp(px, 4, 400);
+  long mostLines = 1 + newlines + (wrapPx > 0 ? widest / wrapPx : 0);
+  bool tooLarge = false;
+  if (mostLines * TTF_FontHeight(f) > 2 * kMaxSide || (wrapPx <= 0 && widest > 2 * kMaxSide)) {
+    int lineW = 0, lineH = 0;
+    if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
+    long lines = 1 + newlines + (wrapPx > 0 ? lineW / wrapPx : 0);
+    tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
+  }
+  if (tooLarge) {
+    surf = nullptr;
+  } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {
+    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                            : TTF_WRAPPED_ALIGN_CENTER);
+    surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), col, static_cast<Uint32>(std::max(wrapPx, 0)));
+  } else {
+    surf = TTF_RenderUTF8_Blended(f, s.c_str(), col);
+  }
+  return surf;
+}
+
+// The columns at either side of a text's picture without ink.
+void inkColumns(SDL_Surface* surf, int& clearLeft, int& clearRight) {
+  // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
+  // around it is needless.
+  if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
+    int first = surf->w, last = -1;
+    for (int y = 0; y < surf->h; ++y) {
+      const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
+      for (int x = 0; x < first; ++x)
+        if (row[x] >> 24) first = x;
+      for (int x = surf->w - 1; x > last; --x)
+        if (row[x] >> 24) last = x;
+    }
+    SDL_UnlockSurface(surf);
+    if (last >= first) clearLeft = first, clearRight = surf->w - 1 - last;
+  }
+}
+
+}  // namespace
+
 TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
   if (s.empty() || px <= 0) return {};
   // The font renders a picture as wide as the wrap width: no wider than any picture here.
@@ -761,49 +1131,59 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
     it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
     return {it->second.tex, it->second.w, it->second.h, it->second.clearLeft, it->second.clearRight};
   }
-  TTF_Font* f = m.font(px, bold);
-  SDL_Color col{r, g, b, 255};
-  SDL_Surface* surf = nullptr;
-  // A text whose picture would be larger than any other here is not drawn (it would take
-  // seconds and gigabytes): its one-line width tells how many lines it wraps to.
-  int lineW = 0, lineH = 0;
-  if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
-  long lines = 1 + static_cast<long>(std::count(s.begin(), s.end(), '\n')) + (wrapPx > 0 ? lineW / wrapPx : 0);
-  bool tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
-  if (tooLarge) {
-    surf = nullptr;
-  } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {
-    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                            : TTF_WRAPPED_ALIGN_CENTER);
-    surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), col, static_cast<Uint32>(std::max(wrapPx, 0)));
-  } else {
-    surf = TTF_RenderUTF8_Blended(f, s.c_str(), col);
+  SDL_Surface* surf = renderText(m.font(px, bold), s, px, SDL_Color{r, g, b, 255}, wrapPx, align);
+  int clearLeft = 0, clearRight = 0;
+  if (surf) inkColumns(surf, clearLeft, clearRight);
+  return m.keepText(std::move(key), surf, clearLeft, clearRight);
+}
+
+void SpriteCache::makeTextsTogether(const std::vector<TextAsk>& asks) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 3) return;
+  Impl& m = *impl_;
+  // One list of texts a font, each list made on one thread with that font alone.
+  struct Made {
+    const TextAsk* ask;
+    std::string key;
+    int wrapPx;
+    SDL_Surface* surf = nullptr;
+    int clearLeft = 0, clearRight = 0;
+  };
+  std::map<TTF_Font*, std::vector<Made>> byFont;
+  std::vector<std::string> keys;
+  for (const TextAsk& a : asks) {
+    if (a.text.empty() || a.px <= 0) continue;
+    int wrapPx = std::min(a.wrapPx, kMaxSide);
+    std::string key = textKey(a.text, a.px, a.bold, a.color, wrapPx, a.align);
+    if (m.texts.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    byFont[m.font(a.px, a.bold)].push_back({&a, std::move(key), wrapPx});
   }
-  Impl::TextEntry t;
-  t.lastUsed = m.frame;
-  if (surf) {
-    t.tex = m.upload(surf);
-    t.w = surf->w;
-    t.h = surf->h;
-    // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
-    // around it is needless.
-    if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
-      int first = surf->w, last = -1;
-      for (int y = 0; y < surf->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
-        for (int x = 0; x < first; ++x)
-          if (row[x] >> 24) first = x;
-        for (int x = surf->w - 1; x > last; --x)
-          if (row[x] >> 24) last = x;
+  if (keys.size() < 2 || byFont.size() < 2) return;
+  std::vector<std::pair<TTF_Font* const, std::vector<Made>>*> lists;
+  for (auto& l : byFont) lists.push_back(&l);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < lists.size();)
+      for (Made& t : lists[i]->second) {
+        const TextAsk& a = *t.ask;
+        t.surf = renderText(lists[i]->first, a.text, a.px,
+                            SDL_Color{byte(a.color.r), byte(a.color.g), byte(a.color.b), 255}, t.wrapPx, a.align);
+        if (t.surf) inkColumns(t.surf, t.clearLeft, t.clearRight);
       }
-      SDL_UnlockSurface(surf);
-      if (last >= first) t.clearLeft = first, t.clearRight = surf->w - 1 - last;
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min<size_t>({lists.size(), kPreloadThreads, cores}); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
     }
-    SDL_FreeSurface(surf);
   }
-  m.texts.emplace(std::move(key), t);
-  return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
+  work();
+  for (auto& t : pool) t.join();
+  for (auto* l : lists)
+    for (Made& t : l->second) m.keepText(std::move(t.key), t.surf, t.clearLeft, t.clearRight);
 }
 
 void SpriteCache::dropAhead() {

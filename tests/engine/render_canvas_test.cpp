@@ -520,17 +520,17 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
 
 // Frames redrawn only where they changed: whatever a seeded run of changes does (pictures
 // moved, turned, mirrored, cropped, tinted, hidden, brought back, resized; texts moved and
-// nudged, strokes drawn anew or grown, overlays), each frame is byte for byte what a canvas
-// drawing every frame whole draws, and a window shown only its changed areas holds the same
-// picture. (A fresh canvas may differ: a picture whose size keeps changing is drawn scaled
-// from the texture it already has.)
+// nudged, strokes drawn anew or grown, overlays), with a picture that keeps turning, each
+// frame is byte for byte what a canvas drawing every frame whole draws, and a window shown
+// only its changed areas holds the same picture. (A fresh canvas may differ: a picture whose
+// size keeps changing is drawn scaled from the texture it already has.)
 TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* win = SDL_CreateWindow("t", 0, 0, 1440, 720, SDL_WINDOW_HIDDEN);
   ASSERT_NE(win, nullptr) << SDL_GetError();
   auto shown = Canvas::forWindow(win, Canvas::WindowDrawing::Software);
-  pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
+  Image& wall = pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});  // a wall under everything
   std::vector<Image*> pics;
   const char* sprites[] = {
       "shape:rect:#8fb8de",    "shape:round:#c45b4a:8", "shape:ellipse:#f2c14e", "emoji:🍎", "emoji:🚲",
@@ -540,6 +540,7 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
   for (int i = 0; i < 14; ++i)
     pics.push_back(&pic(sprites[i % 6], {uni(-9, 9), uni(-4.5f, 4.5f)}, {uni(0.5f, 4), uni(0.5f, 3)}));
+  Image& spinner = pic("emoji:🚲", {6, 3}, {1.5f, 1.5f});  // keeps turning, drawn from its steps
   GameObject& label = w.create("label");
   label.size = {5, 1};
   label.setPosition({-2, -3, 0});
@@ -644,6 +645,8 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
     SCOPED_TRACE("step " + std::to_string(step) + ", change " + std::to_string(which));
     changes[which]();
     if (pick(3) == 0) changes[pick(changes.size())]();
+    spinner.gameObject().setRotationZ(static_cast<float>(step) * 2.7f);
+    if (step % 10 == 5) wall.setColor({1, 1, 1, step % 20 == 5 ? 0.6f : 1.f});  // seen through, or hiding
     w.step();
     for (Canvas* cv : {canvas.get(), shown.get()}) {
       cv->draw(w);
@@ -781,6 +784,155 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
   SDL_FreeSurface(target);
 }
 
+// A picture that keeps turning is drawn from exact turned pictures at angles close to its own
+// (its rim within half a pixel): each frame shows what the picture held still at such an angle
+// shows, and the same whether its steps were made ahead on the thread or when they were needed.
+TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
+  struct Row {
+    const char* sprite;
+    int w, h;
+    float from, by;  // degrees at the first frame, and each frame
+  };
+  const std::vector<Row> rows = {
+      {"emoji:🍎", 60, 60, 10, 0.25f},                // a sun's slow turn
+      {"emoji:🍎", 60, 60, 3, -7.3f},                 // a ball rolling back, across upright
+      {"shape:round:#c45b4a:8", 90, 40, 358, 0.9f},  // across a whole turn
+      {"shape:rect:#8fb8de", 30, 70, 45, 0.04f},     // slower than a step
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  auto shows = [](const SurfaceView& v) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(out, nullptr, 0xff204060);
+    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    SDL_FreeSurface(out);
+    return px;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sprite);
+    Sprite sp = w.assets().sprite(row.sprite);
+    SpriteCache waited(r), hurried(r);
+    const float rim = std::hypot(static_cast<float>(row.w), static_cast<float>(row.h)) / 2;
+    const float near = 0.5f / rim / kDegToRad;  // degrees that move the rim half a pixel
+    for (int f = 0; f < 12; ++f) {
+      float deg = row.from + row.by * static_cast<float>(f);
+      SCOPED_TRACE("frame " + std::to_string(f) + " at " + std::to_string(deg));
+      SurfaceView a = waited.surface(sp, row.w, row.h, 0, deg), b = hurried.surface(sp, row.w, row.h, 0, deg);
+      if (f > 0) {  // (at its first frame it holds still at its own angle)
+        ASSERT_TRUE(a && b) << "a turning picture is always drawn from a turned one";
+        std::string got = shows(a);
+        ASSERT_TRUE(got == shows(b)) << "made ahead or when needed, the same pixels";
+        // The exact picture held still at an angle near its own, found among the hundredths
+        // of a degree within half a pixel at the rim.
+        bool found = false;
+        for (int k = -static_cast<int>(near * 100); k <= static_cast<int>(near * 100) && !found; ++k) {
+          float at = std::round(deg * 100) / 100 + static_cast<float>(k) / 100;
+          SpriteCache still(r);
+          still.surface(sp, row.w, row.h, 0, at);
+          still.endFrame();
+          SurfaceView e = still.surface(sp, row.w, row.h, 0, at);
+          found = e && e.w == a.w && e.h == a.h && shows(e) == got;
+        }
+        EXPECT_TRUE(found) << "no exact turn within half a pixel shows the same";
+      }
+      // The thread's steps ahead have time to come in (they are taken in at a frame's end).
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      waited.endFrame();
+      hurried.endFrame();
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+// Pictures made together for a new scene's first frame are those surface() would have made
+// one by one, each size and turn asked for twice among them made once.
+TEST_F(RenderCanvas, PicturesMadeTogetherAreThoseItWouldHaveMade) {
+  struct Ask {
+    const char* sprite;
+    int w, h;
+    float radius, deg;
+  };
+  const Ask asks[] = {
+      {"emoji:🔔", 60, 60, 0, 0},
+      {"emoji:🔔", 382, 382, 0, 0},
+      {"emoji:🔔", 60, 60, 0, 0},
+      {"emoji:🌳", 90, 140, 0, 12.5f},
+      {"shape:round:#c45b4a:8", 200, 100, 8, 0},
+      {"shape:ellipse:#f2c14e", 80, 80, 0, 0},
+      {"shape:round:#c45b4a:8", 200, 100, 8, 30},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  auto bytes = [](const SurfaceView& v) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(out, nullptr, 0xff204060);
+    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    SDL_FreeSurface(out);
+    return px;
+  };
+  {
+    SpriteCache together(r), plain(r);
+    std::vector<SpriteCache::SurfaceAsk> list;
+    for (const Ask& a : asks) {
+      Sprite sp = w.assets().sprite(a.sprite);
+      together.rasterSize(sp);  // decoded, as a new scene's pictures are before its first frame
+      list.push_back({sp, a.w, a.h, a.radius, a.deg});
+    }
+    together.makeTogether(list);
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(std::string(a.sprite) + " " + std::to_string(a.w) + "x" + std::to_string(a.h));
+      Sprite sp = w.assets().sprite(a.sprite);
+      SurfaceView t = together.surface(sp, a.w, a.h, a.radius, a.deg);
+      SurfaceView p = plain.surface(sp, a.w, a.h, a.radius, a.deg);
+      ASSERT_TRUE(t && p);
+      ASSERT_EQ(t.w, p.w);
+      ASSERT_EQ(t.h, p.h);
+      EXPECT_TRUE(bytes(t) == bytes(p));
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+// Texts made together, a font to a thread, are those text() makes one by one: of the same
+// size, with the same clear columns, and none where text() makes none.
+TEST(SpriteCacheText, TextsMadeTogetherAreThoseItWouldHaveMade) {
+  const SpriteCache::TextAsk asks[] = {
+      {"Play", 40, true, {1, 1, 1, 1}, 0, 1},
+      {"Who is coming to school today?", 24, false, {0.2f, 0.2f, 0.2f, 1}, 300, 0},
+      {"Who is coming to school today?", 24, false, {0.2f, 0.2f, 0.2f, 1}, 300, 2},
+      {"a\nb\nc", 18, false, {0, 0, 0, 1}, 0, 1},
+      {"Play", 40, true, {1, 1, 1, 1}, 0, 1},
+      {std::string(1000, 'W'), 400, false, {0, 0, 0, 1}, 0, 1},
+      {"", 20, false, {0, 0, 0, 1}, 0, 1},
+      {"Ok", 0, false, {0, 0, 0, 1}, 0, 1},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  {
+    SpriteCache together(r), plain(r);
+    together.makeTextsTogether({std::begin(asks), std::end(asks)});
+    for (const auto& a : asks) {
+      SCOPED_TRACE(a.text.substr(0, 16) + " at " + std::to_string(a.px));
+      TextureView t = together.text(a.text, a.px, a.bold, a.color, a.wrapPx, a.align);
+      TextureView p = plain.text(a.text, a.px, a.bold, a.color, a.wrapPx, a.align);
+      EXPECT_EQ(static_cast<bool>(t), static_cast<bool>(p));
+      EXPECT_EQ(t.w, p.w);
+      EXPECT_EQ(t.h, p.h);
+      EXPECT_EQ(t.clearLeft, p.clearLeft);
+      EXPECT_EQ(t.clearRight, p.clearRight);
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};
@@ -873,6 +1025,165 @@ TEST(TurnPicture, GivesTheSameBytesAsTurningPixelByPixel) {
     SDL_FreeSurface(got);
     SDL_FreeSurface(src);
   }
+}
+
+// The scaling as it was first written, the whole picture premultiplied into floats, then a
+// pass across and a pass down with each pixel's taps in a list of its own: the fast one must
+// give the same bytes.
+SDL_Surface* resampledSlowly(SDL_Surface* src, int dw, int dh) {
+  using Taps = std::vector<std::vector<std::pair<int, float>>>;
+  auto taps = [](int sn, int dn) {
+    Taps out(static_cast<size_t>(dn));
+    double scale = static_cast<double>(dn) / sn;
+    for (int i = 0; i < dn; ++i) {
+      auto& t = out[static_cast<size_t>(i)];
+      if (scale < 1) {
+        double l = i / scale, r = (i + 1) / scale, sum = 0;
+        for (int j = static_cast<int>(std::floor(l)); j < static_cast<int>(std::ceil(r)) && j < sn; ++j) {
+          double w = std::min(r, j + 1.0) - std::max(l, static_cast<double>(j));
+          if (w > 0) t.emplace_back(j, static_cast<float>(w)), sum += w;
+        }
+        for (auto& p : t) p.second = static_cast<float>(p.second / sum);
+      } else {
+        double u = (i + 0.5) / scale - 0.5;
+        int j0 = static_cast<int>(std::floor(u));
+        float f = static_cast<float>(u - j0);
+        t.emplace_back(std::clamp(j0, 0, sn - 1), 1 - f);
+        t.emplace_back(std::clamp(j0 + 1, 0, sn - 1), f);
+      }
+    }
+    return out;
+  };
+  auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  int sw = src->w, sh = src->h;
+  std::vector<float> pm(static_cast<size_t>(sw) * sh * 4);
+  for (int y = 0; y < sh; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+    for (int x = 0; x < sw; ++x) {
+      Uint32 p = row[x];
+      float a = (p >> 24) / 255.f;
+      float* o = &pm[(static_cast<size_t>(y) * sw + x) * 4];
+      o[0] = ((p >> 16) & 255) / 255.f * a;
+      o[1] = ((p >> 8) & 255) / 255.f * a;
+      o[2] = (p & 255) / 255.f * a;
+      o[3] = a;
+    }
+  }
+  Taps tx = taps(sw, dw), ty = taps(sh, dh);
+  std::vector<float> mid(static_cast<size_t>(dw) * sh * 4, 0.f);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      float* o = &mid[(static_cast<size_t>(y) * dw + x) * 4];
+      for (auto [j, w] : tx[static_cast<size_t>(x)]) {
+        const float* s = &pm[(static_cast<size_t>(y) * sw + j) * 4];
+        for (int k = 0; k < 4; ++k) o[k] += s[k] * w;
+      }
+    }
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < dh; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    for (int x = 0; x < dw; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      for (auto [j, w] : ty[static_cast<size_t>(y)]) {
+        const float* s = &mid[(static_cast<size_t>(j) * dw + x) * 4];
+        for (int k = 0; k < 4; ++k) acc[k] += s[k] * w;
+      }
+      float a = acc[3];
+      Uint32 r = 0, g = 0, b = 0;
+      if (a > 1e-6f) r = byte(acc[0] / a), g = byte(acc[1] / a), b = byte(acc[2] / a);
+      row[x] = (static_cast<Uint32>(byte(a)) << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return dst;
+}
+
+TEST(ResamplePicture, GivesTheSameBytesAsScalingTheWholePictureAtOnce) {
+  // Noise: clear, barely there, half-clear and solid pixels of every colour, so the alpha
+  // weighting shows; a disc: a solid picture with a soft edge on clear, as an emoji is.
+  enum Fill { Noise, Disc };
+  struct Case {
+    int sw, sh, dw, dh;
+    Fill fill;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, Noise},       {1, 1, 5, 3, Noise},        {5, 3, 1, 1, Noise},        {2, 2, 2, 2, Noise},
+      {7, 5, 3, 2, Noise},       {3, 2, 7, 5, Noise},        {16, 16, 15, 17, Noise},    {31, 9, 9, 31, Noise},
+      {100, 3, 7, 40, Noise},    {3, 100, 40, 7, Noise},     {64, 48, 64, 48, Noise},    {57, 91, 200, 13, Noise},
+      {136, 128, 100, 94, Disc}, {136, 128, 300, 282, Disc}, {136, 128, 41, 38, Disc},   {136, 128, 137, 127, Disc},
+      {256, 256, 3, 3, Disc},    {300, 200, 1, 200, Disc},   {90, 90, 1000, 1000, Disc}, {128, 128, 64, 64, Disc},
+  };
+  std::mt19937 rng(38);
+  for (const Case& c : cases) {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c.sw, c.sh, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(src, nullptr);
+    for (int y = 0; y < c.sh; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch);
+      for (int x = 0; x < c.sw; ++x) {
+        Uint32 a;
+        if (c.fill == Noise) {
+          a = std::array<Uint32, 5>{0, 1, 128, 254, 255}[rng() % 5];
+        } else {
+          float dx = (x + 0.5f) / c.sw - 0.5f, dy = (y + 0.5f) / c.sh - 0.5f;
+          float d = (0.4f - std::sqrt(dx * dx + dy * dy)) * static_cast<float>(std::min(c.sw, c.sh));
+          a = static_cast<Uint32>(std::clamp(d + 0.5f, 0.f, 1.f) * 255.f + 0.5f);
+        }
+        row[x] = (a << 24) | (rng() & 0xffffffu);
+      }
+    }
+    std::string what =
+        std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" + std::to_string(c.dh);
+    SDL_Surface* want = resampledSlowly(src, c.dw, c.dh);
+    SDL_Surface* got = resamplePicture(src, c.dw, c.dh);
+    ASSERT_NE(got, nullptr) << what;
+    ASSERT_EQ(got->w, c.dw) << what;
+    ASSERT_EQ(got->h, c.dh) << what;
+    int differ = 0;
+    for (int y = 0; y < want->h; ++y)
+      for (int x = 0; x < want->w; ++x) {
+        Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(want->pixels) + y * want->pitch)[x];
+        Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got->pixels) + y * got->pitch)[x];
+        if (a != b && differ++ == 0)
+          ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << b << " not " << a;
+      }
+    EXPECT_EQ(differ, 0) << what;
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(src);
+  }
+}
+
+// A text whose picture would be larger than any other is not made; one that only might be
+// (long, or large letters) is measured and made when it fits.
+TEST(SpriteCacheText, MakesEveryTextThatFitsAndNoneLargerThanAnyPicture) {
+  struct Case {
+    std::string text;
+    int px, wrapPx;
+    bool made;
+  };
+  const Case cases[] = {
+      {"Hello", 20, 0, true},
+      {"Hello\nthere", 20, 0, true},
+      {std::string(300, 'i'), 40, 0, true},          // narrow letters: measured, and fits
+      {std::string(600, 'a'), 12, 200, true},        // wraps to a few dozen lines
+      {std::string(1000, 'W'), 400, 0, false},       // one line far wider than any picture
+      {std::string(1000, 'W'), 40, 100, false},      // wraps to hundreds of lines
+      {std::string(200, '\n') + "a", 60, 0, false},  // its lines alone too high
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  {
+    SpriteCache cache(r);
+    for (const Case& c : cases) {
+      TextureView v = cache.text(c.text, c.px, false, Color{0, 0, 0, 1}, c.wrapPx, 1);
+      EXPECT_EQ(static_cast<bool>(v), c.made) << c.text.substr(0, 12) << "... at " << c.px << " px";
+      if (v) {
+        EXPECT_LE(std::max(v.w, v.h), 2 * 4096) << c.text.substr(0, 12);
+      }
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
 }
 
 TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
