@@ -1255,10 +1255,16 @@ struct Canvas::Impl final : Painter {
   size_t aheadNext = 0;
   // The rooms the scene names, read ahead after its own pictures.
   bool filesListed = false;
+  std::vector<std::string> seenNames, cameFrom;  // the scenes shown now, and before them
   std::vector<const SceneEntry*> nextFiles;
   size_t filesNext = 0;
   std::future<std::set<std::string>> reading;  // the file being read on a thread
   std::vector<Sprite> nextRasters;
+  const SceneEntry* toHold = nullptr;               // read, its pictures' sources decoded, its pictures not yet made
+  std::future<std::unique_ptr<HeldScene>> holding;  // that room being built on a thread
+  std::string holdingPath;
+  bool holdingStale = false;                     // asked for by a scene no longer shown
+  std::vector<Ahead> nextAhead;                  // what that room would draw as its file gives it
   static constexpr double kAheadBudgetMs = 1.5;  // of each frame
 
   // Takes down what the objects' draw steps would draw, drawing nothing.
@@ -1381,22 +1387,58 @@ struct Canvas::Impl final : Painter {
     if (!filesListed) {
       filesListed = true;
       nextFiles.clear();
+      auto add = [&](const std::string& name) {
+        for (const SceneEntry& next : catalogue)
+          if (next.name == name && !shown(name) &&
+              std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
+            nextFiles.push_back(&next);
+      };
       for (auto& scene : world.scenes())
         for (const SceneEntry& e : catalogue)
           if (e.name == scene->name())
-            for (const std::string& text : read(e))
-              for (const SceneEntry& next : catalogue)
-                if (next.name == text && !shown(text) &&
-                    std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
-                  nextFiles.push_back(&next);
+            for (const std::string& text : read(e)) {
+              add(text);
+              for (auto& [type, loads] : world.loadedByCode())  // a component type the scene holds
+                if (type == text) add(loads);
+            }
+      // The way back last: the rooms ahead are the likelier next.
+      std::stable_partition(nextFiles.begin(), nextFiles.end(), [&](const SceneEntry* e) {
+        return std::find(cameFrom.begin(), cameFrom.end(), e->name) == cameFrom.end();
+      });
       return;
     }
-    if (nextRasters.empty() && (reading.valid() || filesNext < nextFiles.size())) {
+    if (!nextAhead.empty()) {
+      warmNext();
+      return;
+    }
+    if (nextRasters.empty() && holding.valid()) {
+      if (holding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+      std::unique_ptr<HeldScene> held;
+      try {
+        held = holding.get();
+      } catch (const std::exception&) {  // reported by the build that loads it
+      }
+      if (held && !holdingStale) takeDownNext(world, std::move(held), holdingPath);
+      holdingStale = false;
+      return;
+    }
+    if (nextRasters.empty() && toHold && !reading.valid()) {
+      const SceneEntry& e = *toHold;
+      toHold = nullptr;
+      if (startHolding(world, e)) return;
+      try {
+        takeDownNext(world, holdScene(world, holdingPath, e.name), holdingPath);
+      } catch (const std::exception&) {
+      }
+      return;
+    }
+    if (nextRasters.empty() && (reading.valid() || (!toHold && !holding.valid() && filesNext < nextFiles.size()))) {
       // A big room and its templates take a few milliseconds to parse: on a thread where
       // there is one to spare, else here.
       std::set<std::string> texts;
       if (!reading.valid()) {
         const SceneEntry& e = *nextFiles[filesNext++];
+        toHold = &e;
         if (std::thread::hardware_concurrency() > 1) {
           try {
             reading = std::async(std::launch::async, [data = world.config().dataDir, path = pathOf(e)] {
@@ -1423,6 +1465,11 @@ struct Canvas::Impl final : Painter {
           } catch (const std::exception&) {  // reported when it is shown
           }
         }
+      // Building the room takes milliseconds: on a thread where there is one to spare, while
+      // its pictures' sources are decoded here.
+      if (!toHold) return;
+      holdingPath = pathOf(*toHold);
+      if (!holding.valid() && startHolding(world, *toHold)) toHold = nullptr;
       return;
     }
     using Clock = std::chrono::steady_clock;
@@ -1435,7 +1482,55 @@ struct Canvas::Impl final : Painter {
       }
       nextRasters.pop_back();
     }
-    if (nextRasters.empty() && filesNext >= nextFiles.size()) aheadStage = AheadStage::Idle;
+    if (nextRasters.empty() && !toHold && !holding.valid() && filesNext >= nextFiles.size())
+      aheadStage = AheadStage::Idle;
+  }
+
+  // Builds the room at holdingPath on a thread of its own; false where there is none to spare.
+  bool startHolding(World& world, const SceneEntry& e) {
+    if (std::thread::hardware_concurrency() <= 1) return false;
+    try {
+      holding = std::async(std::launch::async,
+                           [&world, path = holdingPath, name = e.name] { return holdSceneAhead(world, path, name); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // The room is built as its file gives it, never brought to life (nothing of it starts, no
+  // choice of it is made), and what its objects would draw is taken down, then dropped: the
+  // pictures are made ahead at the sizes they have there, and shown only where the switching
+  // frame asks for exactly those.
+  void takeDownNext(World& world, std::unique_ptr<HeldScene> held, const std::string& path) {
+    std::vector<Ahead> keep;
+    keep.swap(ahead);
+    AheadPainter p(*this);
+    try {
+      for (auto& root : held->scene->roots()) aheadObject(*root, p);
+    } catch (const std::exception&) {
+    }
+    nextAhead.swap(ahead);
+    ahead.swap(keep);
+    std::reverse(nextAhead.begin(), nextAhead.end());
+    world.keepAhead(path, std::move(held));
+  }
+
+  void warmNext() {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    while (!nextAhead.empty() &&
+           std::chrono::duration<double, std::milli>(Clock::now() - start).count() < kAheadBudgetMs) {
+      const Ahead& a = nextAhead.back();
+      try {
+        if (a.sprite)
+          cache->warmSurface(a.sprite, a.w, a.h, a.radius, a.angle);
+        else
+          cache->warmText(a.text, a.size, a.bold, a.color, a.wrap, a.align);
+      } catch (const std::exception&) {
+      }
+      nextAhead.pop_back();
+    }
   }
 
   // A scene shown for the first time: its pictures are decoded together before drawing.
@@ -1444,6 +1539,9 @@ struct Canvas::Impl final : Painter {
     std::vector<const Scene*> now;
     for (auto& sc : world.scenes()) now.push_back(sc.get());
     if (now == scenesSeen) return false;
+    cameFrom = seenNames;
+    seenNames.clear();
+    for (auto& sc : world.scenes()) seenNames.push_back(sc->name());
     scenesSeen = now;
     cache->dropAhead();
     ahead.clear();
@@ -1451,6 +1549,9 @@ struct Canvas::Impl final : Painter {
     filesListed = false;
     filesNext = 0;
     nextRasters.clear();
+    toHold = nullptr;
+    holdingStale = holding.valid();
+    nextAhead.clear();
     aheadStage = AheadStage::Rasters;
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {

@@ -284,8 +284,10 @@ SDL_Surface* turnPicture(SDL_Surface* src, float deg) {
     }
     double x1 = (lo - c) / k, x2 = (hi - c) / k;
     if (x1 > x2) std::swap(x1, x2);
-    a = std::max(a, static_cast<int>(std::floor(x1 + HW - 0.5)) - 2);
-    b = std::min(b, static_cast<int>(std::ceil(x2 + HW - 0.5)) + 2);
+    // Nearly upright, the bounds lie far outside any int: clamped before they are converted.
+    auto column = [](double v) { return v > -1e9 ? (v < 1e9 ? static_cast<int>(v) : 1000000000) : -1000000000; };
+    a = std::max(a, column(std::floor(x1 + HW - 0.5) - 2));
+    b = std::min(b, column(std::ceil(x2 + HW - 0.5) + 2));
   };
   for (int y = 0; y < H; ++y) {
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
@@ -529,22 +531,31 @@ struct SpriteCache::Impl {
   // frame, by copying one pixel of it onto the frame and putting that pixel back.
   SDL_Surface* frameSurface = nullptr;
   std::vector<std::pair<Sprite, uint64_t>> unmapped;
+  double mapMsPerPixel = 0;  // as the last large picture took
   void mapAhead() {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     size_t k = 0;
+    auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
     for (; k < unmapped.size(); ++k) {
-      if (k > 0 && std::chrono::duration<double, std::milli>(Clock::now() - start).count() > kMapBudgetMs) break;
+      if (k > 0 && spent() > kMapBudgetMs) break;
       auto e = sprites.find(unmapped[k].first.get());
       if (e == sprites.end()) continue;
       auto v = e->second.surfaces.find(unmapped[k].second);
       if (v == e->second.surfaces.end() || !v->second.surf || !v->second.ahead) continue;
       SDL_Surface* d = frameSurface;
       if (d->format->BytesPerPixel != 4 || SDL_MUSTLOCK(d)) continue;
+      // A large picture takes milliseconds: one that would overrun the budget waits to be the
+      // first of a later frame.
+      double pixels = static_cast<double>(v->second.surf->w) * v->second.surf->h;
+      if (k > 0 && spent() + pixels * mapMsPerPixel > kMapBudgetMs) break;
       Uint32 keep = *static_cast<Uint32*>(d->pixels);
       SDL_Rect one{0, 0, 1, 1}, to{0, 0, 1, 1};
+      auto before = Clock::now();
       SDL_LowerBlit(v->second.surf, &one, d, &to);
       *static_cast<Uint32*>(d->pixels) = keep;
+      if (pixels >= 10000)  // small ones cost mostly their set-up
+        mapMsPerPixel = std::chrono::duration<double, std::milli>(Clock::now() - before).count() / pixels;
     }
     unmapped.erase(unmapped.begin(), unmapped.begin() + static_cast<std::ptrdiff_t>(k));
   }
