@@ -131,6 +131,33 @@ void BM_TurnPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnPicture)->Arg(158)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// One picture scaled from its source as the sprite cache makes it: an emoji's 136 x 128 to a
+// side of the menu's (its largest is 382, its smallest 72), and a room-sized picture shrunk.
+void BM_ResamplePicture(benchmark::State& state) {
+  int sw = static_cast<int>(state.range(0)), sh = static_cast<int>(state.range(1));
+  int dw = static_cast<int>(state.range(2)), dh = static_cast<int>(state.range(3));
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      float d = std::hypot(x - sw / 2.f, y - sh / 2.f) / (std::min(sw, sh) / 2.f);
+      auto a = static_cast<Uint32>(std::clamp((1 - d) * 4, 0.f, 1.f) * 255);
+      static_cast<Uint32*>(src->pixels)[y * src->pitch / 4 + x] = (a << 24) | ((x * 7 + y * 3) & 0xffffffu);
+    }
+  for (auto _ : state) {
+    SDL_Surface* t = eng::resamplePicture(src, dw, dh);
+    benchmark::DoNotOptimize(t);
+    SDL_FreeSurface(t);
+  }
+  SDL_FreeSurface(src);
+}
+BENCHMARK(BM_ResamplePicture)
+    ->Args({136, 128, 382, 382})
+    ->Args({136, 128, 202, 202})
+    ->Args({136, 128, 158, 158})
+    ->Args({136, 128, 72, 72})
+    ->Args({1440, 720, 1000, 500})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_Screenshot(benchmark::State& state) { screenshot(state, false); }
 void BM_ScreenshotWithSdlImage(benchmark::State& state) { screenshot(state, true); }
 BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond);

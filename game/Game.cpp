@@ -107,6 +107,7 @@ void registerGame(eng::World& world) {
   r.add<PendulumScript>();
   r.add<Beckon>();
   r.add<TapAnswer>();
+  world.setLoadedByCode(sceneRules().loadedByCode);
 }
 
 eng::SceneRules sceneRules() {

@@ -15,7 +15,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!object_ || !object_->activeInHierarchy() || object_->world().activationSuspended_) return;
+  if (!object_ || !object_->activeInHierarchy() || object_->world().activationSuspended()) return;
   if (on)
     goLive();
   else

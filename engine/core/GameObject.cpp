@@ -190,7 +190,7 @@ void GameObject::setActive(bool on) {
 // Calls the lifecycle hooks of every object below (and including) this one whose effective
 // active state changed.
 void GameObject::propagateActive(bool wasActive) {
-  if (world_->activationSuspended_) return;
+  if (world_->activationSuspended()) return;
   bool now = activeInHierarchy();
   if (now == wasActive) return;
   Ref<GameObject> self(this);
@@ -215,7 +215,7 @@ Component& GameObject::addComponent(std::unique_ptr<Component> c) {
   c->object_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  if (activeInHierarchy() && !world_->activationSuspended_) ref.goLive();
+  if (activeInHierarchy() && !world_->activationSuspended()) ref.goLive();
   return ref;
 }
 

@@ -32,6 +32,15 @@ std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, cons
   return held;
 }
 
+std::unique_ptr<HeldScene> holdSceneAhead(World& world, const std::string& path, const std::string& name) {
+  std::vector<std::string> problems;
+  auto held = std::make_unique<HeldScene>();
+  SceneBuildAccess::SuspendOnThisThread hold;
+  held->scene = buildInto(world, path, name, problems, world.hasScene(name), nullptr, nullptr, &held->found);
+  if (!problems.empty()) throw DataError(joinProblems(problems));
+  return held;
+}
+
 std::vector<SceneEntry> readCatalogue(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw DataError(path + ": cannot open the scene catalogue");

@@ -68,6 +68,9 @@ struct HeldScene {
 };
 // Throws DataError like buildScene.
 std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, const std::string& name);
+// The same on a thread of its own while the world's frames go on: the build reads only the
+// catalogue, the component types and the shared pictures and sounds, none of the live scenes.
+std::unique_ptr<HeldScene> holdSceneAhead(World& world, const std::string& path, const std::string& name);
 // A copy of every object of the held scene, as building its file gives it: references and
 // bound buttons point into the copy.
 std::unique_ptr<Scene> copyScene(World& world, const HeldScene& held);

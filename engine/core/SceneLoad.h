@@ -39,6 +39,11 @@ struct SceneBuildAccess {
     explicit Suspend(World& world) : w(world) { w.activationSuspended_++; }
     ~Suspend() { w.activationSuspended_--; }
   };
+  // The same for a build on another thread, leaving the world's own frame as it is.
+  struct SuspendOnThisThread {
+    SuspendOnThisThread();
+    ~SuspendOnThisThread();
+  };
 };
 
 namespace sceneload {

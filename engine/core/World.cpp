@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
+#include "engine/core/SceneLoad.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -52,9 +53,26 @@ World::World(WorldConfig cfg)
   };
 }
 
+namespace {
+thread_local int suspendedHere = 0;  // builds ahead on this thread
+}  // namespace
+
+SceneBuildAccess::SuspendOnThisThread::SuspendOnThisThread() { ++suspendedHere; }
+SceneBuildAccess::SuspendOnThisThread::~SuspendOnThisThread() { --suspendedHere; }
+
+bool World::activationSuspended() const { return activationSuspended_ || suspendedHere; }
+
+struct World::KeptAhead {
+  std::unique_ptr<HeldScene> held;
+  std::string path;
+  fs::file_time_type written;
+  std::uintmax_t bytes = 0;
+};
+
 World::~World() {
   // Destroy objects while the world (and its systems) still exist.
   activationSuspended_++;
+  keptAhead_.clear();
   for (auto& s : scenes_) s->roots_.clear();
   tasks_.clear();
   systems_.clear();
@@ -134,7 +152,14 @@ void World::loadSceneNow(const std::string& name) {
   std::unique_ptr<Scene> scene;
   {
     Suspended hold(activationSuspended_);
-    scene = buildScene(*this, path, name);
+    const HeldScene* kept = nullptr;
+    for (auto& k : keptAhead_) {
+      std::error_code ec, ec2;
+      if (k->held->scene->name() == name && k->path == path && fs::last_write_time(path, ec) == k->written &&
+          fs::file_size(path, ec2) == k->bytes && !ec && !ec2)
+        kept = k->held.get();
+    }
+    scene = kept ? copyScene(*this, *kept) : buildScene(*this, path, name);
   }
   unloadForSceneChange();
   buildAndActivate(std::move(scene));
@@ -180,7 +205,27 @@ void World::buildAndActivate(std::unique_ptr<Scene> scene) {
     if (GameObject* o = r.get(); o && o->activeInHierarchy()) o->propagateActive(false);
 }
 
+void World::keepAhead(const std::string& path, std::unique_ptr<HeldScene> held) {
+  if (!held || !held->scene) return;
+  auto k = std::make_unique<KeptAhead>();
+  std::error_code ec, ec2;
+  k->written = fs::last_write_time(path, ec);
+  k->bytes = fs::file_size(path, ec2);
+  if (ec || ec2) return;
+  k->path = path;
+  k->held = std::move(held);
+  keptAhead_.push_back(std::move(k));
+}
+
+bool World::keptAhead(const std::string& name) const {
+  return std::any_of(keptAhead_.begin(), keptAhead_.end(), [&](auto& k) { return k->held->scene->name() == name; });
+}
+
 void World::unloadForSceneChange() {
+  {
+    Suspended hold(activationSuspended_);
+    keptAhead_.clear();
+  }
   for (auto& sys : systems_) sys->onSceneUnloading();
   for (auto& s : scenes_) {
     if (s.get() == persistent_) continue;

@@ -86,6 +86,17 @@ class World {
   // Replaces the loaded scenes with a copy of a scene kept by holdScene, as loadSceneNow
   // would with its file (the script fuzzer starts every input from the same first scene).
   void loadSceneCopy(const HeldScene& held);
+  // A catalogue scene built ahead from its file at path and never brought to life, for a room
+  // a door may lead to next: loading it copies this instead of building the file again, while
+  // the file is as it was. Every one kept is let go when scenes are loaded.
+  void keepAhead(const std::string& path, std::unique_ptr<HeldScene> held);
+  bool keptAhead(const std::string& name) const;
+  // The scenes that components of a type load by name in their code, {type, scene}: the rooms
+  // read ahead of a scene's switch are those its data names and those its components load.
+  void setLoadedByCode(std::vector<std::pair<std::string, std::string>> typeAndScene) {
+    loadedByCode_ = std::move(typeAndScene);
+  }
+  const std::vector<std::pair<std::string, std::string>>& loadedByCode() const { return loadedByCode_; }
   // Builds an extra scene from a file path without unloading (tests).
   Scene& addSceneFromFile(const std::string& path, const std::string& name = "");
   Scene& addEmptyScene(const std::string& name);
@@ -183,6 +194,9 @@ class World {
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* persistent_ = nullptr;  // objects that survive scene loads
   std::string pendingLoad_;
+  std::vector<std::pair<std::string, std::string>> loadedByCode_;
+  struct KeptAhead;
+  std::vector<std::unique_ptr<KeptAhead>> keptAhead_;
   std::vector<std::pair<Ref<GameObject>, double>> pendingDestroy_;
   struct TaskEntry {
     std::weak_ptr<char> owner;
@@ -212,7 +226,8 @@ class World {
   double fixedStepSeconds_ = 0;
   long frame_ = 0;
   World* previous_ = nullptr;
-  int activationSuspended_ = 0;  // while building scenes and copies: no lifecycle calls yet
+  int activationSuspended_ = 0;      // while building scenes and copies: no lifecycle calls yet
+  bool activationSuspended() const;  // also while this thread builds a scene ahead
 };
 
 inline World& world() {

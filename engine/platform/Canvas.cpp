@@ -300,18 +300,23 @@ struct Canvas::Impl final : Painter {
     return w <= 8.f * kW && h <= 8.f * kW;
   }
 
+  // A software canvas copies still, untinted pictures straight from run-length coded
+  // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
+  bool asksSurface(const Sprite& sp, float deg, bool flipX, bool flipY, float fill, Color tint) const {
+    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
+    bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
+    return surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect);
+  }
+
   // The sprite cache's picture for drawing a sprite so. Asked once a frame for each picture,
   // as the cache counts the frames a size is asked in to tell when it holds still.
   Pick pick(const Sprite& sp, Vec2 c, float w, float h, float deg, bool flipX, bool flipY, float fill, Color tint,
             float radiusPx) {
     if (!shows(c, w, h, fill, tint)) return {};
-    // A software canvas copies still, untinted pictures straight from run-length coded
-    // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
-    bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
     bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
     int iw = std::max(px(w), 1), ih = std::max(px(h), 1);
     Pick p;
-    if (surface && plain && sp && (turned(deg) ? fill >= 1 : !isRect)) {
+    if (asksSurface(sp, deg, flipX, flipY, fill, tint)) {
       p.sv = cache->surface(sp, iw, ih, radiusPx, turned(deg) ? deg : 0.f);
       if (p.sv) return p;
     }
@@ -980,10 +985,34 @@ struct Canvas::Impl final : Painter {
   }
 
   // The commands of this frame onto the canvas: only the areas that changed, or all of it.
+  // A new scene's first frame: the pictures it will ask the cache for are made together, on
+  // the cores to spare, instead of one by one as they are asked for.
+  bool scenesNew = false;
+  void makeTogether() {
+    std::vector<SpriteCache::SurfaceAsk> asks;
+    std::vector<SpriteCache::TextAsk> texts;
+    for (size_t i = 0; i < used; ++i) {
+      const Cmd& k = frameNow[i];
+      // As bounds() asks for them.
+      if (k.kind == Cmd::Kind::Text)
+        texts.push_back({k.text, k.n[0], k.n[1] != 0, k.color, px(k.f[2]), k.n[2]});
+      else if (k.kind == Cmd::Kind::Overlay && static_cast<DrawCmd::Kind>(k.n[0]) == DrawCmd::Kind::Text)
+        texts.push_back({k.text, px(k.f[5]), false, k.color, px(k.f[2]), 1});
+      if (k.kind != Cmd::Kind::Picture || !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color) ||
+          !asksSurface(k.sprite, k.f[4], k.flip[0], k.flip[1], k.f[5], k.color))
+        continue;
+      asks.push_back(
+          {k.sprite, std::max(px(k.f[2]), 1), std::max(px(k.f[3]), 1), k.f[6], turned(k.f[4]) ? k.f[4] : 0.f});
+    }
+    cache->makeTogether(asks);
+    cache->makeTextsTogether(texts);
+  }
+
   void drawRecorded() {
     // Every picture's source is asked for, drawn or not: the sprite cache then keeps what is
     // shown, and a picture it has made afresh (its size held still) counts as changed.
     bool known = lastValid;
+    if (scenesNew) makeTogether();
     for (size_t i = 0; i < used; ++i)
       if (Cmd& k = frameNow[i]; k.kind == Cmd::Kind::Picture)
         k.from =
@@ -1259,10 +1288,16 @@ struct Canvas::Impl final : Painter {
   size_t aheadNext = 0;
   // The rooms the scene names, read ahead after its own pictures.
   bool filesListed = false;
+  std::vector<std::string> seenNames, cameFrom;  // the scenes shown now, and before them
   std::vector<const SceneEntry*> nextFiles;
   size_t filesNext = 0;
   std::future<std::set<std::string>> reading;  // the file being read on a thread
   std::vector<Sprite> nextRasters;
+  const SceneEntry* toHold = nullptr;               // read, its pictures' sources decoded, its pictures not yet made
+  std::future<std::unique_ptr<HeldScene>> holding;  // that room being built on a thread
+  std::string holdingPath;
+  bool holdingStale = false;                     // asked for by a scene no longer shown
+  std::vector<Ahead> nextAhead;                  // what that room would draw as its file gives it
   static constexpr double kAheadBudgetMs = 1.5;  // of each frame
 
   // Takes down what the objects' draw steps would draw, drawing nothing.
@@ -1385,22 +1420,58 @@ struct Canvas::Impl final : Painter {
     if (!filesListed) {
       filesListed = true;
       nextFiles.clear();
+      auto add = [&](const std::string& name) {
+        for (const SceneEntry& next : catalogue)
+          if (next.name == name && !shown(name) &&
+              std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
+            nextFiles.push_back(&next);
+      };
       for (auto& scene : world.scenes())
         for (const SceneEntry& e : catalogue)
           if (e.name == scene->name())
-            for (const std::string& text : read(e))
-              for (const SceneEntry& next : catalogue)
-                if (next.name == text && !shown(text) &&
-                    std::find(nextFiles.begin(), nextFiles.end(), &next) == nextFiles.end())
-                  nextFiles.push_back(&next);
+            for (const std::string& text : read(e)) {
+              add(text);
+              for (auto& [type, loads] : world.loadedByCode())  // a component type the scene holds
+                if (type == text) add(loads);
+            }
+      // The way back last: the rooms ahead are the likelier next.
+      std::stable_partition(nextFiles.begin(), nextFiles.end(), [&](const SceneEntry* e) {
+        return std::find(cameFrom.begin(), cameFrom.end(), e->name) == cameFrom.end();
+      });
       return;
     }
-    if (nextRasters.empty() && (reading.valid() || filesNext < nextFiles.size())) {
+    if (!nextAhead.empty()) {
+      warmNext();
+      return;
+    }
+    if (nextRasters.empty() && holding.valid()) {
+      if (holding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+      std::unique_ptr<HeldScene> held;
+      try {
+        held = holding.get();
+      } catch (const std::exception&) {  // reported by the build that loads it
+      }
+      if (held && !holdingStale) takeDownNext(world, std::move(held), holdingPath);
+      holdingStale = false;
+      return;
+    }
+    if (nextRasters.empty() && toHold && !reading.valid()) {
+      const SceneEntry& e = *toHold;
+      toHold = nullptr;
+      if (startHolding(world, e)) return;
+      try {
+        takeDownNext(world, holdScene(world, holdingPath, e.name), holdingPath);
+      } catch (const std::exception&) {
+      }
+      return;
+    }
+    if (nextRasters.empty() && (reading.valid() || (!toHold && !holding.valid() && filesNext < nextFiles.size()))) {
       // A big room and its templates take a few milliseconds to parse: on a thread where
       // there is one to spare, else here.
       std::set<std::string> texts;
       if (!reading.valid()) {
         const SceneEntry& e = *nextFiles[filesNext++];
+        toHold = &e;
         if (std::thread::hardware_concurrency() > 1) {
           try {
             reading = std::async(std::launch::async, [data = world.config().dataDir, path = pathOf(e)] {
@@ -1427,6 +1498,11 @@ struct Canvas::Impl final : Painter {
           } catch (const std::exception&) {  // reported when it is shown
           }
         }
+      // Building the room takes milliseconds: on a thread where there is one to spare, while
+      // its pictures' sources are decoded here.
+      if (!toHold) return;
+      holdingPath = pathOf(*toHold);
+      if (!holding.valid() && startHolding(world, *toHold)) toHold = nullptr;
       return;
     }
     using Clock = std::chrono::steady_clock;
@@ -1439,7 +1515,55 @@ struct Canvas::Impl final : Painter {
       }
       nextRasters.pop_back();
     }
-    if (nextRasters.empty() && filesNext >= nextFiles.size()) aheadStage = AheadStage::Idle;
+    if (nextRasters.empty() && !toHold && !holding.valid() && filesNext >= nextFiles.size())
+      aheadStage = AheadStage::Idle;
+  }
+
+  // Builds the room at holdingPath on a thread of its own; false where there is none to spare.
+  bool startHolding(World& world, const SceneEntry& e) {
+    if (std::thread::hardware_concurrency() <= 1) return false;
+    try {
+      holding = std::async(std::launch::async,
+                           [&world, path = holdingPath, name = e.name] { return holdSceneAhead(world, path, name); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // The room is built as its file gives it, never brought to life (nothing of it starts, no
+  // choice of it is made), and what its objects would draw is taken down, then dropped: the
+  // pictures are made ahead at the sizes they have there, and shown only where the switching
+  // frame asks for exactly those.
+  void takeDownNext(World& world, std::unique_ptr<HeldScene> held, const std::string& path) {
+    std::vector<Ahead> keep;
+    keep.swap(ahead);
+    AheadPainter p(*this);
+    try {
+      for (auto& root : held->scene->roots()) aheadObject(*root, p);
+    } catch (const std::exception&) {
+    }
+    nextAhead.swap(ahead);
+    ahead.swap(keep);
+    std::reverse(nextAhead.begin(), nextAhead.end());
+    world.keepAhead(path, std::move(held));
+  }
+
+  void warmNext() {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    while (!nextAhead.empty() &&
+           std::chrono::duration<double, std::milli>(Clock::now() - start).count() < kAheadBudgetMs) {
+      const Ahead& a = nextAhead.back();
+      try {
+        if (a.sprite)
+          cache->warmSurface(a.sprite, a.w, a.h, a.radius, a.angle);
+        else
+          cache->warmText(a.text, a.size, a.bold, a.color, a.wrap, a.align);
+      } catch (const std::exception&) {
+      }
+      nextAhead.pop_back();
+    }
   }
 
   // A scene shown for the first time: its pictures are decoded together before drawing.
@@ -1448,6 +1572,9 @@ struct Canvas::Impl final : Painter {
     std::vector<const Scene*> now;
     for (auto& sc : world.scenes()) now.push_back(sc.get());
     if (now == scenesSeen) return false;
+    cameFrom = seenNames;
+    seenNames.clear();
+    for (auto& sc : world.scenes()) seenNames.push_back(sc->name());
     scenesSeen = now;
     cache->dropAhead();
     ahead.clear();
@@ -1455,6 +1582,9 @@ struct Canvas::Impl final : Painter {
     filesListed = false;
     filesNext = 0;
     nextRasters.clear();
+    toHold = nullptr;
+    holdingStale = holding.valid();
+    nextAhead.clear();
     aheadStage = AheadStage::Rasters;
     std::vector<Sprite> want;
     world.forEachObject([&](GameObject& o) {
@@ -1561,6 +1691,7 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
 void Canvas::draw(World& world) {
   Impl& m = *impl_;
   bool newScenes = m.preloadNewScenes(world);
+  m.scenesNew = newScenes;
   if (m.surface) {
     m.recording = true;
     m.used = 0;

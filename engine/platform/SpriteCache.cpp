@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,78 +51,127 @@ SDL_Surface* argb(SDL_Surface* s) {
 }
 
 // Per output pixel, the source pixels it covers and their weights: an area average when
-// shrinking, a linear blend when growing.
-using Taps = std::vector<std::vector<std::pair<int, float>>>;
+// shrinking, a linear blend when growing. Worked out once per size, all in three flat arrays
+// (pixel i's taps are [first[i], first[i + 1])).
+struct Taps {
+  std::vector<int> first, src;
+  std::vector<float> weight;
+};
 Taps taps(int sn, int dn) {
-  Taps out(static_cast<size_t>(dn));
+  Taps out;
+  out.first.reserve(static_cast<size_t>(dn) + 1);
   double scale = static_cast<double>(dn) / sn;
   for (int i = 0; i < dn; ++i) {
-    auto& t = out[static_cast<size_t>(i)];
+    size_t from = out.src.size();
+    out.first.push_back(static_cast<int>(from));
     if (scale < 1) {
       double l = i / scale, r = (i + 1) / scale, sum = 0;
       for (int j = static_cast<int>(std::floor(l)); j < static_cast<int>(std::ceil(r)) && j < sn; ++j) {
         double w = std::min(r, j + 1.0) - std::max(l, static_cast<double>(j));
-        if (w > 0) t.emplace_back(j, static_cast<float>(w)), sum += w;
+        if (w > 0) out.src.push_back(j), out.weight.push_back(static_cast<float>(w)), sum += w;
       }
-      for (auto& p : t) p.second = static_cast<float>(p.second / sum);
+      for (size_t k = from; k < out.weight.size(); ++k) out.weight[k] = static_cast<float>(out.weight[k] / sum);
     } else {
       double u = (i + 0.5) / scale - 0.5;
       int j0 = static_cast<int>(std::floor(u));
       float f = static_cast<float>(u - j0);
-      t.emplace_back(std::clamp(j0, 0, sn - 1), 1 - f);
-      t.emplace_back(std::clamp(j0 + 1, 0, sn - 1), f);
+      out.src.push_back(std::clamp(j0, 0, sn - 1)), out.weight.push_back(1 - f);
+      out.src.push_back(std::clamp(j0 + 1, 0, sn - 1)), out.weight.push_back(f);
     }
   }
+  out.first.push_back(static_cast<int>(out.src.size()));
   return out;
 }
 
-// Resamples a straight-alpha ARGB picture, weighting colours by alpha so that transparent
-// pixels leave no dark fringe.
-SDL_Surface* resample(SDL_Surface* src, int dw, int dh) {
+// A byte's value over 255, as the division gives it (a look-up instead of a division a channel).
+const float* byteFractions() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(i) / 255.f;
+    return t;
+  }();
+  return table.data();
+}
+
+}  // namespace
+
+// Colours are weighted by alpha (premultiplied into floats), a source row at a time: each row is
+// blended across into the columns' taps once, and kept only while output rows still take from
+// it, so the working memory is a few rows however large the picture.
+SDL_Surface* resamplePicture(SDL_Surface* src, int dw, int dh) {
   int sw = src->w, sh = src->h;
-  std::vector<float> pm(static_cast<size_t>(sw) * sh * 4);
+  const Taps tx = taps(sw, dw), ty = taps(sh, dh);
+  // The rows an output row takes from lie in [lo, hi] and lo never goes back, so a ring of
+  // the widest such span holds every row still wanted.
+  int ring = 1;
+  for (int y = 0, lo = 0; y < dh; ++y) {
+    auto [a, b] = std::minmax_element(ty.src.begin() + ty.first[static_cast<size_t>(y)],
+                                      ty.src.begin() + ty.first[static_cast<size_t>(y) + 1]);
+    if (*a < lo) {
+      ring = sh;  // not in order: every row kept
+      break;
+    }
+    lo = *a;
+    ring = std::max(ring, *b - *a + 1);
+  }
+  ring = std::min(ring, sh);
+  const size_t across = static_cast<size_t>(dw) * 4;
+  std::vector<float> pm(static_cast<size_t>(sw) * 4), rows(across * static_cast<size_t>(ring)), acc(across);
+  std::vector<int> held(static_cast<size_t>(ring), -1);  // the source row in each slot
+  const float* frac = byteFractions();
   SDL_LockSurface(src);
-  for (int y = 0; y < sh; ++y) {
-    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+  auto across_row = [&](int j) -> const float* {
+    float* m = &rows[static_cast<size_t>(j % ring) * across];
+    int& slot = held[static_cast<size_t>(j % ring)];
+    if (slot == j) return m;
+    slot = j;
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + j * src->pitch);
     for (int x = 0; x < sw; ++x) {
       Uint32 p = row[x];
-      float a = (p >> 24) / 255.f;
-      float* o = &pm[(static_cast<size_t>(y) * sw + x) * 4];
-      o[0] = ((p >> 16) & 255) / 255.f * a;
-      o[1] = ((p >> 8) & 255) / 255.f * a;
-      o[2] = (p & 255) / 255.f * a;
+      float a = frac[p >> 24];
+      float* o = &pm[static_cast<size_t>(x) * 4];
+      o[0] = frac[(p >> 16) & 255] * a;
+      o[1] = frac[(p >> 8) & 255] * a;
+      o[2] = frac[p & 255] * a;
       o[3] = a;
     }
-  }
-  SDL_UnlockSurface(src);
-  Taps tx = taps(sw, dw), ty = taps(sh, dh);
-  std::vector<float> mid(static_cast<size_t>(dw) * sh * 4, 0.f);
-  for (int y = 0; y < sh; ++y)
     for (int x = 0; x < dw; ++x) {
-      float* o = &mid[(static_cast<size_t>(y) * dw + x) * 4];
-      for (auto [j, w] : tx[static_cast<size_t>(x)]) {
-        const float* s = &pm[(static_cast<size_t>(y) * sw + j) * 4];
+      float o[4] = {0, 0, 0, 0};
+      for (int t = tx.first[static_cast<size_t>(x)]; t < tx.first[static_cast<size_t>(x) + 1]; ++t) {
+        const float* s = &pm[static_cast<size_t>(tx.src[static_cast<size_t>(t)]) * 4];
+        float w = tx.weight[static_cast<size_t>(t)];
         for (int k = 0; k < 4; ++k) o[k] += s[k] * w;
       }
+      std::copy(o, o + 4, m + static_cast<size_t>(x) * 4);
     }
+    return m;
+  };
   SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!dst) return nullptr;
+  if (!dst) {
+    SDL_UnlockSurface(src);
+    return nullptr;
+  }
   for (int y = 0; y < dh; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.f);
+    for (int t = ty.first[static_cast<size_t>(y)]; t < ty.first[static_cast<size_t>(y) + 1]; ++t) {
+      const float* s = across_row(ty.src[static_cast<size_t>(t)]);
+      float w = ty.weight[static_cast<size_t>(t)];
+      for (size_t i = 0; i < across; ++i) acc[i] += s[i] * w;
+    }
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
     for (int x = 0; x < dw; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (auto [j, w] : ty[static_cast<size_t>(y)]) {
-        const float* s = &mid[(static_cast<size_t>(j) * dw + x) * 4];
-        for (int k = 0; k < 4; ++k) acc[k] += s[k] * w;
-      }
-      float a = acc[3];
+      const float* c = &acc[static_cast<size_t>(x) * 4];
+      float a = c[3];
       Uint32 r = 0, g = 0, b = 0;
-      if (a > 1e-6f) r = byte(acc[0] / a), g = byte(acc[1] / a), b = byte(acc[2] / a);
+      if (a > 1e-6f) r = byte(c[0] / a), g = byte(c[1] / a), b = byte(c[2] / a);
       row[x] = (static_cast<Uint32>(byte(a)) << 24) | (r << 16) | (g << 8) | b;
     }
   }
+  SDL_UnlockSurface(src);
   return dst;
 }
+
+namespace {
 
 // Antialiased rectangle, rounded rectangle or ellipse of w x h in colour c (straight alpha),
 // turned by deg counter-clockwise inside its bounding box.
@@ -234,8 +284,10 @@ SDL_Surface* turnPicture(SDL_Surface* src, float deg) {
     }
     double x1 = (lo - c) / k, x2 = (hi - c) / k;
     if (x1 > x2) std::swap(x1, x2);
-    a = std::max(a, static_cast<int>(std::floor(x1 + HW - 0.5)) - 2);
-    b = std::min(b, static_cast<int>(std::ceil(x2 + HW - 0.5)) + 2);
+    // Nearly upright, the bounds lie far outside any int: clamped before they are converted.
+    auto column = [](double v) { return v > -1e9 ? (v < 1e9 ? static_cast<int>(v) : 1000000000) : -1000000000; };
+    a = std::max(a, column(std::floor(x1 + HW - 0.5) - 2));
+    b = std::min(b, column(std::ceil(x2 + HW - 0.5) + 2));
   };
   for (int y = 0; y < H; ++y) {
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
@@ -479,22 +531,31 @@ struct SpriteCache::Impl {
   // frame, by copying one pixel of it onto the frame and putting that pixel back.
   SDL_Surface* frameSurface = nullptr;
   std::vector<std::pair<Sprite, uint64_t>> unmapped;
+  double mapMsPerPixel = 0;  // as the last large picture took
   void mapAhead() {
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     size_t k = 0;
+    auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
     for (; k < unmapped.size(); ++k) {
-      if (k > 0 && std::chrono::duration<double, std::milli>(Clock::now() - start).count() > kMapBudgetMs) break;
+      if (k > 0 && spent() > kMapBudgetMs) break;
       auto e = sprites.find(unmapped[k].first.get());
       if (e == sprites.end()) continue;
       auto v = e->second.surfaces.find(unmapped[k].second);
       if (v == e->second.surfaces.end() || !v->second.surf || !v->second.ahead) continue;
       SDL_Surface* d = frameSurface;
       if (d->format->BytesPerPixel != 4 || SDL_MUSTLOCK(d)) continue;
+      // A large picture takes milliseconds: one that would overrun the budget waits to be the
+      // first of a later frame.
+      double pixels = static_cast<double>(v->second.surf->w) * v->second.surf->h;
+      if (k > 0 && spent() + pixels * mapMsPerPixel > kMapBudgetMs) break;
       Uint32 keep = *static_cast<Uint32*>(d->pixels);
       SDL_Rect one{0, 0, 1, 1}, to{0, 0, 1, 1};
+      auto before = Clock::now();
       SDL_LowerBlit(v->second.surf, &one, d, &to);
       *static_cast<Uint32*>(d->pixels) = keep;
+      if (pixels >= 10000)  // small ones cost mostly their set-up
+        mapMsPerPixel = std::chrono::duration<double, std::milli>(Clock::now() - before).count() / pixels;
     }
     unmapped.erase(unmapped.begin(), unmapped.begin() + static_cast<std::ptrdiff_t>(k));
   }
@@ -553,6 +614,22 @@ struct SpriteCache::Impl {
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
+  }
+
+  // Keeps a made text (nullptr: none) under its key, as a texture; frees the picture.
+  TextureView keepText(std::string key, SDL_Surface* surf, int clearLeft, int clearRight) {
+    TextEntry t;
+    t.lastUsed = frame;
+    if (surf) {
+      t.tex = upload(surf);
+      t.w = surf->w;
+      t.h = surf->h;
+      t.clearLeft = clearLeft;
+      t.clearRight = clearRight;
+      SDL_FreeSurface(surf);
+    }
+    texts.emplace(std::move(key), t);
+    return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
   }
 
   TTF_Font* font(int px, bool bold) {
@@ -645,7 +722,7 @@ struct SpriteCache::Impl {
     switch (s.kind) {
       case SpriteData::Kind::Emoji:
       case SpriteData::Kind::Png: {
-        SDL_Surface* flat = resample(raster, w, h);
+        SDL_Surface* flat = resamplePicture(raster, w, h);
         if (!flat || deg == 0) return flat;
         SDL_Surface* turned = turnPicture(flat, deg);
         SDL_FreeSurface(flat);
@@ -745,7 +822,7 @@ struct SpriteCache::Impl {
     bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
     if (t->step == 0) {
       if (textured) {
-        SDL_Surface* flat = resample(e.raster, w, h);
+        SDL_Surface* flat = resamplePicture(e.raster, w, h);
         if (!flat) return {};
         t->flat.reset(flat, SDL_FreeSurface);
       }
@@ -944,6 +1021,104 @@ void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, flo
   m.queueAhead({&e, s, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
 }
 
+void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 3) return;
+  Impl& m = *impl_;
+  std::vector<Impl::AheadJob> jobs;
+  for (const SurfaceAsk& a : asks) {
+    if (!a.sprite) continue;
+    const Fit f = fit(*a.sprite, a.w, a.h, a.radiusPx, a.angleDeg);
+    auto& e = m.sprites[a.sprite.get()];
+    if (!e.keep) e.keep = a.sprite;
+    bool textured = a.sprite->kind == SpriteData::Kind::Emoji || a.sprite->kind == SpriteData::Kind::Png;
+    if (textured && !e.raster) continue;  // left for surface() to decode and report
+    uint64_t key = sizeKey(f.w, f.h, f.r, f.angle);
+    Impl::Variant& v = e.surfaces[key];
+    if (v.surf || v.lastUsed > m.frame) continue;  // made, or on its way
+    if (std::any_of(jobs.begin(), jobs.end(), [&](auto& j) { return j.entry == &e && j.key == key; })) continue;
+    jobs.push_back({&e, a.sprite, key, e.raster, f.w, f.h, static_cast<float>(f.r), f.deg});
+  }
+  if (jobs.size() < 2) return;
+  size_t threads = std::min<size_t>({jobs.size(), kPreloadThreads, cores});
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) Impl::make(jobs[i]);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  for (Impl::AheadJob& job : jobs) {
+    if (!job.out) continue;
+    Impl::Variant& v = job.entry->surfaces[job.key];
+    v.surf = job.out;
+    v.w = job.out->w;
+    v.h = job.out->h;
+    v.ahead = true;
+  }
+}
+
+namespace {
+
+// A text's picture in that font, or nullptr when it would be larger than any other here (it
+// would take seconds and gigabytes) or cannot be made. Uses the font alone, so that texts of
+// different fonts are made on different threads at once.
+SDL_Surface* renderText(TTF_Font* f, const std::string& s, int px, SDL_Color col, int wrapPx, int align) {
+  SDL_Surface* surf = nullptr;
+  // A text whose picture would be larger than any other here is not drawn (it would take
+  // seconds and gigabytes): its one-line width tells how many lines it wraps to.
+  // Measuring shapes the whole text once more, so it is measured only when it might be that
+  // large: no glyph's advance reaches four ems, and each takes at least a byte.
+  long newlines = static_cast<long>(std::count(s.begin(), s.end(), '\n'));
+  long widest = static_cast<long>(s.size()) * 4 * std::clamp(px, 4, 400);
+  long mostLines = 1 + newlines + (wrapPx > 0 ? widest / wrapPx : 0);
+  bool tooLarge = false;
+  if (mostLines * TTF_FontHeight(f) > 2 * kMaxSide || (wrapPx <= 0 && widest > 2 * kMaxSide)) {
+    int lineW = 0, lineH = 0;
+    if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
+    long lines = 1 + newlines + (wrapPx > 0 ? lineW / wrapPx : 0);
+    tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
+  }
+  if (tooLarge) {
+    surf = nullptr;
+  } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {
+    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                            : TTF_WRAPPED_ALIGN_CENTER);
+    surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), col, static_cast<Uint32>(std::max(wrapPx, 0)));
+  } else {
+    surf = TTF_RenderUTF8_Blended(f, s.c_str(), col);
+  }
+  return surf;
+}
+
+// The columns at either side of a text's picture without ink.
+void inkColumns(SDL_Surface* surf, int& clearLeft, int& clearRight) {
+  // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
+  // around it is needless.
+  if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
+    int first = surf->w, last = -1;
+    for (int y = 0; y < surf->h; ++y) {
+      const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
+      for (int x = 0; x < first; ++x)
+        if (row[x] >> 24) first = x;
+      for (int x = surf->w - 1; x > last; --x)
+        if (row[x] >> 24) last = x;
+    }
+    SDL_UnlockSurface(surf);
+    if (last >= first) clearLeft = first, clearRight = surf->w - 1 - last;
+  }
+}
+
+}  // namespace
+
 TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, int wrapPx, int align) {
   if (s.empty() || px <= 0) return {};
   // The font renders a picture as wide as the wrap width: no wider than any picture here.
@@ -956,49 +1131,59 @@ TextureView SpriteCache::text(const std::string& s, int px, bool bold, Color c, 
     it->second.lastUsed = std::max(it->second.lastUsed, m.frame);
     return {it->second.tex, it->second.w, it->second.h, it->second.clearLeft, it->second.clearRight};
   }
-  TTF_Font* f = m.font(px, bold);
-  SDL_Color col{r, g, b, 255};
-  SDL_Surface* surf = nullptr;
-  // A text whose picture would be larger than any other here is not drawn (it would take
-  // seconds and gigabytes): its one-line width tells how many lines it wraps to.
-  int lineW = 0, lineH = 0;
-  if (TTF_SizeUTF8(f, s.c_str(), &lineW, &lineH) != 0) lineW = lineH = 0;
-  long lines = 1 + static_cast<long>(std::count(s.begin(), s.end(), '\n')) + (wrapPx > 0 ? lineW / wrapPx : 0);
-  bool tooLarge = lineH <= 0 || lines * lineH > 2 * kMaxSide || (wrapPx <= 0 && lineW > 2 * kMaxSide);
-  if (tooLarge) {
-    surf = nullptr;
-  } else if (wrapPx > 0 || s.find('\n') != std::string::npos) {
-    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                            : TTF_WRAPPED_ALIGN_CENTER);
-    surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), col, static_cast<Uint32>(std::max(wrapPx, 0)));
-  } else {
-    surf = TTF_RenderUTF8_Blended(f, s.c_str(), col);
+  SDL_Surface* surf = renderText(m.font(px, bold), s, px, SDL_Color{r, g, b, 255}, wrapPx, align);
+  int clearLeft = 0, clearRight = 0;
+  if (surf) inkColumns(surf, clearLeft, clearRight);
+  return m.keepText(std::move(key), surf, clearLeft, clearRight);
+}
+
+void SpriteCache::makeTextsTogether(const std::vector<TextAsk>& asks) {
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores < 3) return;
+  Impl& m = *impl_;
+  // One list of texts a font, each list made on one thread with that font alone.
+  struct Made {
+    const TextAsk* ask;
+    std::string key;
+    int wrapPx;
+    SDL_Surface* surf = nullptr;
+    int clearLeft = 0, clearRight = 0;
+  };
+  std::map<TTF_Font*, std::vector<Made>> byFont;
+  std::vector<std::string> keys;
+  for (const TextAsk& a : asks) {
+    if (a.text.empty() || a.px <= 0) continue;
+    int wrapPx = std::min(a.wrapPx, kMaxSide);
+    std::string key = textKey(a.text, a.px, a.bold, a.color, wrapPx, a.align);
+    if (m.texts.count(key) || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    byFont[m.font(a.px, a.bold)].push_back({&a, std::move(key), wrapPx});
   }
-  Impl::TextEntry t;
-  t.lastUsed = m.frame;
-  if (surf) {
-    t.tex = m.upload(surf);
-    t.w = surf->w;
-    t.h = surf->h;
-    // A wrapped text's picture is as wide as its wrap width: where it has no ink, redrawing
-    // around it is needless.
-    if (surf->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(surf) == 0) {
-      int first = surf->w, last = -1;
-      for (int y = 0; y < surf->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) + y * surf->pitch);
-        for (int x = 0; x < first; ++x)
-          if (row[x] >> 24) first = x;
-        for (int x = surf->w - 1; x > last; --x)
-          if (row[x] >> 24) last = x;
+  if (keys.size() < 2 || byFont.size() < 2) return;
+  std::vector<std::pair<TTF_Font* const, std::vector<Made>>*> lists;
+  for (auto& l : byFont) lists.push_back(&l);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < lists.size();)
+      for (Made& t : lists[i]->second) {
+        const TextAsk& a = *t.ask;
+        t.surf = renderText(lists[i]->first, a.text, a.px,
+                            SDL_Color{byte(a.color.r), byte(a.color.g), byte(a.color.b), 255}, t.wrapPx, a.align);
+        if (t.surf) inkColumns(t.surf, t.clearLeft, t.clearRight);
       }
-      SDL_UnlockSurface(surf);
-      if (last >= first) t.clearLeft = first, t.clearRight = surf->w - 1 - last;
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min<size_t>({lists.size(), kPreloadThreads, cores}); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
     }
-    SDL_FreeSurface(surf);
   }
-  m.texts.emplace(std::move(key), t);
-  return {t.tex, t.w, t.h, t.clearLeft, t.clearRight};
+  work();
+  for (auto& t : pool) t.join();
+  for (auto* l : lists)
+    for (Made& t : l->second) m.keepText(std::move(t.key), t.surf, t.clearLeft, t.clearRight);
 }
 
 void SpriteCache::dropAhead() {

@@ -41,6 +41,10 @@ struct SurfaceView {
 // wider and higher), sampled bilinearly with alpha weighting; the caller frees it.
 SDL_Surface* turnPicture(SDL_Surface* src, float deg);
 
+// A straight-alpha ARGB picture scaled to dw x dh, area-averaged when shrinking and linear when
+// growing, colours weighted by alpha so clear pixels leave no dark fringe; the caller frees it.
+SDL_Surface* resamplePicture(SDL_Surface* src, int dw, int dh);
+
 class SpriteCache {
  public:
   explicit SpriteCache(SDL_Renderer* renderer);
@@ -75,6 +79,24 @@ class SpriteCache {
   // been without this: only the time it takes changes.
   void warmSurface(const Sprite& s, int w, int h, float radiusPx, float angleDeg);
   void warmText(const std::string& s, int px, bool bold, Color c, int wrapPx, int align);
+  // Makes these pictures, as warmSurface would, now and several at once on the cores to spare
+  // (a new scene's first frame would otherwise make them one by one); on a machine of one or
+  // two cores nothing is done, and surface() makes each when asked.
+  struct SurfaceAsk {
+    Sprite sprite;
+    int w, h;
+    float radiusPx, angleDeg;
+  };
+  void makeTogether(const std::vector<SurfaceAsk>& asks);
+  // The same for texts, as text() would make them: those of one font on one thread.
+  struct TextAsk {
+    std::string text;
+    int px;
+    bool bold;
+    Color color;
+    int wrapPx, align;
+  };
+  void makeTextsTogether(const std::vector<TextAsk>& asks);
   // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
   void dropAhead();
   // The software frame that surfaces are copied onto: pictures made ahead are readied for

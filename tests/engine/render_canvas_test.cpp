@@ -914,6 +914,92 @@ TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
   SDL_FreeSurface(target);
 }
 
+// Pictures made together for a new scene's first frame are those surface() would have made
+// one by one, each size and turn asked for twice among them made once.
+TEST_F(RenderCanvas, PicturesMadeTogetherAreThoseItWouldHaveMade) {
+  struct Ask {
+    const char* sprite;
+    int w, h;
+    float radius, deg;
+  };
+  const Ask asks[] = {
+      {"emoji:🔔", 60, 60, 0, 0},
+      {"emoji:🔔", 382, 382, 0, 0},
+      {"emoji:🔔", 60, 60, 0, 0},
+      {"emoji:🌳", 90, 140, 0, 12.5f},
+      {"shape:round:#c45b4a:8", 200, 100, 8, 0},
+      {"shape:ellipse:#f2c14e", 80, 80, 0, 0},
+      {"shape:round:#c45b4a:8", 200, 100, 8, 30},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  auto bytes = [](const SurfaceView& v) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(out, nullptr, 0xff204060);
+    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+    SDL_FreeSurface(out);
+    return px;
+  };
+  {
+    SpriteCache together(r), plain(r);
+    std::vector<SpriteCache::SurfaceAsk> list;
+    for (const Ask& a : asks) {
+      Sprite sp = w.assets().sprite(a.sprite);
+      together.rasterSize(sp);  // decoded, as a new scene's pictures are before its first frame
+      list.push_back({sp, a.w, a.h, a.radius, a.deg});
+    }
+    together.makeTogether(list);
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(std::string(a.sprite) + " " + std::to_string(a.w) + "x" + std::to_string(a.h));
+      Sprite sp = w.assets().sprite(a.sprite);
+      SurfaceView t = together.surface(sp, a.w, a.h, a.radius, a.deg);
+      SurfaceView p = plain.surface(sp, a.w, a.h, a.radius, a.deg);
+      ASSERT_TRUE(t && p);
+      ASSERT_EQ(t.w, p.w);
+      ASSERT_EQ(t.h, p.h);
+      EXPECT_TRUE(bytes(t) == bytes(p));
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+// Texts made together, a font to a thread, are those text() makes one by one: of the same
+// size, with the same clear columns, and none where text() makes none.
+TEST(SpriteCacheText, TextsMadeTogetherAreThoseItWouldHaveMade) {
+  const SpriteCache::TextAsk asks[] = {
+      {"Play", 40, true, {1, 1, 1, 1}, 0, 1},
+      {"Who is coming to school today?", 24, false, {0.2f, 0.2f, 0.2f, 1}, 300, 0},
+      {"Who is coming to school today?", 24, false, {0.2f, 0.2f, 0.2f, 1}, 300, 2},
+      {"a\nb\nc", 18, false, {0, 0, 0, 1}, 0, 1},
+      {"Play", 40, true, {1, 1, 1, 1}, 0, 1},
+      {std::string(1000, 'W'), 400, false, {0, 0, 0, 1}, 0, 1},
+      {"", 20, false, {0, 0, 0, 1}, 0, 1},
+      {"Ok", 0, false, {0, 0, 0, 1}, 0, 1},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  {
+    SpriteCache together(r), plain(r);
+    together.makeTextsTogether({std::begin(asks), std::end(asks)});
+    for (const auto& a : asks) {
+      SCOPED_TRACE(a.text.substr(0, 16) + " at " + std::to_string(a.px));
+      TextureView t = together.text(a.text, a.px, a.bold, a.color, a.wrapPx, a.align);
+      TextureView p = plain.text(a.text, a.px, a.bold, a.color, a.wrapPx, a.align);
+      EXPECT_EQ(static_cast<bool>(t), static_cast<bool>(p));
+      EXPECT_EQ(t.w, p.w);
+      EXPECT_EQ(t.h, p.h);
+      EXPECT_EQ(t.clearLeft, p.clearLeft);
+      EXPECT_EQ(t.clearRight, p.clearRight);
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   canvas->draw(w);
   const Color red{1, 0, 0, 1};
@@ -970,9 +1056,10 @@ TEST(TurnPicture, GivesTheSameBytesAsTurningPixelByPixel) {
     float deg;
   };
   const Case cases[] = {
-      {1, 1, 45},      {2, 3, 90},        {7, 5, 0.01f},    {16, 16, 30},      {16, 16, -30},
-      {31, 9, 180},    {9, 31, 270},      {40, 40, 359.9f}, {64, 48, 12.5f},   {100, 3, 89.99f},
-      {3, 100, 1e-4f}, {150, 150, 7.25f}, {120, 80, -135},  {57, 91, 200.37f}, {256, 256, 0.5f},
+      {1, 1, 45},      {2, 3, 90},        {7, 5, 0.01f},    {16, 16, 30},     {16, 16, -30},   {31, 9, 180},
+      {9, 31, 270},    {40, 40, 359.9f},  {64, 48, 12.5f},  {100, 3, 89.99f}, {3, 100, 1e-4f}, {150, 150, 7.25f},
+      {120, 80, -135}, {57, 91, 200.37f}, {256, 256, 0.5f}, {40, 40, 5e-7f},  // so nearly upright that a row's bounds
+                                                                              // lie beyond any int
   };
   std::mt19937 rng(38);
   for (const Case& c : cases) {
@@ -1005,6 +1092,165 @@ TEST(TurnPicture, GivesTheSameBytesAsTurningPixelByPixel) {
     SDL_FreeSurface(got);
     SDL_FreeSurface(src);
   }
+}
+
+// The scaling as it was first written, the whole picture premultiplied into floats, then a
+// pass across and a pass down with each pixel's taps in a list of its own: the fast one must
+// give the same bytes.
+SDL_Surface* resampledSlowly(SDL_Surface* src, int dw, int dh) {
+  using Taps = std::vector<std::vector<std::pair<int, float>>>;
+  auto taps = [](int sn, int dn) {
+    Taps out(static_cast<size_t>(dn));
+    double scale = static_cast<double>(dn) / sn;
+    for (int i = 0; i < dn; ++i) {
+      auto& t = out[static_cast<size_t>(i)];
+      if (scale < 1) {
+        double l = i / scale, r = (i + 1) / scale, sum = 0;
+        for (int j = static_cast<int>(std::floor(l)); j < static_cast<int>(std::ceil(r)) && j < sn; ++j) {
+          double w = std::min(r, j + 1.0) - std::max(l, static_cast<double>(j));
+          if (w > 0) t.emplace_back(j, static_cast<float>(w)), sum += w;
+        }
+        for (auto& p : t) p.second = static_cast<float>(p.second / sum);
+      } else {
+        double u = (i + 0.5) / scale - 0.5;
+        int j0 = static_cast<int>(std::floor(u));
+        float f = static_cast<float>(u - j0);
+        t.emplace_back(std::clamp(j0, 0, sn - 1), 1 - f);
+        t.emplace_back(std::clamp(j0 + 1, 0, sn - 1), f);
+      }
+    }
+    return out;
+  };
+  auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+  int sw = src->w, sh = src->h;
+  std::vector<float> pm(static_cast<size_t>(sw) * sh * 4);
+  for (int y = 0; y < sh; ++y) {
+    const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + y * src->pitch);
+    for (int x = 0; x < sw; ++x) {
+      Uint32 p = row[x];
+      float a = (p >> 24) / 255.f;
+      float* o = &pm[(static_cast<size_t>(y) * sw + x) * 4];
+      o[0] = ((p >> 16) & 255) / 255.f * a;
+      o[1] = ((p >> 8) & 255) / 255.f * a;
+      o[2] = (p & 255) / 255.f * a;
+      o[3] = a;
+    }
+  }
+  Taps tx = taps(sw, dw), ty = taps(sh, dh);
+  std::vector<float> mid(static_cast<size_t>(dw) * sh * 4, 0.f);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < dw; ++x) {
+      float* o = &mid[(static_cast<size_t>(y) * dw + x) * 4];
+      for (auto [j, w] : tx[static_cast<size_t>(x)]) {
+        const float* s = &pm[(static_cast<size_t>(y) * sw + j) * 4];
+        for (int k = 0; k < 4; ++k) o[k] += s[k] * w;
+      }
+    }
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < dh; ++y) {
+    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+    for (int x = 0; x < dw; ++x) {
+      float acc[4] = {0, 0, 0, 0};
+      for (auto [j, w] : ty[static_cast<size_t>(y)]) {
+        const float* s = &mid[(static_cast<size_t>(j) * dw + x) * 4];
+        for (int k = 0; k < 4; ++k) acc[k] += s[k] * w;
+      }
+      float a = acc[3];
+      Uint32 r = 0, g = 0, b = 0;
+      if (a > 1e-6f) r = byte(acc[0] / a), g = byte(acc[1] / a), b = byte(acc[2] / a);
+      row[x] = (static_cast<Uint32>(byte(a)) << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return dst;
+}
+
+TEST(ResamplePicture, GivesTheSameBytesAsScalingTheWholePictureAtOnce) {
+  // Noise: clear, barely there, half-clear and solid pixels of every colour, so the alpha
+  // weighting shows; a disc: a solid picture with a soft edge on clear, as an emoji is.
+  enum Fill { Noise, Disc };
+  struct Case {
+    int sw, sh, dw, dh;
+    Fill fill;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, Noise},       {1, 1, 5, 3, Noise},        {5, 3, 1, 1, Noise},        {2, 2, 2, 2, Noise},
+      {7, 5, 3, 2, Noise},       {3, 2, 7, 5, Noise},        {16, 16, 15, 17, Noise},    {31, 9, 9, 31, Noise},
+      {100, 3, 7, 40, Noise},    {3, 100, 40, 7, Noise},     {64, 48, 64, 48, Noise},    {57, 91, 200, 13, Noise},
+      {136, 128, 100, 94, Disc}, {136, 128, 300, 282, Disc}, {136, 128, 41, 38, Disc},   {136, 128, 137, 127, Disc},
+      {256, 256, 3, 3, Disc},    {300, 200, 1, 200, Disc},   {90, 90, 1000, 1000, Disc}, {128, 128, 64, 64, Disc},
+  };
+  std::mt19937 rng(38);
+  for (const Case& c : cases) {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c.sw, c.sh, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(src, nullptr);
+    for (int y = 0; y < c.sh; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch);
+      for (int x = 0; x < c.sw; ++x) {
+        Uint32 a;
+        if (c.fill == Noise) {
+          a = std::array<Uint32, 5>{0, 1, 128, 254, 255}[rng() % 5];
+        } else {
+          float dx = (x + 0.5f) / c.sw - 0.5f, dy = (y + 0.5f) / c.sh - 0.5f;
+          float d = (0.4f - std::sqrt(dx * dx + dy * dy)) * static_cast<float>(std::min(c.sw, c.sh));
+          a = static_cast<Uint32>(std::clamp(d + 0.5f, 0.f, 1.f) * 255.f + 0.5f);
+        }
+        row[x] = (a << 24) | (rng() & 0xffffffu);
+      }
+    }
+    std::string what =
+        std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" + std::to_string(c.dh);
+    SDL_Surface* want = resampledSlowly(src, c.dw, c.dh);
+    SDL_Surface* got = resamplePicture(src, c.dw, c.dh);
+    ASSERT_NE(got, nullptr) << what;
+    ASSERT_EQ(got->w, c.dw) << what;
+    ASSERT_EQ(got->h, c.dh) << what;
+    int differ = 0;
+    for (int y = 0; y < want->h; ++y)
+      for (int x = 0; x < want->w; ++x) {
+        Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(want->pixels) + y * want->pitch)[x];
+        Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got->pixels) + y * got->pitch)[x];
+        if (a != b && differ++ == 0)
+          ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << b << " not " << a;
+      }
+    EXPECT_EQ(differ, 0) << what;
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(src);
+  }
+}
+
+// A text whose picture would be larger than any other is not made; one that only might be
+// (long, or large letters) is measured and made when it fits.
+TEST(SpriteCacheText, MakesEveryTextThatFitsAndNoneLargerThanAnyPicture) {
+  struct Case {
+    std::string text;
+    int px, wrapPx;
+    bool made;
+  };
+  const Case cases[] = {
+      {"Hello", 20, 0, true},
+      {"Hello\nthere", 20, 0, true},
+      {std::string(300, 'i'), 40, 0, true},          // narrow letters: measured, and fits
+      {std::string(600, 'a'), 12, 200, true},        // wraps to a few dozen lines
+      {std::string(1000, 'W'), 400, 0, false},       // one line far wider than any picture
+      {std::string(1000, 'W'), 40, 100, false},      // wraps to hundreds of lines
+      {std::string(200, '\n') + "a", 60, 0, false},  // its lines alone too high
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  {
+    SpriteCache cache(r);
+    for (const Case& c : cases) {
+      TextureView v = cache.text(c.text, c.px, false, Color{0, 0, 0, 1}, c.wrapPx, 1);
+      EXPECT_EQ(static_cast<bool>(v), c.made) << c.text.substr(0, 12) << "... at " << c.px << " px";
+      if (v) {
+        EXPECT_LE(std::max(v.w, v.h), 2 * 4096) << c.text.substr(0, 12);
+      }
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
 }
 
 TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
