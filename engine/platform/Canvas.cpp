@@ -280,6 +280,9 @@ struct Canvas::Impl final : Painter {
     if (tex) {
       SDL_SetTextureColorMod(tex, 255, 255, 255);
       SDL_SetTextureAlphaMod(tex, 255);
+    } else {
+      // A plain quad blends by the renderer's draw mode: set it here, not left from the last fill.
+      SDL_SetRenderDrawBlendMode(r, col.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
     SDL_RenderGeometry(r, tex, v, 4, ix, 6);
   }
@@ -939,6 +942,35 @@ struct Canvas::Impl final : Painter {
     mergeDirty();
   }
 
+  // Whether a picture is copied upright from a texture of another size (its size not yet held
+  // still). Such a copy clipped to an area samples its texture from the area's corner, not the
+  // picture's: it must be drawn within one area whole to show what a whole frame shows.
+  static bool scaledCopy(const Cmd& k) {
+    if (k.kind != Cmd::Kind::Picture || k.from.sv || !k.from.tv || turned(k.f[4]) || k.flip[0] || k.flip[1] ||
+        !shows({k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[5], k.color))
+      return false;
+    const TextureView& tv = k.from.tv;
+    return px(tv.w * k.f[5]) != px(static_cast<float>(px(k.f[2])) * k.f[5]) || tv.h != px(k.f[3]);
+  }
+
+  // Each area a scaled copy meets grows to hold all of it, merged with the areas it then meets.
+  void holdScaledCopies() {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t k = 0; k < used; ++k) {
+        const Cmd& c = frameNow[k];
+        if (!scaledCopy(c) || c.box.w <= 0) continue;
+        for (SDL_Rect& d : dirty)
+          if (meets(d, c.box) &&
+              !(d.x <= c.box.x && d.y <= c.box.y && d.x + d.w >= c.box.x + c.box.w && d.y + d.h >= c.box.y + c.box.h)) {
+            d = unite(d, c.box);
+            grew = true;
+          }
+      }
+      if (grew) mergeDirty();
+    }
+  }
+
   // Whether a command fills the area with one opaque colour: a plain rectangle, upright and
   // whole, reaching past the area by more than the renderer's rounding of its edges.
   static bool covers(const Cmd& k, const SDL_Rect& d) {
@@ -986,6 +1018,7 @@ struct Canvas::Impl final : Painter {
         k.from =
             pick(k.sprite, {k.f[0], k.f[1]}, k.f[2], k.f[3], k.f[4], k.flip[0], k.flip[1], k.f[5], k.color, k.f[6]);
     findChanges();
+    holdScaledCopies();
     lastValid = false;  // until the frame is drawn
     long area = 0;
     for (const SDL_Rect& d : dirty) area += areaOf(d);

@@ -668,6 +668,73 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A see-through rectangle, turned, shows what lies under it, whatever was drawn before it (an
+// opaque rectangle leaves the renderer copying, not blending).
+TEST_F(RenderCanvas, ASeeThroughTurnedRectangleShowsWhatLiesUnder) {
+  pic("shape:rect:#2040c0", {0, 0}, {20, 10});  // opaque, drawn just before
+  Image& glass = pic("shape:rect:#ffffff", {0, 0}, {4, 2});
+  glass.setColor({1, 0, 0, 0.5f});
+  const float angles[] = {30, -152.7f, 90};
+  for (float deg : angles) {
+    SCOPED_TRACE(deg);
+    glass.gameObject().setRotationZ(deg);
+    w.step();
+    canvas->redrawWhole();
+    canvas->draw(w);
+    EXPECT_TRUE(near(at(0, 0), rgb(144, 32, 96)));
+  }
+}
+
+// A picture changing size is drawn scaled from the picture it has until its size holds still;
+// an area redrawn beside it (a turning neighbour's) that cuts through it shows what a whole
+// frame shows, growing or shrinking, across or down.
+TEST_F(RenderCanvas, APictureChangingSizeBesideATurningOneIsWhatAWholeFrameShows) {
+  pic("shape:rect:#d9c9a3", {0, 0}, {20, 10});
+  Image& bike = pic("emoji:🚲", {8.1f, 3.16f}, {1.89f, 1.78f});
+  Image& spinner = pic("emoji:🚲", {6, 3}, {1.5f, 1.5f});  // drawn after, its area last
+  struct Case {
+    const char* what;
+    Vec2 at, size;
+  };
+  const Case cases[] = {
+      {"grows across, beside it", {8.1f, 3.16f}, {2.69f, 1.83f}},
+      {"grows both ways, beside it", {8.1f, 3.16f}, {2.3f, 2.4f}},
+      {"shrinks, beside it", {8.1f, 3.16f}, {1.2f, 1.1f}},
+      {"grows down, under it", {6.2f, 1.3f}, {1.9f, 2.6f}},
+      {"grows across, under it", {6.2f, 1.3f}, {2.9f, 1.7f}},
+  };
+  fs::path dir = fs::temp_directory_path() / ("ls-scaled-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto whole = Canvas::headless();
+  float deg = 0;
+  auto frame = [&] {
+    spinner.gameObject().setRotationZ(deg += 2.7f);
+    w.step();
+    canvas->draw(w);
+    whole->redrawWhole();
+    whole->draw(w);
+    EXPECT_TRUE(canvas->savePng((dir / "kept.png").string()));
+    EXPECT_TRUE(whole->savePng((dir / "whole.png").string()));
+    return bytes(dir / "kept.png") == bytes(dir / "whole.png");
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    bike.gameObject().setPosition({cs.at.x, cs.at.y, 0});
+    Vec2 from = bike.gameObject().size;
+    for (int i = 0; i < 4; ++i) frame();  // its size held still: drawn from its own picture
+    for (int i = 1; i <= 3; ++i) {
+      float t = static_cast<float>(i) / 3;
+      bike.gameObject().size = {from.x + (cs.size.x - from.x) * t, from.y + (cs.size.y - from.y) * t};
+      EXPECT_TRUE(frame()) << "frame " << i << " of the change";
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // A text that creeps (a title's hop slowing at its top) keeps its pixels while it stays on
 // them and shows every whole pixel it reaches, across and down, left, centred and right.
 TEST_F(RenderCanvas, ACreepingTextIsRedrawnWhenItReachesAnotherPixel) {
