@@ -3,6 +3,8 @@
 # each scene of the catalogue loaded, played half a second and drawn (a screenshot), once and
 # then ROUNDS times over (200 switches by default). Prints both peaks and their ratio.
 #   bench/memory_switches.sh [SWITCHES] [BINARY]
+# LS_MEM_FLAGS=--perf draws every frame, so the rooms ahead of each one are built and their
+# pictures made as in play.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 switches="${1:-200}"
@@ -24,7 +26,7 @@ visit "$rounds" > "$work/many.txt"
 peak() {
   rm -f "$work"/prefs.sqlite*
   SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy python3 - "$bin" --headless --script "$work/$1.txt" \
-    --prefs "$work/prefs.sqlite" --trace /dev/null <<'PY'
+    --prefs "$work/prefs.sqlite" --trace /dev/null ${LS_MEM_FLAGS:-} <<'PY'
 import resource, subprocess, sys
 subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
