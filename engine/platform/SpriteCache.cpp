@@ -973,6 +973,22 @@ Fit fit(const SpriteData& s, int w, int h, float radiusPx, float angleDeg) {
   return f;
 }
 
+// Runs work on this thread and on up to threads - 1 more, returning when all are done; with
+// no thread to start, this one does it all (work takes its jobs from a shared count).
+template <class Work>
+void onThreads(size_t threads, const Work& work) {
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+}
+
 }  // namespace
 
 SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, float angleDeg) {
@@ -1045,16 +1061,7 @@ void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) Impl::make(jobs[i]);
   };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  onThreads(threads, work);
   for (Impl::AheadJob& job : jobs) {
     if (!job.out) continue;
     Impl::Variant& v = job.entry->surfaces[job.key];
@@ -1172,16 +1179,7 @@ void SpriteCache::makeTextsTogether(const std::vector<TextAsk>& asks) {
         if (t.surf) inkColumns(t.surf, t.clearLeft, t.clearRight);
       }
   };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < std::min<size_t>({lists.size(), kPreloadThreads, cores}); ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  onThreads(std::min<size_t>({lists.size(), kPreloadThreads, cores}), work);
   for (auto* l : lists)
     for (Made& t : l->second) m.keepText(std::move(t.key), t.surf, t.clearLeft, t.clearRight);
 }

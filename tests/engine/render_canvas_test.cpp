@@ -45,6 +45,16 @@ namespace {
 
 Color rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f, 1}; }
 
+// What a cached picture shows, copied as the canvas copies it onto an opaque ground.
+std::string shows(const SurfaceView& v) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(out, nullptr, 0xff204060);
+  SDL_BlitSurface(v.surface, nullptr, out, nullptr);
+  std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
+  SDL_FreeSurface(out);
+  return px;
+}
+
 struct RenderCanvas : ::testing::Test {
   World w;
   std::unique_ptr<Canvas> canvas = Canvas::headless();
@@ -807,15 +817,6 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
   ASSERT_TRUE(r) << SDL_GetError();
-  // What a surface shows, copied as the canvas copies it.
-  auto shows = [](const SurfaceView& v) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(out, nullptr, 0xff204060);
-    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
-    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
-    SDL_FreeSurface(out);
-    return px;
-  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sprite);
     Sprite sp = w.assets().sprite(row.sprite);
@@ -869,14 +870,6 @@ TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
   ASSERT_TRUE(r) << SDL_GetError();
-  auto shows = [](const SurfaceView& v) {
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(out, nullptr, 0xff204060);
-    SDL_BlitSurface(v.surface, nullptr, out, nullptr);
-    std::string px(static_cast<const char*>(out->pixels), static_cast<size_t>(out->pitch) * out->h);
-    SDL_FreeSurface(out);
-    return px;
-  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sprite);
     Sprite sp = w.assets().sprite(row.sprite);
