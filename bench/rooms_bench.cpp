@@ -37,8 +37,12 @@ void roomFrames(benchmark::State& state, const std::string& room) {
   for (auto _ : state) {
     try {
       w.loadSceneNow(room);
-      w.runSeconds(1);  // past the start sequences' first steps
-      cv->draw(w);      // the first draw decodes the pictures; steady frames are measured
+      // Past the start sequences' first steps, every frame drawn as in play (the first draw
+      // decodes the pictures; what the canvas makes ahead in idle frames starts there).
+      for (int i = 0; i < kSecond; ++i) {
+        w.step();
+        cv->draw(w);
+      }
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       return;
