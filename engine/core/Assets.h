@@ -19,6 +19,9 @@ struct SpriteData {
   Color color;       // shapes
   float radius = 0;  // rounded rectangles, in pixels of the native size
   Vec2 nativePx{100, 100};
+
+  // Decoded from an image (an emoji or a PNG) and scaled, rather than drawn as a shape.
+  bool fromImage() const { return kind == Kind::Emoji || kind == Kind::Png; }
 };
 using Sprite = std::shared_ptr<const SpriteData>;
 

@@ -1361,7 +1361,7 @@ struct Canvas::Impl final : Painter {
           if (const DrawStep* st = stepOf(*c); st && st->pictures && c->alive()) st->pictures(*c, want);
       });
       for (Sprite& sp : want)
-        if (sp && (sp->kind == SpriteData::Kind::Emoji || sp->kind == SpriteData::Kind::Png)) {
+        if (sp && sp->fromImage()) {
           Ahead a;
           a.sprite = std::move(sp);
           ahead.push_back(std::move(a));

@@ -690,7 +690,7 @@ struct SpriteCache::Impl {
   void preload(const std::vector<Sprite>& want) {
     std::vector<std::pair<Entry*, const SpriteData*>> todo;
     for (const Sprite& sp : want) {
-      if (!sp || (sp->kind != SpriteData::Kind::Emoji && sp->kind != SpriteData::Kind::Png)) continue;
+      if (!sp || !sp->fromImage()) continue;
       Entry& e = sprites[sp.get()];
       if (!e.keep) e.keep = sp;
       if (!e.raster && std::none_of(todo.begin(), todo.end(), [&](auto& t) { return t.first == &e; }))
@@ -819,7 +819,7 @@ struct SpriteCache::Impl {
       if (delta == 0 || std::abs(d) < std::abs(delta)) delta = d;
     }
     if (delta == 0 || angle == 0) return {};
-    bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+    bool textured = s->fromImage();
     if (t->step == 0) {
       if (textured) {
         SDL_Surface* flat = resamplePicture(e.raster, w, h);
@@ -907,7 +907,7 @@ SpriteCache::~SpriteCache() {
 
 Vec2 SpriteCache::rasterSize(const Sprite& s) {
   if (!s) return {1, 1};
-  if (s->kind != SpriteData::Kind::Emoji && s->kind != SpriteData::Kind::Png) return s->nativePx;
+  if (!s->fromImage()) return s->nativePx;
   auto& e = impl_->sprites[s.get()];
   if (!e.keep) e.keep = s;
   impl_->loadRaster(e, *s);
@@ -924,7 +924,7 @@ TextureView SpriteCache::sprite(const Sprite& s, int w, int h, float radiusPx) {
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
   e.lastUsed = m.frame;
-  bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+  bool textured = s->fromImage();
   if (textured) m.loadRaster(e, *s);
   uint64_t key = sizeKey(w, h, r);
   Impl::Variant& v = e.variants[key];
@@ -998,7 +998,7 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
   e.lastUsed = std::max(e.lastUsed, m.frame);
-  if (s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png) m.loadRaster(e, *s);
+  if (s->fromImage()) m.loadRaster(e, *s);
   if (SurfaceView t = m.turningSurface(e, s, f.w, f.h, f.r, f.angle)) return t;
   Impl::Variant& v = e.surfaces[sizeKey(f.w, f.h, f.r, f.angle)];
   if (v.surf && !v.ahead) {
@@ -1024,7 +1024,7 @@ void SpriteCache::warmSurface(const Sprite& s, int w, int h, float radiusPx, flo
   if (!s) return;
   Impl& m = *impl_;
   const Fit f = fit(*s, w, h, radiusPx, angleDeg);
-  bool textured = s->kind == SpriteData::Kind::Emoji || s->kind == SpriteData::Kind::Png;
+  bool textured = s->fromImage();
   if (textured) warmRaster(s);
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
@@ -1047,7 +1047,7 @@ void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
     const Fit f = fit(*a.sprite, a.w, a.h, a.radiusPx, a.angleDeg);
     auto& e = m.sprites[a.sprite.get()];
     if (!e.keep) e.keep = a.sprite;
-    bool textured = a.sprite->kind == SpriteData::Kind::Emoji || a.sprite->kind == SpriteData::Kind::Png;
+    bool textured = a.sprite->fromImage();
     if (textured && !e.raster) continue;  // left for surface() to decode and report
     uint64_t key = sizeKey(f.w, f.h, f.r, f.angle);
     Impl::Variant& v = e.surfaces[key];
@@ -1196,7 +1196,7 @@ void SpriteCache::copiesOnto(SDL_Surface* frame) {
 
 Vec2 SpriteCache::warmRaster(const Sprite& s) {
   if (!s) return {1, 1};
-  if (s->kind != SpriteData::Kind::Emoji && s->kind != SpriteData::Kind::Png) return s->nativePx;
+  if (!s->fromImage()) return s->nativePx;
   Impl& m = *impl_;
   auto& e = m.sprites[s.get()];
   if (!e.keep) e.keep = s;
