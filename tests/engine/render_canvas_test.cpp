@@ -45,6 +45,20 @@ namespace {
 
 Color rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f, 1}; }
 
+// What a canvas shows, pixel by pixel.
+std::vector<Color> allPixels(Canvas& c) {
+  std::vector<Color> px;
+  px.reserve(1440 * 720);
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1440; ++x) px.push_back(c.pixel(x, y));
+  return px;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // What a cached picture shows, copied as the canvas copies it onto an opaque ground.
 std::string shows(const SurfaceView& v) {
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -282,13 +296,6 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
     l.setPositionCount(l.positionCount() + 1);
     l.setPosition(l.positionCount() - 1, p);
   };
-  auto frame = [](Canvas& c) {
-    std::vector<Color> px;
-    px.reserve(1440 * 720);
-    for (int y = 0; y < 720; ++y)
-      for (int x = 0; x < 1440; ++x) px.push_back(c.pixel(x, y));
-    return px;
-  };
   // Pixels that differ by more than a faint seam where pieces of a stroke meet.
   auto differing = [](const std::vector<Color>& p, const std::vector<Color>& q) {
     int n = 0;
@@ -363,10 +370,10 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
     SCOPED_TRACE(st.what);
     st.change();
     canvas->draw(w);
-    auto kept = frame(*canvas);
+    auto kept = allPixels(*canvas);
     std::unique_ptr<Canvas> fresh = Canvas::headless();
     fresh->draw(w);
-    auto first = frame(*fresh);
+    auto first = allPixels(*fresh);
     EXPECT_LE(differing(kept, first), 8);
     if (b->grain == 0) {
       EXPECT_TRUE(near(at(st.shows.x, st.shows.y), st.colour, 0.05f));
@@ -374,10 +381,10 @@ TEST_F(RenderCanvas, KeptStrokesShowEveryChangeAsAFreshDrawingWould) {
   }
   EXPECT_TRUE(near(at(-1, 1), rgb(0x2f, 0x6b, 0x4f))) << "the hidden stroke is not shown";
   // Each stroke drawn on its own, as a line on an object with more in it.
-  auto kept = frame(*canvas);
+  auto kept = allPixels(*canvas);
   for (GameObject* s : strokes.children()) w.create("mark", s);
   canvas->draw(w);
-  EXPECT_LE(differing(kept, frame(*canvas)), 8);
+  EXPECT_LE(differing(kept, allPixels(*canvas)), 8);
 }
 
 // A board covered in strokes that an earlier canvas drew shows at once on a new one, from
@@ -403,13 +410,6 @@ TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
       {"every chalk in turn", {{white, 0.2f, 0.4f}, {pink, 0.2f, 0.4f}, {yellow, 0.2f, 0.4f}, {blue, 0.2f, 0.4f}}, 6},
       {"one chalk, thin and thick", {{yellow, 0.1f, 0.4f}, {yellow, 0.45f, 0.4f}, {yellow, 0.2f, 0.7f}}, 6},
       {"solid, running over the board's edge and off the canvas", {{pink, 0.3f, 0}}, 13},
-  };
-  auto bytes = [](Canvas& c) {
-    std::vector<Color> px;
-    px.reserve(1440 * 720);
-    for (int y = 0; y < 720; ++y)
-      for (int x = 0; x < 1440; ++x) px.push_back(c.pixel(x, y));
-    return px;
   };
   auto same = [](const std::vector<Color>& a, const std::vector<Color>& b) {
     for (size_t i = 0; i < a.size(); ++i)
@@ -446,7 +446,7 @@ TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
     // Every point drawn, by a canvas that stays.
     auto full = Canvas::headless();
     full->draw(w);
-    auto want = bytes(*full);
+    auto want = allPixels(*full);
     // An earlier canvas sees the strokes with one point elsewhere, and goes.
     Vec3 was = lines[0]->position(700);
     lines[0]->setPosition(700, {was.x + 1, was.y, 0});
@@ -455,12 +455,12 @@ TEST_F(RenderCanvas, AFinishedChalkLayerShowsOnANewCanvasAsAFullDrawing) {
     {
       auto next = Canvas::headless();
       next->draw(w);
-      EXPECT_TRUE(same(bytes(*next), want)) << "the layer of strokes since changed";
+      EXPECT_TRUE(same(allPixels(*next), want)) << "the layer of strokes since changed";
     }
     // The last canvas went with the strokes as they stand: the next one copies its layer.
     auto last = Canvas::headless();
     last->draw(w);
-    EXPECT_TRUE(same(bytes(*last), want));
+    EXPECT_TRUE(same(allPixels(*last), want));
     w.destroy(strokes);
     w.step();
   }
@@ -508,10 +508,6 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
   };
   fs::path dir = fs::temp_directory_path() / ("ls-fresh-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  auto bytes = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
     st.change();
@@ -523,7 +519,7 @@ TEST_F(RenderCanvas, EveryFrameIsWhatAFreshCanvasDraws) {
     fresh->draw(w);
     ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
     ASSERT_TRUE(fresh->savePng((dir / "fresh.png").string()));
-    EXPECT_TRUE(bytes(dir / "kept.png") == bytes(dir / "fresh.png"));
+    EXPECT_TRUE(readFile(dir / "kept.png") == readFile(dir / "fresh.png"));
   }
   fs::remove_all(dir);
 }
@@ -641,10 +637,6 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
   };
   fs::path dir = fs::temp_directory_path() / ("ls-dirty-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  auto bytes = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   auto whole = Canvas::headless();  // the yardstick: every frame drawn whole
   for (Canvas* cv : {canvas.get(), shown.get(), whole.get()}) {
     cv->draw(w);
@@ -667,9 +659,9 @@ TEST_F(RenderCanvas, FramesRedrawnWhereTheyChangedAreWhatAWholeDrawingShows) {
     ASSERT_TRUE(whole->savePng((dir / "whole.png").string()));
     ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
     ASSERT_TRUE(writePng(SDL_GetWindowSurface(win), (dir / "window.png").string()));
-    std::string want = bytes(dir / "whole.png");
-    ASSERT_TRUE(bytes(dir / "kept.png") == want) << "the canvas";
-    ASSERT_TRUE(bytes(dir / "window.png") == want) << "the window";
+    std::string want = readFile(dir / "whole.png");
+    ASSERT_TRUE(readFile(dir / "kept.png") == want) << "the canvas";
+    ASSERT_TRUE(readFile(dir / "window.png") == want) << "the window";
   }
   w.removeOverlay(&card);
   fs::remove_all(dir);
@@ -715,10 +707,6 @@ TEST_F(RenderCanvas, APictureChangingSizeBesideATurningOneIsWhatAWholeFrameShows
   };
   fs::path dir = fs::temp_directory_path() / ("ls-scaled-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  auto bytes = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   auto whole = Canvas::headless();
   float deg = 0;
   auto frame = [&] {
@@ -729,7 +717,7 @@ TEST_F(RenderCanvas, APictureChangingSizeBesideATurningOneIsWhatAWholeFrameShows
     whole->draw(w);
     EXPECT_TRUE(canvas->savePng((dir / "kept.png").string()));
     EXPECT_TRUE(whole->savePng((dir / "whole.png").string()));
-    return bytes(dir / "kept.png") == bytes(dir / "whole.png");
+    return readFile(dir / "kept.png") == readFile(dir / "whole.png");
   };
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.what);
@@ -755,10 +743,6 @@ TEST_F(RenderCanvas, ACreepingTextIsRedrawnWhenItReachesAnotherPixel) {
   text.setText("Little School");
   fs::path dir = fs::temp_directory_path() / ("ls-creep-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  auto bytes = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   auto whole = Canvas::headless();
   struct Creep {
     Text::Align align;
@@ -783,7 +767,7 @@ TEST_F(RenderCanvas, ACreepingTextIsRedrawnWhenItReachesAnotherPixel) {
       whole->draw(w);
       ASSERT_TRUE(whole->savePng((dir / "whole.png").string()));
       ASSERT_TRUE(canvas->savePng((dir / "kept.png").string()));
-      ASSERT_TRUE(bytes(dir / "kept.png") == bytes(dir / "whole.png")) << "frame " << i;
+      ASSERT_TRUE(readFile(dir / "kept.png") == readFile(dir / "whole.png")) << "frame " << i;
     }
   }
   fs::remove_all(dir);
