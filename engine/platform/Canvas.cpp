@@ -849,6 +849,9 @@ struct Canvas::Impl final : Painter {
   static bool meets(const SDL_Rect& a, const SDL_Rect& b) {
     return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
   }
+  static bool holds(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
+  }
   static SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
     int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
@@ -961,8 +964,7 @@ struct Canvas::Impl final : Painter {
         const Cmd& c = frameNow[k];
         if (!scaledCopy(c) || c.box.w <= 0) continue;
         for (SDL_Rect& d : dirty)
-          if (meets(d, c.box) &&
-              !(d.x <= c.box.x && d.y <= c.box.y && d.x + d.w >= c.box.x + c.box.w && d.y + d.h >= c.box.y + c.box.h)) {
+          if (meets(d, c.box) && !holds(d, c.box)) {
             d = unite(d, c.box);
             grew = true;
           }
@@ -1343,6 +1345,20 @@ struct Canvas::Impl final : Painter {
     for (GameObject* k : o.children()) aheadObject(*k, p);
   }
 
+  // Makes ahead what one taken-down draw asks for (only its source, for a picture, when
+  // rasterOnly). What fails here is reported when it is shown, as before.
+  void warm(const Ahead& a, bool rasterOnly) {
+    try {
+      if (rasterOnly)
+        cache->warmRaster(a.sprite);
+      else if (a.sprite)
+        cache->warmSurface(a.sprite, a.w, a.h, a.radius, a.angle);
+      else
+        cache->warmText(a.text, a.size, a.bold, a.color, a.wrap, a.align);
+    } catch (const std::exception&) {
+    }
+  }
+
   // First every picture's source is decoded (so that the draw steps read their sizes without
   // waiting), then what each object would draw is taken down and made, within the frame's budget.
   void makeAhead(World& world) {
@@ -1368,19 +1384,8 @@ struct Canvas::Impl final : Painter {
         }
       aheadNext = 0;
     }
-    for (; aheadNext < ahead.size() && spent() < kAheadBudgetMs; ++aheadNext) {
-      const Ahead& a = ahead[aheadNext];
-      // What fails here is reported when it is shown, as before.
-      try {
-        if (aheadStage == AheadStage::Rasters)
-          cache->warmRaster(a.sprite);
-        else if (a.sprite)
-          cache->warmSurface(a.sprite, a.w, a.h, a.radius, a.angle);
-        else
-          cache->warmText(a.text, a.size, a.bold, a.color, a.wrap, a.align);
-      } catch (const std::exception&) {
-      }
-    }
+    for (; aheadNext < ahead.size() && spent() < kAheadBudgetMs; ++aheadNext)
+      warm(ahead[aheadNext], aheadStage == AheadStage::Rasters);
     if (aheadNext < ahead.size()) return;
     ahead.clear();
     aheadNext = 0;
@@ -1554,14 +1559,7 @@ struct Canvas::Impl final : Painter {
     auto start = Clock::now();
     while (!nextAhead.empty() &&
            std::chrono::duration<double, std::milli>(Clock::now() - start).count() < kAheadBudgetMs) {
-      const Ahead& a = nextAhead.back();
-      try {
-        if (a.sprite)
-          cache->warmSurface(a.sprite, a.w, a.h, a.radius, a.angle);
-        else
-          cache->warmText(a.text, a.size, a.bold, a.color, a.wrap, a.align);
-      } catch (const std::exception&) {
-      }
+      warm(nextAhead.back(), false);
       nextAhead.pop_back();
     }
   }
