@@ -824,33 +824,37 @@ struct PhysicsSystem::Impl : b2ContactListener, b2ContactFilter {
     for (BodyRecord* o : stirred) thaw(*o);
   }
 
-  // Thaws what the body's shapes come near, moving by `travel` (either way) at most.
-  void thawAround(b2Body& b, float travel) {
+  // Thaws what each of the body's shapes reaches: its box as `reach` widens it, and the margin.
+  template <class Reach>
+  void thawFrom(b2Body& b, const Reach& reach) {
     if (islands.empty()) return;
     for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
       for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-        b2AABB box = f->GetAABB(child);
-        b2Vec2 grow(travel + kThawMargin, travel + kThawMargin);
-        box.lowerBound -= grow;
-        box.upperBound += grow;
+        b2AABB box = reach(f->GetAABB(child));
+        box.lowerBound -= b2Vec2(kThawMargin, kThawMargin);
+        box.upperBound += b2Vec2(kThawMargin, kThawMargin);
         thawNear(box);
       }
   }
 
+  // Thaws what the body's shapes come near, moving by `travel` (either way) at most.
+  void thawAround(b2Body& b, float travel) {
+    thawFrom(b, [&](b2AABB box) {
+      box.lowerBound -= b2Vec2(travel, travel);
+      box.upperBound += b2Vec2(travel, travel);
+      return box;
+    });
+  }
+
   // Thaws what the body's shapes meet on a straight way by `way`.
   void thawAlong(b2Body& b, b2Vec2 way) {
-    if (islands.empty()) return;
-    for (b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
-      for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
-        b2AABB box = f->GetAABB(child), there = box;
-        there.lowerBound += way;
-        there.upperBound += way;
-        box.Combine(there);
-        b2Vec2 grow(kThawMargin, kThawMargin);
-        box.lowerBound -= grow;
-        box.upperBound += grow;
-        thawNear(box);
-      }
+    thawFrom(b, [&](b2AABB box) {
+      b2AABB there = box;
+      there.lowerBound += way;
+      there.upperBound += way;
+      box.Combine(there);
+      return box;
+    });
   }
 
   // Game code left frozen bodies alone, or their islands thaw.
