@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -62,11 +63,21 @@ SceneBuildAccess::SuspendOnThisThread::~SuspendOnThisThread() { --suspendedHere;
 
 bool World::activationSuspended() const { return activationSuspended_ || suspendedHere; }
 
+namespace {
+using FileStamp = std::pair<fs::file_time_type, std::uintmax_t>;
+// A file's time and size: the same again means it was not written since (none: not there).
+std::optional<FileStamp> stampOf(const std::string& path) {
+  std::error_code ec, ec2;
+  FileStamp stamp{fs::last_write_time(path, ec), fs::file_size(path, ec2)};
+  if (ec || ec2) return std::nullopt;
+  return stamp;
+}
+}  // namespace
+
 struct World::KeptAhead {
   std::unique_ptr<HeldScene> held;
   std::string path;
-  fs::file_time_type written;
-  std::uintmax_t bytes = 0;
+  FileStamp stamp;
 };
 
 World::~World() {
@@ -153,12 +164,8 @@ void World::loadSceneNow(const std::string& name) {
   {
     Suspended hold(activationSuspended_);
     const HeldScene* kept = nullptr;
-    for (auto& k : keptAhead_) {
-      std::error_code ec, ec2;
-      if (k->held->scene->name() == name && k->path == path && fs::last_write_time(path, ec) == k->written &&
-          fs::file_size(path, ec2) == k->bytes && !ec && !ec2)
-        kept = k->held.get();
-    }
+    for (auto& k : keptAhead_)
+      if (k->held->scene->name() == name && k->path == path && stampOf(path) == k->stamp) kept = k->held.get();
     scene = kept ? copyScene(*this, *kept) : buildScene(*this, path, name);
   }
   unloadForSceneChange();
@@ -207,11 +214,10 @@ void World::buildAndActivate(std::unique_ptr<Scene> scene) {
 
 void World::keepAhead(const std::string& path, std::unique_ptr<HeldScene> held) {
   if (!held || !held->scene) return;
+  std::optional<FileStamp> stamp = stampOf(path);
+  if (!stamp) return;
   auto k = std::make_unique<KeptAhead>();
-  std::error_code ec, ec2;
-  k->written = fs::last_write_time(path, ec);
-  k->bytes = fs::file_size(path, ec2);
-  if (ec || ec2) return;
+  k->stamp = *stamp;
   k->path = path;
   k->held = std::move(held);
   keptAhead_.push_back(std::move(k));
