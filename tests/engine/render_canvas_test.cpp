@@ -776,7 +776,7 @@ TEST_F(RenderCanvas, ACreepingTextIsRedrawnWhenItReachesAnotherPixel) {
 // Pictures made ahead (while a room waits for a finger) change only when the work is done:
 // frame by frame, at every size and turn, the cache hands out what it would have made
 // without them, pixel for pixel, and holds back where it would have held back (a picture
-// whose size or turn keeps changing is drawn scaled until it holds still).
+// whose size keeps changing for long is drawn scaled until it holds still).
 TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
   struct Shown {
     int w, h;
