@@ -45,7 +45,7 @@ constexpr long kResizeMaxPixels = 400 * 400;
 constexpr int kResizeRun = 48;
 constexpr int kResizeAhead = 2;
 constexpr long kResizeKeep = 1200;
-constexpr long kResizeKeptPixels = 1 << 20;
+constexpr long kResizeKeptPixels = 1 << 18;
 
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
