@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -53,25 +57,59 @@ Layout layoutOf(const SDL_Surface* frame) {
   }
 }
 
+#if defined(__SSE2__)
+// The low 32 bits of each lane's product (SSE2 has no such multiply of its own).
+inline __m128i mulLow(__m128i x, __m128i y) {
+  __m128i even = _mm_mul_epu32(x, y), odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(y, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+// blendPixel on four pixels at once, the same bytes.
+template <bool kSwap>
+inline __m128i blendFour(__m128i s, __m128i d) {
+  const __m128i rb = _mm_set1_epi32(0xff00ff), g = _mm_set1_epi32(0xff00);
+  if constexpr (kSwap)
+    s = _mm_or_si128(_mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xff00ff00u))),
+                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(s, 16), _mm_set1_epi32(0xff)),
+                                  _mm_slli_epi32(_mm_and_si128(s, _mm_set1_epi32(0xff)), 16)));
+  __m128i a = _mm_srli_epi32(s, 24);
+  __m128i d1 = _mm_and_si128(d, rb), d2 = _mm_and_si128(d, g);
+  d1 = _mm_and_si128(_mm_add_epi32(d1, _mm_srli_epi32(mulLow(_mm_sub_epi32(_mm_and_si128(s, rb), d1), a), 8)), rb);
+  d2 = _mm_and_si128(_mm_add_epi32(d2, _mm_srli_epi32(mulLow(_mm_sub_epi32(_mm_and_si128(s, g), d2), a), 8)), g);
+  return _mm_or_si128(_mm_or_si128(d1, d2), _mm_set1_epi32(static_cast<int>(0xff000000u)));
+}
+#endif
+
+template <bool kSwap>
+void blendSpan(const uint32_t* s, uint32_t* d, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), blendFour<kSwap>(sv, dv));
+  }
+#endif
+  for (; i < n; ++i) d[i] = blendPixel(kSwap ? swapRedBlue(s[i]) : s[i], d[i]);
+}
+
 template <bool kSwap>
 void copyRow(const uint32_t* src, uint32_t* dst, const Span* first, const Span* last, int x0, int x1) {
   for (const Span* sp = first; sp != last; ++sp) {
+    if (sp->x1 <= x0) continue;
+    if (sp->x0 >= x1) break;
     int a = std::max<int>(sp->x0, x0), b = std::min<int>(sp->x1, x1);
-    if (a >= b) {
-      if (sp->x0 >= x1) break;
-      continue;
-    }
     const uint32_t* s = src + a;
     uint32_t* d = dst + (a - x0);
     int n = b - a;
-    if (sp->opaque) {
-      if constexpr (kSwap) {
-        for (int i = 0; i < n; ++i) d[i] = swapRedBlue(s[i]);
-      } else {
-        std::memcpy(d, s, static_cast<size_t>(n) * 4);
-      }
+    if (!sp->opaque) {
+      blendSpan<kSwap>(s, d, n);
+    } else if constexpr (kSwap) {
+      for (int i = 0; i < n; ++i) d[i] = swapRedBlue(s[i]);
+    } else if (n <= 8) {  // an edge's few pixels: not worth a call
+      for (int i = 0; i < n; ++i) d[i] = s[i];
     } else {
-      for (int i = 0; i < n; ++i) d[i] = blendPixel(kSwap ? swapRedBlue(s[i]) : s[i], d[i]);
+      std::memcpy(d, s, static_cast<size_t>(n) * 4);
     }
   }
 }
@@ -79,8 +117,7 @@ void copyRow(const uint32_t* src, uint32_t* dst, const Span* first, const Span* 
 }  // namespace
 
 void markRuns(SDL_Surface* picture) {
-  if (!picture || picture->format->format != SDL_PIXELFORMAT_ARGB8888 || !picture->pixels || picture->w > 65535)
-    return;
+  if (!picture || picture->format->format != SDL_PIXELFORMAT_ARGB8888 || !picture->pixels || picture->w > 65535) return;
   delete runsOf(picture);
   picture->userdata = nullptr;
   Runs* runs = new (std::nothrow) Runs;
@@ -91,15 +128,19 @@ void markRuns(SDL_Surface* picture) {
       runs->rowStart.push_back(static_cast<uint32_t>(runs->spans.size()));
       const uint32_t* row =
           reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch);
-      for (int x = 0; x < picture->w;) {
+      const int w = picture->w;
+      for (int x = 0; x < w;) {
         uint32_t a = row[x] >> 24;
+        int from = x++;
         if (a == 0) {
-          ++x;
+          while (x < w && (row[x] >> 24) == 0) ++x;
           continue;
         }
         bool opaque = a == 255;
-        int from = x;
-        while (x < picture->w && (row[x] >> 24) != 0 && ((row[x] >> 24) == 255) == opaque) ++x;
+        if (opaque)
+          while (x < w && (row[x] >> 24) == 255) ++x;
+        else  // alpha 1 to 254
+          while (x < w && row[x] - 0x01000000u < 0xfe000000u) ++x;
         runs->spans.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(x), opaque});
       }
     }

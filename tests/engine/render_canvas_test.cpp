@@ -1358,7 +1358,7 @@ TEST(Blend, CopiesAPictureAsSdlsRunLengthCodedCopyDoes) {
   SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 90, 70, 32, SDL_PIXELFORMAT_ARGB8888);
   auto* px = static_cast<Uint32*>(pic->pixels);
   for (int i = 0; i < pic->w * pic->h;) {
-    int run = 1 + static_cast<int>(rng() % 9), kind = static_cast<int>(rng() % 3);
+    int run = 1 + static_cast<int>(rng() % (rng() % 4 ? 9 : 60)), kind = static_cast<int>(rng() % 3);
     for (int k = 0; k < run && i < pic->w * pic->h; ++k, ++i) {
       Uint32 a = kind == 0 ? 0 : kind == 1 ? 255 : (i % 254) + 1;
       px[i] = (a << 24) | (rng() & 0xffffff);
