@@ -1405,6 +1405,20 @@ struct Canvas::Impl final : Painter {
         for (auto& root : scene->roots()) aheadObject(*root, p);
     } catch (const std::exception&) {
     }
+    for (Overlay* o : world.overlays()) aheadOverlay(*o, p);
+  }
+
+  // What a hidden overlay would draw when it opens, taken down as drawOverlays would draw it.
+  void aheadOverlay(Overlay& o, AheadPainter& p) {
+    cmds.clear();
+    World::guard("overlay draw", [&] { o.drawAhead(cmds); });
+    for (const DrawCmd& d : cmds) {
+      if (OverlayPicture op; overlayPicture(d, op))
+        p.picture(op.sp, op.c, op.w, op.h, 0, false, false, 1, op.tint, op.radius);
+      else if (d.kind == DrawCmd::Kind::Text)
+        p.text(d.text, {d.x + d.w / 2, d.y + d.h / 2}, d.w, px(d.textSize), false, 1, 0, d.color);
+    }
+    cmds.clear();
   }
 
   // Once this scene's pictures are made, the rooms it names (where its doors lead) are read

@@ -26,6 +26,7 @@
 #include "engine/platform/Canvas.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
+#include "engine/services/ParentalGate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
@@ -1397,4 +1398,21 @@ TEST(Blend, CopiesAPictureAsSdlsRunLengthCodedCopyDoes) {
   EXPECT_EQ(static_cast<Uint32*>(other->pixels)[0], 0x11223344u);
   SDL_FreeSurface(other);
   freePicture(pic);
+}
+
+// The grown-ups' check is made ahead while it is hidden, as a closed panel is: the tap that
+// opens it makes nothing but the number's words, which are chosen then.
+TEST_F(RenderCanvas, TheGrownUpsCheckOpensWithItsPicturesAndTextsMadeAhead) {
+  pic("emoji:🍎", {0, 0}, {1, 1});
+  ParentalGate& gate = parentalGate(w);
+  for (int i = 0; i < 120; ++i) {  // idle frames, in which what could show is made
+    w.step();
+    canvas->draw(w);
+  }
+  size_t before = canvas->sprites().textureCount();
+  gate.ask("a test", [] {});
+  ASSERT_TRUE(gate.showing());
+  w.step();
+  canvas->draw(w);
+  EXPECT_LE(canvas->sprites().textureCount(), before + 1);
 }
