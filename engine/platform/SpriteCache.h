@@ -8,8 +8,8 @@
 // A size seen for the first time gets its own exact texture, so still pictures are copied
 // one to one; a sprite whose size keeps changing (a scale tween) is drawn scaled from a
 // texture it already has until its size holds still again. Software canvases also get
-// run-length coded surfaces (turned ones for turned objects), which copy far faster than
-// blended textures.
+// surfaces with their runs found (turned ones for turned objects), which copy far faster
+// than blended textures.
 #include <memory>
 #include <string>
 #include <vector>
