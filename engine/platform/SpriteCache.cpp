@@ -20,6 +20,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Blend.h"
 
 namespace eng {
 
@@ -33,7 +34,6 @@ constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
 constexpr long kWarmKeep = 1800;            // frames a picture made ahead is kept while it waits to be shown
-constexpr double kMapBudgetMs = 1.5;        // of a frame, for readying pictures made ahead for copying
 constexpr long kTurnMaxPixels = 320 * 320;  // larger pictures that keep turning are drawn turned by SDL
 constexpr int kTurnAhead = 3;               // steps of a turning picture made ahead
 constexpr float kTurnRimPx = 0.5f;          // how far a step may move a turning picture's rim
@@ -423,10 +423,10 @@ struct SpriteCache::Impl {
 
   bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
 
-  // A made picture blends over what is below it and is kept run-length coded.
+  // A made picture blends over what is below it, its rows' runs found for copying it.
   static void readyToBlend(SDL_Surface* surf) {
     SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceRLE(surf, 1);
+    markRuns(surf);
   }
   static void make(AheadJob& job) {
     job.out = job.flat ? turnPicture(job.flat.get(), job.deg)
@@ -515,7 +515,7 @@ struct SpriteCache::Impl {
       --job.entry->aheadPending;
       Variant& v = job.entry->surfaces[job.key];
       if (v.surf || !job.out) {
-        if (job.out) SDL_FreeSurface(job.out);
+        if (job.out) freePicture(job.out);
         continue;
       }
       v.surf = job.out;
@@ -523,41 +523,7 @@ struct SpriteCache::Impl {
       v.h = job.out->h;
       v.ahead = true;
       v.lastUsed = std::max(v.lastUsed, frame + kWarmKeep);
-      if (frameSurface) unmapped.emplace_back(job.sprite, job.key);
     }
-  }
-  // SDL codes a picture's runs for the surface it is copied onto at its first copy there,
-  // which for a picture the size of the board takes milliseconds: done ahead too, a few a
-  // frame, by copying one pixel of it onto the frame and putting that pixel back.
-  SDL_Surface* frameSurface = nullptr;
-  std::vector<std::pair<Sprite, uint64_t>> unmapped;
-  double mapMsPerPixel = 0;  // as the last large picture took
-  void mapAhead() {
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
-    size_t k = 0;
-    auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
-    for (; k < unmapped.size(); ++k) {
-      if (k > 0 && spent() > kMapBudgetMs) break;
-      auto e = sprites.find(unmapped[k].first.get());
-      if (e == sprites.end()) continue;
-      auto v = e->second.surfaces.find(unmapped[k].second);
-      if (v == e->second.surfaces.end() || !v->second.surf || !v->second.ahead) continue;
-      SDL_Surface* d = frameSurface;
-      if (d->format->BytesPerPixel != 4 || SDL_MUSTLOCK(d)) continue;
-      // A large picture takes milliseconds: one that would overrun the budget waits to be the
-      // first of a later frame.
-      double pixels = static_cast<double>(v->second.surf->w) * v->second.surf->h;
-      if (k > 0 && spent() + pixels * mapMsPerPixel > kMapBudgetMs) break;
-      Uint32 keep = *static_cast<Uint32*>(d->pixels);
-      SDL_Rect one{0, 0, 1, 1}, to{0, 0, 1, 1};
-      auto before = Clock::now();
-      SDL_LowerBlit(v->second.surf, &one, d, &to);
-      *static_cast<Uint32*>(d->pixels) = keep;
-      if (pixels >= 10000)  // small ones cost mostly their set-up
-        mapMsPerPixel = std::chrono::duration<double, std::milli>(Clock::now() - before).count() / pixels;
-    }
-    unmapped.erase(unmapped.begin(), unmapped.begin() + static_cast<std::ptrdiff_t>(k));
   }
   void dropAhead() {
     std::lock_guard lock(aheadLock);
@@ -578,7 +544,7 @@ struct SpriteCache::Impl {
     if (aheadThread.joinable()) aheadThread.join();
     if (aheadHelper.joinable()) aheadHelper.join();
     for (auto& job : aheadDone)
-      if (job.out) SDL_FreeSurface(job.out);
+      if (job.out) freePicture(job.out);
     aheadDone.clear();
     aheadTodo.clear();
   }
@@ -594,7 +560,7 @@ struct SpriteCache::Impl {
   }
   static void release(Variant& v) {
     if (v.tex) SDL_DestroyTexture(v.tex);
-    if (v.surf) SDL_FreeSurface(v.surf);
+    if (v.surf) freePicture(v.surf);
     v.tex = nullptr;
     v.surf = nullptr;
   }
@@ -1184,15 +1150,7 @@ void SpriteCache::makeTextsTogether(const std::vector<TextAsk>& asks) {
     for (Made& t : l->second) m.keepText(std::move(t.key), t.surf, t.clearLeft, t.clearRight);
 }
 
-void SpriteCache::dropAhead() {
-  impl_->dropAhead();
-  impl_->unmapped.clear();
-}
-
-void SpriteCache::copiesOnto(SDL_Surface* frame) {
-  impl_->frameSurface = frame;
-  impl_->unmapped.clear();
-}
+void SpriteCache::dropAhead() { impl_->dropAhead(); }
 
 Vec2 SpriteCache::warmRaster(const Sprite& s) {
   if (!s) return {1, 1};
@@ -1252,7 +1210,6 @@ void SpriteCache::preload(const std::vector<Sprite>& sprites) { impl_->preload(s
 void SpriteCache::endFrame() {
   Impl& m = *impl_;
   m.takeAhead();
-  if (m.frameSurface) m.mapAhead();
   ++m.frame;
   m.createdThisFrame = 0;
   if (m.frame % 60) return;
