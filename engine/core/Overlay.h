@@ -21,6 +21,9 @@ class Overlay {
  public:
   virtual ~Overlay() = default;
   virtual void draw(std::vector<DrawCmd>& out) = 0;
+  // What it would draw when it next shows, while it is hidden (nothing: not known ahead), so
+  // that its pictures and texts are made before the tap that opens it.
+  virtual void drawAhead(std::vector<DrawCmd>& /*out*/) {}
   // A press and a release at a canvas point; true when the overlay took it (the scene gets
   // nothing then). Full-screen cards take every press while they show.
   virtual bool pointer(Vec2 canvasPx, bool down) = 0;

@@ -27,6 +27,7 @@ std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, cons
   std::vector<std::string> problems;
   auto held = std::make_unique<HeldScene>();
   SceneBuildAccess::Suspend hold(world);
+  ListFilesRead list(held->files);
   held->scene = buildInto(world, path, name, problems, world.hasScene(name), nullptr, nullptr, &held->found);
   if (!problems.empty()) throw DataError(joinProblems(problems));
   return held;
@@ -36,6 +37,7 @@ std::unique_ptr<HeldScene> holdSceneAhead(World& world, const std::string& path,
   std::vector<std::string> problems;
   auto held = std::make_unique<HeldScene>();
   SceneBuildAccess::SuspendOnThisThread hold;
+  ListFilesRead list(held->files);
   held->scene = buildInto(world, path, name, problems, world.hasScene(name), nullptr, nullptr, &held->found);
   if (!problems.empty()) throw DataError(joinProblems(problems));
   return held;

@@ -65,6 +65,7 @@ using LateFound = std::map<std::pair<const Component*, std::string>, GameObject*
 struct HeldScene {
   std::unique_ptr<Scene> scene;
   LateFound found;
+  std::vector<std::string> files;  // every file its build read: the scene's and its templates
 };
 // Throws DataError like buildScene.
 std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, const std::string& name);

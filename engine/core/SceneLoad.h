@@ -55,6 +55,18 @@ using json = nlohmann::json;
 std::string describe(const json& j);
 // Parses a file of scene data; false with its problems ("path: place: what") added.
 bool readJson(const std::string& path, std::istream& in, json& out, std::vector<std::string>& problems);
+// While one lives, the files readJson reads on this thread are listed (a build's scene file and
+// its templates, for telling later whether any was written since).
+class ListFilesRead {
+ public:
+  explicit ListFilesRead(std::vector<std::string>& into);
+  ~ListFilesRead();
+  ListFilesRead(const ListFilesRead&) = delete;
+  ListFilesRead& operator=(const ListFilesRead&) = delete;
+
+ private:
+  std::vector<std::string>* before_;
+};
 // An integer that fits an int.
 bool wholeInt(const json& j, int& out);
 // A member that is a string, or "".

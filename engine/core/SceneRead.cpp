@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -119,7 +120,16 @@ ParsedFiles& parsedFiles() {
 }  // namespace
 
 // Parses a file of scene data; false with its problems ("path: place: what") added.
+namespace {
+thread_local std::vector<std::string>* filesRead = nullptr;
+}  // namespace
+
+ListFilesRead::ListFilesRead(std::vector<std::string>& into) : before_(filesRead) { filesRead = &into; }
+ListFilesRead::~ListFilesRead() { filesRead = before_; }
+
 bool readJson(const std::string& path, std::istream& in, json& out, std::vector<std::string>& problems) {
+  if (filesRead && std::find(filesRead->begin(), filesRead->end(), path) == filesRead->end())
+    filesRead->push_back(path);
   std::string text;
   char chunk[1 << 16];
   while (text.size() <= kMaxSceneFileBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))

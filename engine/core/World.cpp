@@ -77,7 +77,11 @@ std::optional<FileStamp> stampOf(const std::string& path) {
 struct World::KeptAhead {
   std::unique_ptr<HeldScene> held;
   std::string path;
-  FileStamp stamp;
+  // The scene's file and every template its build read, as they were then.
+  std::vector<std::pair<std::string, FileStamp>> stamps;
+  bool unchanged() const {
+    return std::all_of(stamps.begin(), stamps.end(), [](auto& s) { return stampOf(s.first) == s.second; });
+  }
 };
 
 World::~World() {
@@ -165,7 +169,7 @@ void World::loadSceneNow(const std::string& name) {
     Suspended hold(activationSuspended_);
     const HeldScene* kept = nullptr;
     for (auto& k : keptAhead_)
-      if (k->held->scene->name() == name && k->path == path && stampOf(path) == k->stamp) kept = k->held.get();
+      if (k->held->scene->name() == name && k->path == path && k->unchanged()) kept = k->held.get();
     scene = kept ? copyScene(*this, *kept) : buildScene(*this, path, name);
   }
   unloadForSceneChange();
@@ -214,10 +218,14 @@ void World::buildAndActivate(std::unique_ptr<Scene> scene) {
 
 void World::keepAhead(const std::string& path, std::unique_ptr<HeldScene> held) {
   if (!held || !held->scene) return;
-  std::optional<FileStamp> stamp = stampOf(path);
-  if (!stamp) return;
   auto k = std::make_unique<KeptAhead>();
-  k->stamp = *stamp;
+  std::vector<std::string> files = held->files;
+  if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+  for (const std::string& f : files) {
+    std::optional<FileStamp> stamp = stampOf(f);
+    if (!stamp) return;
+    k->stamps.emplace_back(f, *stamp);
+  }
   k->path = path;
   k->held = std::move(held);
   keptAhead_.push_back(std::move(k));

@@ -19,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneData.h"
 #include "engine/core/World.h"
+#include "engine/platform/Blend.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
 
@@ -341,7 +342,11 @@ struct Canvas::Impl final : Painter {
       SDL_Rect dst{px(c.x - (angle == 0 ? w : sv.w) / 2.f), px(c.y - (angle == 0 ? h : sv.h) / 2.f), src.w, src.h};
       if (src.w <= 0) return;
       SDL_RenderFlush(r);  // keep the renderer's queued drawing underneath
-      SDL_BlitSurface(sv.surface, &src, surface, &dst);
+      if (!blendRuns(sv.surface, &src, surface, &dst)) {
+        // A frame of another layout: copied by SDL, run-length coded as it copies it.
+        SDL_SetSurfaceRLE(sv.surface, 1);
+        SDL_BlitSurface(sv.surface, &src, surface, &dst);
+      }
       return;
     }
     if (!sp || sp->kind == SpriteData::Kind::Rect) {
@@ -1400,6 +1405,20 @@ struct Canvas::Impl final : Painter {
         for (auto& root : scene->roots()) aheadObject(*root, p);
     } catch (const std::exception&) {
     }
+    for (Overlay* o : world.overlays()) aheadOverlay(*o, p);
+  }
+
+  // What a hidden overlay would draw when it opens, taken down as drawOverlays would draw it.
+  void aheadOverlay(Overlay& o, AheadPainter& p) {
+    cmds.clear();
+    World::guard("overlay draw", [&] { o.drawAhead(cmds); });
+    for (const DrawCmd& d : cmds) {
+      if (OverlayPicture op; overlayPicture(d, op))
+        p.picture(op.sp, op.c, op.w, op.h, 0, false, false, 1, op.tint, op.radius);
+      else if (d.kind == DrawCmd::Kind::Text)
+        p.text(d.text, {d.x + d.w / 2, d.y + d.h / 2}, d.w, px(d.textSize), false, 1, 0, d.color);
+    }
+    cmds.clear();
   }
 
   // Once this scene's pictures are made, the rooms it names (where its doors lead) are read
@@ -1618,7 +1637,6 @@ std::unique_ptr<Canvas> Canvas::headless() {
   Impl& m = *c->impl_;
   m.drawInMemory();
   m.cache = std::make_unique<SpriteCache>(m.r);
-  m.cache->copiesOnto(m.surface);
   m.begin();
   return c;
 }
@@ -1680,7 +1698,6 @@ std::unique_ptr<Canvas> Canvas::forWindow(SDL_Window* window, WindowDrawing how)
       m.target = SDL_CreateTexture(m.r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
   }
   m.cache = std::make_unique<SpriteCache>(m.r);
-  if (m.surface) m.cache->copiesOnto(m.surface);
   log::debug("window: the " + name + " renderer; the canvas draws " + (inMemory ? "in memory" : "on it"));
   m.begin();
   return c;

@@ -5,7 +5,7 @@
 // window's renderer into a texture of the canvas size that is shown letterboxed in the window.
 // With a window but no GPU (a virtual machine, remote desktop, software GL) the window's
 // renderer is itself software and slow picture by picture, so the canvas draws in memory as
-// headless (where still pictures are copied run-length coded) and copies the finished frame
+// headless (where still pictures are copied by their runs) and copies the finished frame
 // into the window's pixels.
 //
 // Per frame, in hierarchy order across the loaded scenes (a later sibling on top): each active

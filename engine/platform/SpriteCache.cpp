@@ -20,6 +20,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Blend.h"
 
 namespace eng {
 
@@ -33,7 +34,6 @@ constexpr int kChurnLimit = 4;      // new sizes of one sprite per window before
 constexpr int kCreateBudget = 48;   // new exact textures per frame
 constexpr size_t kPreloadThreads = 4;
 constexpr long kWarmKeep = 1800;            // frames a picture made ahead is kept while it waits to be shown
-constexpr double kMapBudgetMs = 1.5;        // of a frame, for readying pictures made ahead for copying
 constexpr long kTurnMaxPixels = 320 * 320;  // larger pictures that keep turning are drawn turned by SDL
 constexpr int kTurnAhead = 3;               // steps of a turning picture made ahead
 constexpr float kTurnRimPx = 0.5f;          // how far a step may move a turning picture's rim
@@ -427,7 +427,6 @@ struct SpriteCache::Impl {
     float radius, deg;
     SDL_Surface* out = nullptr;
     std::shared_ptr<SDL_Surface> flat = {};  // a turning picture's upright one, turned from instead
-    bool plain = false;                      // a changing size's: see copiedPlain
   };
   std::mutex aheadLock;
   std::condition_variable aheadWake;
@@ -443,31 +442,15 @@ struct SpriteCache::Impl {
 
   bool aheadInline = false;  // no thread to spare (one core, a browser without threads)
 
-  // A made picture blends over what is below it and is kept run-length coded.
+  // A made picture blends over what is below it, its rows' runs found for copying it.
   static void readyToBlend(SDL_Surface* surf) {
     SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceRLE(surf, 1);
-  }
-  // A size shown for a frame or two while the picture changes size is copied as it is: coding
-  // its runs, on the main thread at its first copy, takes longer than copying it a few times.
-  // It is coded like any other once it is shown held still.
-  static void copiedPlain(SDL_Surface* surf) {
-    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceRLE(surf, 0);
-  }
-  // A size so shown, now held still: coded as a picture of its own (the canvas tells a changed
-  // picture by its address, and a coded copy blends its edges a shade apart).
-  static void heldStill(SDL_Surface*& surf) {
-    SDL_Surface* coded = SDL_ConvertSurface(surf, surf->format, 0);
-    if (!coded) return;
-    readyToBlend(coded);
-    SDL_FreeSurface(surf);
-    surf = coded;
+    markRuns(surf);
   }
   static void make(AheadJob& job) {
     job.out = job.flat ? turnPicture(job.flat.get(), job.deg)
                        : makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
-    if (job.out) job.plain ? copiedPlain(job.out) : readyToBlend(job.out);
+    if (job.out) readyToBlend(job.out);
   }
   void aheadWork(int worker) {
     std::unique_lock lock(aheadLock);
@@ -551,7 +534,7 @@ struct SpriteCache::Impl {
       --job.entry->aheadPending;
       Variant& v = job.entry->surfaces[job.key];
       if (v.surf || !job.out) {
-        if (job.out) SDL_FreeSurface(job.out);
+        if (job.out) freePicture(job.out);
         continue;
       }
       v.surf = job.out;
@@ -559,41 +542,7 @@ struct SpriteCache::Impl {
       v.h = job.out->h;
       v.ahead = true;
       v.lastUsed = std::max(v.lastUsed, frame + kWarmKeep);
-      if (frameSurface) unmapped.emplace_back(job.sprite, job.key);
     }
-  }
-  // SDL codes a picture's runs for the surface it is copied onto at its first copy there,
-  // which for a picture the size of the board takes milliseconds: done ahead too, a few a
-  // frame, by copying one pixel of it onto the frame and putting that pixel back.
-  SDL_Surface* frameSurface = nullptr;
-  std::vector<std::pair<Sprite, uint64_t>> unmapped;
-  double mapMsPerPixel = 0;  // as the last large picture took
-  void mapAhead() {
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
-    size_t k = 0;
-    auto spent = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
-    for (; k < unmapped.size(); ++k) {
-      if (k > 0 && spent() > kMapBudgetMs) break;
-      auto e = sprites.find(unmapped[k].first.get());
-      if (e == sprites.end()) continue;
-      auto v = e->second.surfaces.find(unmapped[k].second);
-      if (v == e->second.surfaces.end() || !v->second.surf || !v->second.ahead) continue;
-      SDL_Surface* d = frameSurface;
-      if (d->format->BytesPerPixel != 4 || SDL_MUSTLOCK(d)) continue;
-      // A large picture takes milliseconds: one that would overrun the budget waits to be the
-      // first of a later frame.
-      double pixels = static_cast<double>(v->second.surf->w) * v->second.surf->h;
-      if (k > 0 && spent() + pixels * mapMsPerPixel > kMapBudgetMs) break;
-      Uint32 keep = *static_cast<Uint32*>(d->pixels);
-      SDL_Rect one{0, 0, 1, 1}, to{0, 0, 1, 1};
-      auto before = Clock::now();
-      SDL_LowerBlit(v->second.surf, &one, d, &to);
-      *static_cast<Uint32*>(d->pixels) = keep;
-      if (pixels >= 10000)  // small ones cost mostly their set-up
-        mapMsPerPixel = std::chrono::duration<double, std::milli>(Clock::now() - before).count() / pixels;
-    }
-    unmapped.erase(unmapped.begin(), unmapped.begin() + static_cast<std::ptrdiff_t>(k));
   }
   void dropAhead() {
     std::lock_guard lock(aheadLock);
@@ -614,7 +563,7 @@ struct SpriteCache::Impl {
     if (aheadThread.joinable()) aheadThread.join();
     if (aheadHelper.joinable()) aheadHelper.join();
     for (auto& job : aheadDone)
-      if (job.out) SDL_FreeSurface(job.out);
+      if (job.out) freePicture(job.out);
     aheadDone.clear();
     aheadTodo.clear();
   }
@@ -630,7 +579,7 @@ struct SpriteCache::Impl {
   }
   static void release(Variant& v) {
     if (v.tex) SDL_DestroyTexture(v.tex);
-    if (v.surf) SDL_FreeSurface(v.surf);
+    if (v.surf) freePicture(v.surf);
     v.tex = nullptr;
     v.surf = nullptr;
   }
@@ -1008,12 +957,10 @@ struct SpriteCache::Impl {
     if (!v.surf) {
       SDL_Surface* surf = makeExact(e, *s, w, h, static_cast<float>(r));
       if (!surf) return {};
-      copiedPlain(surf);
+      readyToBlend(surf);
       v.surf = surf;
       v.w = surf->w;
       v.h = surf->h;
-    } else if (v.ahead) {  // made ahead, maybe for showing held still: shown as a changing size is
-      copiedPlain(v.surf);
     }
     v.ahead = false;
     v.lastAsked = frame;
@@ -1030,7 +977,7 @@ struct SpriteCache::Impl {
         Variant& n = e.surfaces[k];
         if (!n.surf && !(n.lastUsed > frame)) {  // neither made nor on its way
           n.lastUsed = frame + kWarmKeep;
-          queueAhead({&e, s, k, e.raster, keyW(k), keyH(k), static_cast<float>(keyR(k)), 0, nullptr, nullptr, true});
+          queueAhead({&e, s, k, e.raster, keyW(k), keyH(k), static_cast<float>(keyR(k)), 0});
         }
         if (!n.surf || n.ahead) toBack(z.ahead, k);
       }
@@ -1197,7 +1144,6 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   Impl::Variant& v = e.surfaces[sizeKey(f.w, f.h, f.r, f.angle)];
   if (v.surf && !v.ahead) {
     v.lastUsed = std::max(v.lastUsed, m.frame);
-    if (!SDL_HasSurfaceRLE(v.surf)) Impl::heldStill(v.surf);
     return {v.surf, v.w, v.h};
   }
   // A picture made ahead is shown only when it would have been made now.
@@ -1205,11 +1151,11 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   if (!v.surf) {
     SDL_Surface* surf = m.makeExact(e, *s, f.w, f.h, static_cast<float>(f.r), f.deg);
     if (!surf) return {};
+    Impl::readyToBlend(surf);
     v.surf = surf;
     v.w = surf->w;
     v.h = surf->h;
   }
-  Impl::readyToBlend(v.surf);  // (one made ahead for a changing size is copied plain so far)
   v.ahead = false;
   m.made(e, v);
   return {v.surf, v.w, v.h};
@@ -1379,15 +1325,7 @@ void SpriteCache::makeTextsTogether(const std::vector<TextAsk>& asks) {
     for (Made& t : l->second) m.keepText(std::move(t.key), t.surf, t.clearLeft, t.clearRight);
 }
 
-void SpriteCache::dropAhead() {
-  impl_->dropAhead();
-  impl_->unmapped.clear();
-}
-
-void SpriteCache::copiesOnto(SDL_Surface* frame) {
-  impl_->frameSurface = frame;
-  impl_->unmapped.clear();
-}
+void SpriteCache::dropAhead() { impl_->dropAhead(); }
 
 Vec2 SpriteCache::warmRaster(const Sprite& s) {
   if (!s) return {1, 1};
@@ -1447,7 +1385,6 @@ void SpriteCache::preload(const std::vector<Sprite>& sprites) { impl_->preload(s
 void SpriteCache::endFrame() {
   Impl& m = *impl_;
   m.takeAhead();
-  if (m.frameSurface) m.mapAhead();
   ++m.frame;
   m.createdThisFrame = 0;
   if (m.frame % 60) return;

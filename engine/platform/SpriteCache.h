@@ -8,9 +8,9 @@
 // A size seen for the first time gets its own exact texture, so still pictures are copied
 // one to one; a sprite whose size keeps changing (a scale tween) is drawn scaled from a
 // texture it already has until its size holds still again. Software canvases also get
-// run-length coded surfaces (turned ones for turned objects), which copy far faster than
-// blended textures; there a sprite whose size changes for a moment (a bounce) is drawn from
-// exact pictures of each size, its next sizes made ahead on a thread.
+// surfaces with their runs found (turned ones for turned objects), which copy far faster
+// than blended textures; there a sprite whose size changes for a moment (a bounce) is drawn
+// from exact pictures of each size, its next sizes made ahead on a thread.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +30,8 @@ struct TextureView {
   explicit operator bool() const { return tex != nullptr; }
 };
 
-// A picture ready to be copied straight onto a software canvas: run-length coded, already
-// turned when asked for an angle (then w x h is the turned picture's bounding box).
+// A picture ready to be copied straight onto a software canvas (blendRuns), already turned
+// when asked for an angle (then w x h is the turned picture's bounding box). The cache owns it.
 struct SurfaceView {
   SDL_Surface* surface = nullptr;
   int w = 0, h = 0;
@@ -100,9 +100,6 @@ class SpriteCache {
   void makeTextsTogether(const std::vector<TextAsk>& asks);
   // Forgets the pictures asked for ahead that are not begun (the room they were for has gone).
   void dropAhead();
-  // The software frame that surfaces are copied onto: pictures made ahead are readied for
-  // copying onto it too, a pixel of the frame touched and put back at the end of a frame.
-  void copiesOnto(SDL_Surface* frame);
   // Decodes the picture's source ahead and returns its size (its native size while it cannot
   // be decoded: that is left for its first showing to report).
   Vec2 warmRaster(const Sprite& s);

@@ -43,8 +43,14 @@ struct ParentalGate::Impl : Overlay {
   int asked = 0;
 
   void draw(std::vector<DrawCmd>& out) override {
+    if (showing) card(out);
+  }
+  // The card as it opens, but for the number, which is chosen then.
+  void drawAhead(std::vector<DrawCmd>& out) override {
+    if (!showing) card(out);
+  }
+  void card(std::vector<DrawCmd>& out) {
     using namespace services;
-    if (!showing) return;
     addRect(out, {0, 0, 1440, 720}, hexColor("#2b2d42b0"));
     addRound(out, kCard, hexColor("#fffaf0"), 40);
     addEmoji(out, {672, 44, 96, 96}, "\xF0\x9F\x94\x92");  // 🔒

@@ -437,6 +437,56 @@ TEST(SceneReadAhead, TheBuildFollowsTheFilesAsTheyAreWhenItLoads) {
   log::setEcho(true);
 }
 
+// A room built ahead is kept for the child's going there only while none of the files it was
+// built from (its own and every template it places) has been written since.
+TEST(SceneKeptAhead, IsBuiltAfreshWhenItsFileOrATemplateItPlacesChanged) {
+  log::setEcho(false);
+  fs::path dir = fs::temp_directory_path() / ("ls-kept-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes" / "templates");
+  auto write = [&](const fs::path& p, const std::string& text) { std::ofstream(dir / "scenes" / p) << text; };
+  auto sign = [](const std::string& name) {
+    return R"({"params": {"n": {"description": "a count", "default": 1}}, "name": ")" + name +
+           R"(", "components": [{"type": "Probe", "count": "$n"}]})";
+  };
+  write("catalogue.json", R"({"scenes": [{"name": "Hall", "file": "Hall.json"}, {"name": "S", "file": "S.json"}]})");
+  write("Hall.json", R"({"scene": "Hall", "objects": []})");
+  struct Case {
+    const char* what;
+    std::string scene, sign;  // written after it was kept ("" as built)
+    std::string name;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", "", "", "Sign", 3},
+      {"the template edited", "", sign("Board"), "Board", 3},
+      {"the scene edited", R"({"scene": "S", "objects": [{"template": "sign"}]})", "", "Sign", 1},
+  };
+  const std::string path = (dir / "scenes" / "S.json").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("S.json", R"({"scene": "S", "objects": [{"template": "sign", "params": {"n": 3}}]})");
+    write("templates/sign.json", sign("Sign"));
+    World w(WorldConfig{dir.string(), "", 1});
+    w.registry().add<Probe>();
+    w.loadCatalogue();
+    w.loadSceneNow("Hall");
+    w.keepAhead(path, holdSceneAhead(w, path, "S"));
+    ASSERT_TRUE(w.keptAhead("S"));
+    if (!c.scene.empty()) write("S.json", c.scene);
+    if (!c.sign.empty()) write("templates/sign.json", c.sign);
+    w.loadSceneNow("S");
+    ASSERT_EQ(w.activeSceneName(), "S");
+    const Scene* s = nullptr;
+    for (auto& sc : w.scenes())
+      if (sc->name() == "S") s = sc.get();
+    ASSERT_TRUE(s && s->roots().size() == 1u);
+    EXPECT_EQ(s->roots()[0]->name, c.name);
+    EXPECT_EQ(s->roots()[0]->req<Probe>().count, c.count);
+  }
+  fs::remove_all(dir);
+  log::setEcho(true);
+}
+
 }  // namespace
 
 namespace {

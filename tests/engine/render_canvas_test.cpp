@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,9 +22,11 @@
 #include "engine/core/World.h"
 #include "engine/media/LineRenderer.h"
 #include "engine/media/ParticleSystem.h"
+#include "engine/platform/Blend.h"
 #include "engine/platform/Canvas.h"
 #include "engine/platform/Png.h"
 #include "engine/platform/SpriteCache.h"
+#include "engine/services/ParentalGate.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Image.h"
@@ -805,9 +808,6 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
     SCOPED_TRACE(row.sprite);
     Sprite sp = w.assets().sprite(row.sprite);
     SpriteCache ahead(r), plain(r);
-    // The frame the pictures made ahead are readied for: it shows nothing of that.
-    SDL_FillRect(target, nullptr, 0xff336699);
-    ahead.copiesOnto(target);
     for (const Shown& a : row.ahead) ahead.warmSurface(sp, a.w, a.h, 0, a.deg);
     // The thread's work is taken in at the end of a frame; both caches count the same frames.
     for (int i = 0; i < 500 && ahead.textureCount() < row.ahead.size(); ++i) {
@@ -830,7 +830,6 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
       ahead.endFrame();
       plain.endFrame();
     }
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<const Uint32*>(target->pixels)[i], 0xff336699u) << i;
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);
@@ -891,26 +890,6 @@ TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
   SDL_FreeSurface(target);
 }
 
-// A picture's own pixels, as made: copied without blending (either way it is coded for
-// copying), every clear pixel alike.
-std::string madePixels(const SurfaceView& v) {
-  bool coded = SDL_HasSurfaceRLE(v.surface);
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_SetSurfaceBlendMode(v.surface, SDL_BLENDMODE_NONE);
-  SDL_BlitSurface(v.surface, nullptr, out, nullptr);
-  SDL_SetSurfaceBlendMode(v.surface, SDL_BLENDMODE_BLEND);
-  SDL_SetSurfaceRLE(v.surface, coded ? 1 : 0);
-  std::string px;
-  for (int y = 0; y < out->h; ++y)
-    for (int x = 0; x < out->w; ++x) {
-      Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(out->pixels) + y * out->pitch)[x];
-      if (!(p >> 24)) p = 0;
-      px.append(reinterpret_cast<const char*>(&p), sizeof p);
-    }
-  SDL_FreeSurface(out);
-  return px;
-}
-
 // A picture that bounces or swells (its size changing from frame to frame, as the menu's play
 // button beckons) is drawn from the exact picture at each size: the one it shows held still
 // there, the same whether its next sizes were made ahead on the thread or when they were
@@ -964,13 +943,13 @@ TEST_F(RenderCanvas, ABouncingPictureShowsTheExactPictureAtEachSize) {
     // thread's sizes ahead to come in before each frame.
     auto play = [&](bool pause) {
       SpriteCache cache(r);
-      std::vector<std::pair<std::string, std::string>> shown;
+      std::vector<std::string> shown;
       for (size_t i = 0; i < row.frames.size(); ++i) {
         const Size& s = row.frames[i];
         SurfaceView v = cache.surface(sp, s.w, s.h, s.radius, 0);
         EXPECT_TRUE(v) << "asked at " << s.w << " x " << s.h << " (ask " << i << ")";
         EXPECT_TRUE(!v || (v.w == s.w && v.h == s.h)) << "asked at " << s.w << " x " << s.h;
-        shown.emplace_back(v ? madePixels(v) : "", v ? shows(v) : "");
+        shown.push_back(v ? shows(v) : "");
         if ((i + 1) % perFrame) continue;
         if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         cache.endFrame();
@@ -981,13 +960,13 @@ TEST_F(RenderCanvas, ABouncingPictureShowsTheExactPictureAtEachSize) {
     for (size_t i = 0; i < row.frames.size(); ++i) {
       const Size& s = row.frames[i];
       SCOPED_TRACE("ask " + std::to_string(i) + " at " + std::to_string(s.w) + " x " + std::to_string(s.h));
-      EXPECT_TRUE(hurried[i] == waited[i]) << "made ahead or when needed, the same pixels, copied the same way";
+      EXPECT_TRUE(hurried[i] == waited[i]) << "made ahead or when needed, the same pixels";
       SpriteCache still(r);
       still.surface(sp, s.w, s.h, s.radius, 0);
       still.endFrame();
       SurfaceView e = still.surface(sp, s.w, s.h, s.radius, 0);
       ASSERT_TRUE(e);
-      EXPECT_TRUE(waited[i].first == madePixels(e)) << "not the picture held still at that size";
+      EXPECT_TRUE(waited[i] == shows(e)) << "not the picture held still at that size";
     }
   }
   {
@@ -1443,3 +1422,89 @@ TEST_F(RenderCanvas, MissingPictureIsAnErrorNamingTheFile) {
 }
 
 }  // namespace
+
+// A made picture is copied onto the frame by our own runs, never coded by SDL: each copy must
+// give the bytes SDL's run-length coded copy gave, in every frame layout it takes, clipped
+// alike; a layout it does not take is left to SDL untouched.
+TEST(Blend, CopiesAPictureAsSdlsRunLengthCodedCopyDoes) {
+  struct Case {
+    Uint32 layout;
+    SDL_Rect from, to, clip;
+    bool whole;  // no source rectangle
+  };
+  const Case cases[] = {
+      {SDL_PIXELFORMAT_ARGB8888, {}, {40, 30, 0, 0}, {0, 0, 200, 160}, true},
+      {SDL_PIXELFORMAT_RGB888, {}, {40, 30, 0, 0}, {0, 0, 200, 160}, true},
+      {SDL_PIXELFORMAT_ABGR8888, {}, {40, 30, 0, 0}, {0, 0, 200, 160}, true},
+      {SDL_PIXELFORMAT_BGR888, {}, {40, 30, 0, 0}, {0, 0, 200, 160}, true},
+      // Half-filled (a bar), hanging over every edge, cut by an area's clip, a source
+      // rectangle reaching outside the picture.
+      {SDL_PIXELFORMAT_ARGB8888, {0, 0, 45, 70}, {10, 5, 0, 0}, {0, 0, 200, 160}, false},
+      {SDL_PIXELFORMAT_ARGB8888, {}, {-30, -20, 0, 0}, {0, 0, 200, 160}, true},
+      {SDL_PIXELFORMAT_ARGB8888, {}, {150, 120, 0, 0}, {0, 0, 200, 160}, true},
+      {SDL_PIXELFORMAT_RGB888, {}, {40, 30, 0, 0}, {57, 41, 33, 29}, true},
+      {SDL_PIXELFORMAT_ABGR8888, {-7, -9, 60, 200}, {70, 20, 0, 0}, {60, 10, 100, 120}, false},
+      {SDL_PIXELFORMAT_ARGB8888, {10, 10, 30, 30}, {20, 20, 0, 0}, {120, 100, 40, 40}, false},  // nothing
+  };
+  // Clear, opaque and see-through pixels in runs of every length, and every alpha.
+  std::mt19937 rng(7);
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 90, 70, 32, SDL_PIXELFORMAT_ARGB8888);
+  auto* px = static_cast<Uint32*>(pic->pixels);
+  for (int i = 0; i < pic->w * pic->h;) {
+    int run = 1 + static_cast<int>(rng() % (rng() % 4 ? 9 : 60)), kind = static_cast<int>(rng() % 3);
+    for (int k = 0; k < run && i < pic->w * pic->h; ++k, ++i) {
+      Uint32 a = kind == 0 ? 0 : kind == 1 ? 255 : (i % 254) + 1;
+      px[i] = (a << 24) | (rng() & 0xffffff);
+    }
+  }
+  SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_BLEND);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(SDL_GetPixelFormatName(c.layout)) + " to " + std::to_string(c.to.x) + "," +
+                 std::to_string(c.to.y));
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, 200, 160, 32, c.layout);
+    for (int i = 0; i < ours->w * ours->h; ++i) static_cast<Uint32*>(ours->pixels)[i] = rng();
+    SDL_Surface* theirs = SDL_ConvertSurface(ours, ours->format, 0);
+    SDL_Surface* coded = SDL_ConvertSurface(pic, pic->format, 0);
+    SDL_SetSurfaceBlendMode(coded, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceRLE(coded, 1);
+    SDL_Surface* made = SDL_ConvertSurface(pic, pic->format, 0);
+    SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_BLEND);
+    markRuns(made);
+    SDL_SetClipRect(ours, &c.clip);
+    SDL_SetClipRect(theirs, &c.clip);
+    SDL_Rect to = c.to;
+    SDL_BlitSurface(coded, c.whole ? nullptr : &c.from, theirs, &to);
+    ASSERT_TRUE(blendRuns(made, c.whole ? nullptr : &c.from, ours, &c.to));
+    EXPECT_EQ(0, std::memcmp(ours->pixels, theirs->pixels, static_cast<size_t>(ours->pitch) * ours->h));
+    freePicture(made);
+    SDL_FreeSurface(coded);
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(ours);
+  }
+  // A layout whose colours sit elsewhere: not drawn here.
+  SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA8888);
+  SDL_FillRect(other, nullptr, 0x11223344);
+  markRuns(pic);
+  SDL_Rect to{0, 0, 0, 0};
+  EXPECT_FALSE(blendRuns(pic, nullptr, other, &to));
+  EXPECT_EQ(static_cast<Uint32*>(other->pixels)[0], 0x11223344u);
+  SDL_FreeSurface(other);
+  freePicture(pic);
+}
+
+// The grown-ups' check is made ahead while it is hidden, as a closed panel is: the tap that
+// opens it makes nothing but the number's words, which are chosen then.
+TEST_F(RenderCanvas, TheGrownUpsCheckOpensWithItsPicturesAndTextsMadeAhead) {
+  pic("emoji:🍎", {0, 0}, {1, 1});
+  ParentalGate& gate = parentalGate(w);
+  for (int i = 0; i < 120; ++i) {  // idle frames, in which what could show is made
+    w.step();
+    canvas->draw(w);
+  }
+  size_t before = canvas->sprites().textureCount();
+  gate.ask("a test", [] {});
+  ASSERT_TRUE(gate.showing());
+  w.step();
+  canvas->draw(w);
+  EXPECT_LE(canvas->sprites().textureCount(), before + 1);
+}
