@@ -88,6 +88,7 @@ World::~World() {
   // Destroy objects while the world (and its systems) still exist.
   activationSuspended_++;
   keptAhead_.clear();
+  droppedAhead_.clear();
   for (auto& s : scenes_) s->roots_.clear();
   tasks_.clear();
   systems_.clear();
@@ -237,7 +238,10 @@ bool World::keptAhead(const std::string& name) const {
 
 void World::unloadForSceneChange() {
   {
+    // Let go of one a frame from the next on: a room of hundreds of objects takes a millisecond or
+    // more to destroy, which the switching frame need not pay.
     Suspended hold(activationSuspended_);
+    for (auto& k : keptAhead_) droppedAhead_.push_back(std::move(k));
     keptAhead_.clear();
   }
   for (auto& sys : systems_) sys->onSceneUnloading();
@@ -497,6 +501,10 @@ void World::step() {
   currentWorld = this;
   ++frame_;
   time_ += cfg_.frameTime;
+  if (!droppedAhead_.empty()) {
+    Suspended hold(activationSuspended_);
+    droppedAhead_.pop_back();
+  }
   callStarts();
   // By index: a hook may add a system (modules register themselves on first use).
   for (size_t i = 0; i < systems_.size(); ++i) guard("system", [&] { systems_[i]->beforeUpdate(); });

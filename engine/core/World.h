@@ -197,6 +197,7 @@ class World {
   std::vector<std::pair<std::string, std::string>> loadedByCode_;
   struct KeptAhead;
   std::vector<std::unique_ptr<KeptAhead>> keptAhead_;
+  std::vector<std::unique_ptr<KeptAhead>> droppedAhead_;  // from the last load, destroyed one a frame
   std::vector<std::pair<Ref<GameObject>, double>> pendingDestroy_;
   struct TaskEntry {
     std::weak_ptr<char> owner;

@@ -1289,7 +1289,7 @@ struct Canvas::Impl final : Painter {
     bool bold = false;
     Color color;
   };
-  enum class AheadStage { Idle, Rasters, Pictures, Files };
+  enum class AheadStage { Idle, Rasters, Pictures, Files, Overlays };
   AheadStage aheadStage = AheadStage::Idle;
   std::vector<Ahead> ahead;
   size_t aheadNext = 0;
@@ -1394,6 +1394,10 @@ struct Canvas::Impl final : Painter {
     if (aheadNext < ahead.size()) return;
     ahead.clear();
     aheadNext = 0;
+    if (aheadStage == AheadStage::Overlays) {
+      aheadStage = AheadStage::Idle;
+      return;
+    }
     if (aheadStage == AheadStage::Pictures) {
       aheadStage = AheadStage::Files;
       return;
@@ -1405,7 +1409,6 @@ struct Canvas::Impl final : Painter {
         for (auto& root : scene->roots()) aheadObject(*root, p);
     } catch (const std::exception&) {
     }
-    for (Overlay* o : world.overlays()) aheadOverlay(*o, p);
   }
 
   // What a hidden overlay would draw when it opens, taken down as drawOverlays would draw it.
@@ -1539,8 +1542,13 @@ struct Canvas::Impl final : Painter {
       }
       nextRasters.pop_back();
     }
-    if (nextRasters.empty() && !toHold && !holding.valid() && filesNext >= nextFiles.size())
-      aheadStage = AheadStage::Idle;
+    if (nextRasters.empty() && !toHold && !holding.valid() && filesNext >= nextFiles.size()) {
+      // Last, what the hidden overlays would draw (a grown-up's tap opens them, seldom the
+      // next thing a child does).
+      aheadStage = AheadStage::Overlays;
+      AheadPainter p(*this);
+      for (Overlay* o : world.overlays()) aheadOverlay(*o, p);
+    }
   }
 
   // Builds the room at holdingPath on a thread of its own; false where there is none to spare.
