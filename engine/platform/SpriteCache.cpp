@@ -38,6 +38,15 @@ constexpr long kTurnMaxPixels = 320 * 320;  // larger pictures that keep turning
 constexpr int kTurnAhead = 3;               // steps of a turning picture made ahead
 constexpr float kTurnRimPx = 0.5f;          // how far a step may move a turning picture's rim
 
+// A picture changing size (a bounce): up to this large, for this many frames of change, its next
+// sizes made ahead for this many frames; the sizes it was shown at kept this many frames unused
+// (a bounce recurs), within this many pixels a picture.
+constexpr long kResizeMaxPixels = 400 * 400;
+constexpr int kResizeRun = 48;
+constexpr int kResizeAhead = 2;
+constexpr long kResizeKeep = 1200;
+constexpr long kResizeKeptPixels = 1 << 18;
+
 // Rounds half up like lround for these non-negative values, without the library call (this
 // runs for every pixel made).
 Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
@@ -385,6 +394,16 @@ struct SpriteCache::Impl {
       std::vector<uint64_t> kept;
     };
     std::vector<Turning> turnings;
+    // A picture whose size changes from frame to frame (a bounce): the sizes asked in this frame
+    // and the last, the frames of change in this run of them (a run ends when the size has held
+    // still a while), the sizes it was shown at so and those foreseen, the least recent first.
+    struct Resizing {
+      long frame = -10, lastChange = -1000;
+      std::vector<uint64_t> now, before;
+      int changes = 0;
+      std::vector<uint64_t> shown, ahead;
+    };
+    Resizing resizing;
   };
   std::unordered_map<const SpriteData*, Entry> sprites;
 
@@ -859,6 +878,160 @@ struct SpriteCache::Impl {
       k = t.kept.erase(k);
     }
   }
+
+  static int keyW(uint64_t k) { return static_cast<int>(k & 0x3fff); }
+  static int keyH(uint64_t k) { return static_cast<int>((k >> 14) & 0x3fff); }
+  static int keyR(uint64_t k) { return static_cast<int>((k >> 28) & 0xfff); }
+  static long keyPixels(uint64_t k) { return static_cast<long>(keyW(k)) * keyH(k); }
+  static void toBack(std::vector<uint64_t>& list, uint64_t k) {
+    list.erase(std::remove(list.begin(), list.end(), k), list.end());
+    list.push_back(k);
+  }
+
+  // The sizes a picture that went from `from` to w x h (corner radius r) is likely asked at in
+  // the next frames: on by this frame's change, and by a pixel less along its side that changes
+  // most (a change slowing down); grown or shrunk both ways, it keeps its proportions (its other
+  // side rounded either way when it falls near half a pixel).
+  static std::vector<uint64_t> nextSizes(uint64_t from, int w, int h, int r) {
+    const int dw = w - keyW(from), dh = h - keyH(from), dr = r - keyR(from);
+    const bool across = std::abs(dw) >= std::abs(dh);
+    const int side = across ? w : h, d = across ? dw : dh;
+    const bool scaled = (dw > 0 && dh > 0) || (dw < 0 && dh < 0);
+    std::vector<uint64_t> out;
+    auto add = [&](int nw, int nh, int nr) {
+      if (nw < 1 || nh < 1 || nw > kMaxSide || nh > kMaxSide || nr < 0 || nr > 4095) return;
+      if (static_cast<long>(nw) * nh > kResizeMaxPixels || (nw == w && nh == h && nr == r)) return;
+      uint64_t k = sizeKey(nw, nh, nr);
+      if (std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+    };
+    for (int k = 1; k <= kResizeAhead; ++k) {
+      if (d == 0) {  // only its corners change
+        add(w, h, r + k * dr);
+        continue;
+      }
+      for (int to : {side + k * d, side + k * d - (d > 0 ? 1 : -1)}) {
+        if (scaled) {
+          const double by = static_cast<double>(to) / side, other = (across ? h : w) * by;
+          const int nr = static_cast<int>(std::lround(r * by));
+          for (double o : {other, other - std::floor(other) < 0.5 ? other + 0.5 : other - 0.5}) {
+            if (o != other && std::fabs(other - std::floor(other) - 0.5) >= 0.25) continue;
+            const int n = static_cast<int>(std::lround(o));
+            add(across ? to : n, across ? n : to, nr);
+          }
+        } else {
+          double frames = static_cast<double>(to - side) / d;
+          add(w + static_cast<int>(std::lround(dw * frames)), h + static_cast<int>(std::lround(dh * frames)),
+              r + static_cast<int>(std::lround(dr * frames)));
+        }
+      }
+    }
+    return out;
+  }
+
+  // A picture asked for upright at a size other than any it was asked at in the last frame
+  // changes size (a bounce, a swell): while that has not gone on for long, it is drawn from the
+  // exact picture at each size, and its next sizes are made ahead on the thread (inline, the
+  // same pixels, when not ready), so which picture shows depends on the sizes alone. Empty for
+  // pictures that hold still, come new, are large or have kept changing for long (a growing or
+  // dragged-out picture): drawn as before, scaled while their size keeps changing.
+  SurfaceView resizingSurface(Entry& e, const Sprite& s, int w, int h, int r) {
+    Entry::Resizing& z = e.resizing;
+    if (z.frame != frame) {
+      z.before.swap(z.now);
+      if (z.frame != frame - 1) z.before.clear();
+      z.now.clear();
+      z.frame = frame;
+    }
+    const uint64_t key = sizeKey(w, h, r);
+    z.now.push_back(key);
+    if (z.before.empty() || std::find(z.before.begin(), z.before.end(), key) != z.before.end()) return {};
+    if (frame - z.lastChange > kChurnWindow) z.changes = 0;
+    if (z.lastChange != frame) ++z.changes, z.lastChange = frame;
+    if (z.changes > kResizeRun || static_cast<long>(w) * h > kResizeMaxPixels) return {};
+    // Wanted now and on its way: taken off the thread's list if not begun there, else waited for.
+    if (Variant& p = e.surfaces[key]; !p.surf && p.lastUsed > frame && !unqueueAhead(e, key)) {
+      awaitAhead(e, key);
+      takeAhead();
+    }
+    Variant& v = e.surfaces[key];
+    if (!v.surf) {
+      SDL_Surface* surf = makeExact(e, *s, w, h, static_cast<float>(r));
+      if (!surf) return {};
+      readyToBlend(surf);
+      v.surf = surf;
+      v.w = surf->w;
+      v.h = surf->h;
+    }
+    v.ahead = false;
+    v.lastAsked = frame;
+    v.lastUsed = std::max(v.lastUsed, frame + kResizeKeep);
+    z.ahead.erase(std::remove(z.ahead.begin(), z.ahead.end(), key), z.ahead.end());
+    toBack(z.shown, key);
+    if (aheadThreaded()) {
+      // Changed from the nearest size of the last frame.
+      uint64_t from = z.before.front();
+      for (uint64_t b : z.before)
+        if (std::abs(keyW(b) - w) + std::abs(keyH(b) - h) < std::abs(keyW(from) - w) + std::abs(keyH(from) - h))
+          from = b;
+      for (uint64_t k : nextSizes(from, w, h, r)) {
+        Variant& n = e.surfaces[k];
+        if (!n.surf && !(n.lastUsed > frame)) {  // neither made nor on its way
+          n.lastUsed = frame + kWarmKeep;
+          queueAhead({&e, s, k, e.raster, keyW(k), keyH(k), static_cast<float>(keyR(k)), 0});
+        }
+        if (!n.surf || n.ahead) toBack(z.ahead, k);
+      }
+    }
+    keepResizing(e);
+    return {v.surf, v.w, v.h};
+  }
+  // Bounds what a changing picture keeps: of the sizes it was shown at, the most recent within
+  // kResizeKeptPixels (a recurring bounce then finds them made); of those foreseen and not
+  // shown, the latest within half that. Never one asked for in this frame or the last (the
+  // canvas still copies or compares them) nor one the thread is making.
+  void keepResizing(Entry& e) {
+    Entry::Resizing& z = e.resizing;
+    auto inUse = [&](uint64_t k) {
+      return std::find(z.now.begin(), z.now.end(), k) != z.now.end() ||
+             std::find(z.before.begin(), z.before.end(), k) != z.before.end();
+    };
+    long pixels = 0;
+    for (size_t i = z.shown.size(); i-- > 0;) {
+      auto v = e.surfaces.find(z.shown[i]);
+      bool gone = v == e.surfaces.end() || !v->second.surf;  // forgotten meanwhile
+      if (!gone && (inUse(z.shown[i]) || pixels + keyPixels(z.shown[i]) <= kResizeKeptPixels)) {
+        pixels += keyPixels(z.shown[i]);
+        continue;
+      }
+      if (!gone) {
+        release(v->second);
+        e.surfaces.erase(v);
+      }
+      z.shown.erase(z.shown.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    pixels = 0;
+    for (size_t i = z.ahead.size(); i-- > 0;) {
+      const uint64_t k = z.ahead[i];
+      auto v = e.surfaces.find(k);
+      bool gone = v == e.surfaces.end() || (!v->second.surf && !(v->second.lastUsed > frame));
+      if (!gone && (inUse(k) || pixels + keyPixels(k) <= kResizeKeptPixels / 2)) {
+        pixels += keyPixels(k);
+        continue;
+      }
+      if (!gone) {
+        Variant& x = v->second;
+        if (!x.surf) {
+          if (!unqueueAhead(e, k)) continue;  // being made: let go once it is in
+          x.lastUsed = frame;                 // no longer on its way
+        }
+        if (x.lastAsked < frame - 1) {
+          release(x);
+          e.surfaces.erase(v);
+        }
+      }
+      z.ahead.erase(z.ahead.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 };
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer) : impl_(std::make_unique<Impl>(renderer)) {
@@ -966,9 +1139,11 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   e.lastUsed = std::max(e.lastUsed, m.frame);
   if (s->fromImage()) m.loadRaster(e, *s);
   if (SurfaceView t = m.turningSurface(e, s, f.w, f.h, f.r, f.angle)) return t;
+  if (f.angle == 0)
+    if (SurfaceView z = m.resizingSurface(e, s, f.w, f.h, f.r)) return z;
   Impl::Variant& v = e.surfaces[sizeKey(f.w, f.h, f.r, f.angle)];
   if (v.surf && !v.ahead) {
-    v.lastUsed = m.frame;
+    v.lastUsed = std::max(v.lastUsed, m.frame);
     return {v.surf, v.w, v.h};
   }
   // A picture made ahead is shown only when it would have been made now.

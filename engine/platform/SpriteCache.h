@@ -9,7 +9,8 @@
 // one to one; a sprite whose size keeps changing (a scale tween) is drawn scaled from a
 // texture it already has until its size holds still again. Software canvases also get
 // surfaces with their runs found (turned ones for turned objects), which copy far faster
-// than blended textures.
+// than blended textures; there a sprite whose size changes for a moment (a bounce) is drawn
+// from exact pictures of each size, its next sizes made ahead on a thread.
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,8 @@ class SpriteCache {
   // when the emoji font or a PNG cannot be read. Empty for plain rectangles.
   TextureView sprite(const Sprite& s, int w, int h, float radiusPx = 0);
   // The same picture for a software canvas, turned by angleDeg (counter-clockwise), including
-  // plain rectangles. Empty while this size or angle is new and the sprite keeps changing:
-  // draw the texture then.
+  // plain rectangles. Empty while this size or angle is new and the sprite has kept changing
+  // for long: draw the texture then.
   SurfaceView surface(const Sprite& s, int w, int h, float radiusPx, float angleDeg);
   // The picture's own pixel size (the emoji bitmap, the PNG file, a shape's native size).
   Vec2 rasterSize(const Sprite& s);

@@ -779,7 +779,7 @@ TEST_F(RenderCanvas, ACreepingTextIsRedrawnWhenItReachesAnotherPixel) {
 // Pictures made ahead (while a room waits for a finger) change only when the work is done:
 // frame by frame, at every size and turn, the cache hands out what it would have made
 // without them, pixel for pixel, and holds back where it would have held back (a picture
-// whose size or turn keeps changing is drawn scaled until it holds still).
+// whose size keeps changing for long is drawn scaled until it holds still).
 TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
   struct Shown {
     int w, h;
@@ -885,6 +885,98 @@ TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
       waited.endFrame();
       hurried.endFrame();
     }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
+
+// A picture that bounces or swells (its size changing from frame to frame, as the menu's play
+// button beckons) is drawn from the exact picture at each size: the one it shows held still
+// there, the same whether its next sizes were made ahead on the thread or when they were
+// needed; one that keeps growing for long is drawn scaled again (never made anew each frame).
+TEST_F(RenderCanvas, ABouncingPictureShowsTheExactPictureAtEachSize) {
+  struct Size {
+    int w, h;
+    float radius;
+  };
+  struct Row {
+    const char* what;
+    const char* sprite;
+    std::vector<Size> frames;
+  };
+  auto square = [](std::initializer_list<int> sides) {
+    std::vector<Size> out;
+    for (int s : sides) out.push_back({s, s, 0});
+    return out;
+  };
+  const std::vector<Row> rows = {
+      {"an emoji swells and settles back", "emoji:🍎",
+       square({60, 60, 64, 67, 69, 70, 70, 68, 65, 62, 59, 58, 59, 60, 60})},
+      {"a button, its corners growing with it",
+       "shape:round:#3ccf4e:20",
+       {{150, 80, 20},
+        {150, 80, 20},
+        {155, 83, 21},
+        {160, 85, 21},
+        {163, 87, 22},
+        {165, 88, 22},
+        {166, 88, 22},
+        {161, 86, 21},
+        {156, 83, 21},
+        {151, 80, 20},
+        {148, 79, 20},
+        {150, 80, 20}}},
+      {"stretched across only",
+       "shape:ellipse:#ffd166",
+       {{80, 40, 0}, {80, 40, 0}, {84, 40, 0}, {89, 40, 0}, {93, 40, 0}, {96, 40, 0}, {98, 40, 0}, {99, 40, 0}}},
+      {"two of one picture, one bouncing", "emoji:🍎", square({60, 72, 64, 72, 68, 72, 71, 72, 66, 72, 60, 72})},
+  };
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_TRUE(r) << SDL_GetError();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sprite sp = w.assets().sprite(row.sprite);
+    // The last row asks two sizes a frame (two pictures of one sprite); the others one.
+    const size_t perFrame = std::string(row.what).rfind("two", 0) == 0 ? 2 : 1;
+    // Shown without a pause (what comes from the thread comes late), then with time for the
+    // thread's sizes ahead to come in before each frame.
+    auto play = [&](bool pause) {
+      SpriteCache cache(r);
+      std::vector<std::string> shown;
+      for (size_t i = 0; i < row.frames.size(); ++i) {
+        const Size& s = row.frames[i];
+        SurfaceView v = cache.surface(sp, s.w, s.h, s.radius, 0);
+        EXPECT_TRUE(v) << "asked at " << s.w << " x " << s.h << " (ask " << i << ")";
+        EXPECT_TRUE(!v || (v.w == s.w && v.h == s.h)) << "asked at " << s.w << " x " << s.h;
+        shown.push_back(v ? shows(v) : "");
+        if ((i + 1) % perFrame) continue;
+        if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cache.endFrame();
+      }
+      return shown;
+    };
+    auto hurried = play(false), waited = play(true);
+    for (size_t i = 0; i < row.frames.size(); ++i) {
+      const Size& s = row.frames[i];
+      SCOPED_TRACE("ask " + std::to_string(i) + " at " + std::to_string(s.w) + " x " + std::to_string(s.h));
+      EXPECT_TRUE(hurried[i] == waited[i]) << "made ahead or when needed, the same pixels";
+      SpriteCache still(r);
+      still.surface(sp, s.w, s.h, s.radius, 0);
+      still.endFrame();
+      SurfaceView e = still.surface(sp, s.w, s.h, s.radius, 0);
+      ASSERT_TRUE(e);
+      EXPECT_TRUE(waited[i] == shows(e)) << "not the picture held still at that size";
+    }
+  }
+  {
+    SCOPED_TRACE("growing for long");
+    Sprite sp = w.assets().sprite("emoji:🍎");
+    SpriteCache cache(r);
+    int made = 0;  // of the last 40 sizes, after two seconds of growing
+    for (int side = 40; side < 200; ++side, cache.endFrame())
+      if (cache.surface(sp, side, side, 0, 0) && side >= 160) ++made;
+    EXPECT_LE(made, 10) << "a picture growing for seconds is drawn scaled, not made at each size";
   }
   SDL_DestroyRenderer(r);
   SDL_FreeSurface(target);

@@ -2,9 +2,15 @@
 #include "play.h"
 #include "room_table.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/core/Prefs.h"
+#include "engine/platform/Canvas.h"
 #include "engine/services/Ads.h"
 #include "engine/services/ParentalGate.h"
 #include "engine/ui/Image.h"
@@ -125,6 +131,44 @@ TEST(MenuAndFront, AnAdsClickAsksAGrownUpBeforeItsPageOpens) {
   EXPECT_TRUE(g.field("url", "url").empty());
   answerTheGate(g, true);
   EXPECT_EQ(g.field("url", "url"), std::vector<std::string>{"https://example.com/"});
+}
+
+// The menu's quiet-time beckon: a few seconds without a finger, the play button swells and
+// settles back. Each frame of it, drawn only where it changed, is byte for byte what a canvas
+// drawing every frame whole shows (each size drawn from its own exact picture, made ahead or
+// when needed, and coded afresh when the button holds still again).
+TEST(MenuAndFront, TheQuietTimeBounceShowsWhatAWholeFrameShows) {
+  namespace fs = std::filesystem;
+  play::Game g("MainScene");
+  auto kept = eng::Canvas::headless(), whole = eng::Canvas::headless();
+  ASSERT_TRUE(kept && whole);
+  eng::GameObject& button = g.obj("playButton");
+  const float rest = button.localScale.x;
+  fs::path dir = fs::temp_directory_path() / ("ls-beckon-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int bouncing = 0, still = 0;
+  for (int f = 0; f < 60 * 10 && still < 30; ++f) {
+    g.world().step();
+    kept->draw(g.world());
+    whole->redrawWhole();
+    whole->draw(g.world());
+    if (button.localScale.x == rest) {
+      still += bouncing > 0 ? 1 : 0;  // the frames after it, held still again
+      if (bouncing == 0) continue;
+    } else {
+      ++bouncing;
+    }
+    SCOPED_TRACE("frame " + std::to_string(f) + " at scale " + std::to_string(button.localScale.x / rest));
+    ASSERT_TRUE(kept->savePng((dir / "kept.png").string()));
+    ASSERT_TRUE(whole->savePng((dir / "whole.png").string()));
+    ASSERT_TRUE(bytes(dir / "kept.png") == bytes(dir / "whole.png"));
+  }
+  fs::remove_all(dir);
+  EXPECT_GT(bouncing, 10) << "the play button never beckoned";
 }
 
 }  // namespace
