@@ -447,6 +447,15 @@ struct SpriteCache::Impl {
     SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
     markRuns(surf);
   }
+  // Keeps a picture made now as the variant's, readied; false when none could be made.
+  static bool keepMade(Variant& v, SDL_Surface* surf) {
+    if (!surf) return false;
+    readyToBlend(surf);
+    v.surf = surf;
+    v.w = surf->w;
+    v.h = surf->h;
+    return true;
+  }
   static void make(AheadJob& job) {
     job.out = job.flat ? turnPicture(job.flat.get(), job.deg)
                        : makeFrom(job.raster, *job.sprite, job.w, job.h, job.radius, job.deg);
@@ -824,11 +833,7 @@ struct SpriteCache::Impl {
     if (!v.surf) {
       SDL_Surface* surf = t->flat ? turnPicture(t->flat.get(), turnDeg(at))
                                   : makeFrom(e.raster, *s, w, h, static_cast<float>(r), turnDeg(at));
-      if (!surf) return {};
-      readyToBlend(surf);
-      v.surf = surf;
-      v.w = surf->w;
-      v.h = surf->h;
+      if (!keepMade(v, surf)) return {};
     }
     v.ahead = false;
     v.lastUsed = frame;
@@ -955,12 +960,7 @@ struct SpriteCache::Impl {
     }
     Variant& v = e.surfaces[key];
     if (!v.surf) {
-      SDL_Surface* surf = makeExact(e, *s, w, h, static_cast<float>(r));
-      if (!surf) return {};
-      readyToBlend(surf);
-      v.surf = surf;
-      v.w = surf->w;
-      v.h = surf->h;
+      if (!keepMade(v, makeExact(e, *s, w, h, static_cast<float>(r)))) return {};
     }
     v.ahead = false;
     v.lastAsked = frame;
@@ -1149,12 +1149,7 @@ SurfaceView SpriteCache::surface(const Sprite& s, int w, int h, float radiusPx, 
   // A picture made ahead is shown only when it would have been made now.
   if (!m.shouldMake(e, v, true)) return {};
   if (!v.surf) {
-    SDL_Surface* surf = m.makeExact(e, *s, f.w, f.h, static_cast<float>(f.r), f.deg);
-    if (!surf) return {};
-    Impl::readyToBlend(surf);
-    v.surf = surf;
-    v.w = surf->w;
-    v.h = surf->h;
+    if (!Impl::keepMade(v, m.makeExact(e, *s, f.w, f.h, static_cast<float>(f.r), f.deg))) return {};
   }
   v.ahead = false;
   m.made(e, v);

@@ -72,6 +72,19 @@ std::string shows(const SurfaceView& v) {
   return px;
 }
 
+// A software renderer over a small surface, for sprite caches made on their own.
+struct SmallRenderer {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  SmallRenderer() = default;
+  SmallRenderer(const SmallRenderer&) = delete;
+  SmallRenderer& operator=(const SmallRenderer&) = delete;
+  ~SmallRenderer() {
+    if (r) SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+  }
+};
+
 struct RenderCanvas : ::testing::Test {
   World w;
   std::unique_ptr<Canvas> canvas = Canvas::headless();
@@ -801,8 +814,8 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
        {{40, 40, 0}, {90, 90, 0}},
        {{44, 44, 0}, {48, 48, 0}, {52, 52, 0}, {56, 56, 0}, {60, 60, 0}, {64, 64, 10}, {90, 90, 0}, {40, 40, 0}}},
   };
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SmallRenderer small;
+  SDL_Renderer* r = small.r;
   ASSERT_TRUE(r) << SDL_GetError();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sprite);
@@ -831,8 +844,6 @@ TEST_F(RenderCanvas, PicturesMadeAheadAreThoseItWouldHaveMade) {
       plain.endFrame();
     }
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 
 // A picture that keeps turning is drawn from exact turned pictures at angles close to its own
@@ -850,8 +861,8 @@ TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
       {"shape:round:#c45b4a:8", 90, 40, 358, 0.9f},  // across a whole turn
       {"shape:rect:#8fb8de", 30, 70, 45, 0.04f},     // slower than a step
   };
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SmallRenderer small;
+  SDL_Renderer* r = small.r;
   ASSERT_TRUE(r) << SDL_GetError();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sprite);
@@ -886,8 +897,6 @@ TEST_F(RenderCanvas, ATurningPictureShowsExactTurnsCloseToItsAngle) {
       hurried.endFrame();
     }
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 
 // A picture that bounces or swells (its size changing from frame to frame, as the menu's play
@@ -931,8 +940,8 @@ TEST_F(RenderCanvas, ABouncingPictureShowsTheExactPictureAtEachSize) {
        {{80, 40, 0}, {80, 40, 0}, {84, 40, 0}, {89, 40, 0}, {93, 40, 0}, {96, 40, 0}, {98, 40, 0}, {99, 40, 0}}},
       {"two of one picture, one bouncing", "emoji:🍎", square({60, 72, 64, 72, 68, 72, 71, 72, 66, 72, 60, 72})},
   };
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SmallRenderer small;
+  SDL_Renderer* r = small.r;
   ASSERT_TRUE(r) << SDL_GetError();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -978,8 +987,6 @@ TEST_F(RenderCanvas, ABouncingPictureShowsTheExactPictureAtEachSize) {
       if (cache.surface(sp, side, side, 0, 0) && side >= 160) ++made;
     EXPECT_LE(made, 10) << "a picture growing for seconds is drawn scaled, not made at each size";
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 
 // Pictures made together for a new scene's first frame are those surface() would have made
@@ -999,8 +1006,8 @@ TEST_F(RenderCanvas, PicturesMadeTogetherAreThoseItWouldHaveMade) {
       {"shape:ellipse:#f2c14e", 80, 80, 0, 0},
       {"shape:round:#c45b4a:8", 200, 100, 8, 30},
   };
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SmallRenderer small;
+  SDL_Renderer* r = small.r;
   ASSERT_TRUE(r) << SDL_GetError();
   auto bytes = [](const SurfaceView& v) {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -1030,8 +1037,6 @@ TEST_F(RenderCanvas, PicturesMadeTogetherAreThoseItWouldHaveMade) {
       EXPECT_TRUE(bytes(t) == bytes(p));
     }
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 
 // Texts made together, a font to a thread, are those text() makes one by one: of the same
@@ -1047,8 +1052,8 @@ TEST(SpriteCacheText, TextsMadeTogetherAreThoseItWouldHaveMade) {
       {"", 20, false, {0, 0, 0, 1}, 0, 1},
       {"Ok", 0, false, {0, 0, 0, 1}, 0, 1},
   };
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SmallRenderer small;
+  SDL_Renderer* r = small.r;
   ASSERT_TRUE(r) << SDL_GetError();
   {
     SpriteCache together(r), plain(r);
@@ -1064,8 +1069,6 @@ TEST(SpriteCacheText, TextsMadeTogetherAreThoseItWouldHaveMade) {
       EXPECT_EQ(t.clearRight, p.clearRight);
     }
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 
 TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
@@ -1304,8 +1307,8 @@ TEST(SpriteCacheText, MakesEveryTextThatFitsAndNoneLargerThanAnyPicture) {
       {std::string(1000, 'W'), 40, 100, false},      // wraps to hundreds of lines
       {std::string(200, '\n') + "a", 60, 0, false},  // its lines alone too high
   };
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  SmallRenderer small;
+  SDL_Renderer* r = small.r;
   ASSERT_TRUE(r) << SDL_GetError();
   {
     SpriteCache cache(r);
@@ -1317,8 +1320,6 @@ TEST(SpriteCacheText, MakesEveryTextThatFitsAndNoneLargerThanAnyPicture) {
       }
     }
   }
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
 }
 
 TEST_F(RenderCanvas, GrainLeavesFlecksOfTheBoardInAStroke) {
