@@ -23,24 +23,26 @@ std::unique_ptr<Scene> buildScene(World& world, const std::string& path, const s
   return scene;
 }
 
-std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, const std::string& name) {
+namespace {
+// The build of a held scene, with the files it reads listed; the caller holds back lifecycles.
+std::unique_ptr<HeldScene> buildHeld(World& world, const std::string& path, const std::string& name) {
   std::vector<std::string> problems;
   auto held = std::make_unique<HeldScene>();
-  SceneBuildAccess::Suspend hold(world);
   ListFilesRead list(held->files);
   held->scene = buildInto(world, path, name, problems, world.hasScene(name), nullptr, nullptr, &held->found);
   if (!problems.empty()) throw DataError(joinProblems(problems));
   return held;
 }
+}  // namespace
+
+std::unique_ptr<HeldScene> holdScene(World& world, const std::string& path, const std::string& name) {
+  SceneBuildAccess::Suspend hold(world);
+  return buildHeld(world, path, name);
+}
 
 std::unique_ptr<HeldScene> holdSceneAhead(World& world, const std::string& path, const std::string& name) {
-  std::vector<std::string> problems;
-  auto held = std::make_unique<HeldScene>();
   SceneBuildAccess::SuspendOnThisThread hold;
-  ListFilesRead list(held->files);
-  held->scene = buildInto(world, path, name, problems, world.hasScene(name), nullptr, nullptr, &held->found);
-  if (!problems.empty()) throw DataError(joinProblems(problems));
-  return held;
+  return buildHeld(world, path, name);
 }
 
 std::vector<SceneEntry> readCatalogue(const std::string& path) {

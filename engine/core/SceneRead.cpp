@@ -119,14 +119,14 @@ ParsedFiles& parsedFiles() {
 
 }  // namespace
 
-// Parses a file of scene data; false with its problems ("path: place: what") added.
 namespace {
-thread_local std::vector<std::string>* filesRead = nullptr;
+thread_local std::vector<std::string>* filesRead = nullptr;  // a ListFilesRead's list
 }  // namespace
 
 ListFilesRead::ListFilesRead(std::vector<std::string>& into) : before_(filesRead) { filesRead = &into; }
 ListFilesRead::~ListFilesRead() { filesRead = before_; }
 
+// Parses a file of scene data; false with its problems ("path: place: what") added.
 bool readJson(const std::string& path, std::istream& in, json& out, std::vector<std::string>& problems) {
   if (filesRead && std::find(filesRead->begin(), filesRead->end(), path) == filesRead->end())
     filesRead->push_back(path);

@@ -237,13 +237,10 @@ bool World::keptAhead(const std::string& name) const {
 }
 
 void World::unloadForSceneChange() {
-  {
-    // Let go of one a frame from the next on: a room of hundreds of objects takes a millisecond or
-    // more to destroy, which the switching frame need not pay.
-    Suspended hold(activationSuspended_);
-    for (auto& k : keptAhead_) droppedAhead_.push_back(std::move(k));
-    keptAhead_.clear();
-  }
+  // Let go of one a frame from the next on (in step): a room of hundreds of objects takes a
+  // millisecond or more to destroy, which the switching frame need not pay.
+  for (auto& k : keptAhead_) droppedAhead_.push_back(std::move(k));
+  keptAhead_.clear();
   for (auto& sys : systems_) sys->onSceneUnloading();
   for (auto& s : scenes_) {
     if (s.get() == persistent_) continue;

@@ -301,8 +301,8 @@ struct Canvas::Impl final : Painter {
     return w <= 8.f * kW && h <= 8.f * kW;
   }
 
-  // A software canvas copies still, untinted pictures straight from run-length coded
-  // surfaces; tinted, mirrored or cropped-and-turned ones go through the renderer.
+  // A software canvas copies still, untinted pictures straight from surfaces by their runs;
+  // tinted, mirrored or cropped-and-turned ones go through the renderer.
   bool asksSurface(const Sprite& sp, float deg, bool flipX, bool flipY, float fill, Color tint) const {
     bool plain = tint.r >= 1 && tint.g >= 1 && tint.b >= 1 && tint.a >= 1 && !flipX && !flipY;
     bool isRect = !sp || sp->kind == SpriteData::Kind::Rect;
@@ -991,7 +991,6 @@ struct Canvas::Impl final : Painter {
     return x0 <= d.x - kRounding && y0 <= d.y - kRounding && x1 >= d.x + d.w + kRounding && y1 >= d.y + d.h + kRounding;
   }
 
-  // The commands of this frame onto the canvas: only the areas that changed, or all of it.
   // A new scene's first frame: the pictures it will ask the cache for are made together, on
   // the cores to spare, instead of one by one as they are asked for.
   bool scenesNew = false;
@@ -1015,6 +1014,7 @@ struct Canvas::Impl final : Painter {
     cache->makeTextsTogether(texts);
   }
 
+  // The commands of this frame onto the canvas: only the areas that changed, or all of it.
   void drawRecorded() {
     // Every picture's source is asked for, drawn or not: the sprite cache then keeps what is
     // shown, and a picture it has made afresh (its size held still) counts as changed.

@@ -447,13 +447,17 @@ struct SpriteCache::Impl {
     SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
     markRuns(surf);
   }
+  // Keeps a made picture as the variant's.
+  static void hold(Variant& v, SDL_Surface* surf) {
+    v.surf = surf;
+    v.w = surf->w;
+    v.h = surf->h;
+  }
   // Keeps a picture made now as the variant's, readied; false when none could be made.
   static bool keepMade(Variant& v, SDL_Surface* surf) {
     if (!surf) return false;
     readyToBlend(surf);
-    v.surf = surf;
-    v.w = surf->w;
-    v.h = surf->h;
+    hold(v, surf);
     return true;
   }
   static void make(AheadJob& job) {
@@ -546,9 +550,7 @@ struct SpriteCache::Impl {
         if (job.out) freePicture(job.out);
         continue;
       }
-      v.surf = job.out;
-      v.w = job.out->w;
-      v.h = job.out->h;
+      hold(v, job.out);
       v.ahead = true;
       v.lastUsed = std::max(v.lastUsed, frame + kWarmKeep);
     }
@@ -1201,9 +1203,7 @@ void SpriteCache::makeTogether(const std::vector<SurfaceAsk>& asks) {
   for (Impl::AheadJob& job : jobs) {
     if (!job.out) continue;
     Impl::Variant& v = job.entry->surfaces[job.key];
-    v.surf = job.out;
-    v.w = job.out->w;
-    v.h = job.out->h;
+    Impl::hold(v, job.out);
     v.ahead = true;
   }
 }

@@ -1083,6 +1083,19 @@ TEST_F(RenderCanvas, TurnsAreRoundOnTheirOuterSide) {
   EXPECT_TRUE(near(canvas->pixel(300, 160), Canvas::background())) << "no more than the width";
 }
 
+// How many pixels of two pictures of one size differ, the first of them reported as a failure.
+int differingPixels(const SDL_Surface* want, const SDL_Surface* got, const std::string& what) {
+  int differ = 0;
+  for (int y = 0; y < want->h; ++y)
+    for (int x = 0; x < want->w; ++x) {
+      Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(want->pixels) + y * want->pitch)[x];
+      Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got->pixels) + y * got->pitch)[x];
+      if (a != b && differ++ == 0)
+        ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << b << " not " << a;
+    }
+  return differ;
+}
+
 // The turning as it was first written, pixel by pixel with a bounds check per tap: the fast
 // one must give the same bytes.
 SDL_Surface* turnedSlowly(SDL_Surface* src, float deg) {
@@ -1149,16 +1162,8 @@ TEST(TurnPicture, GivesTheSameBytesAsTurningPixelByPixel) {
     ASSERT_NE(got, nullptr);
     ASSERT_EQ(got->w, want->w) << c.w << "x" << c.h << " at " << c.deg;
     ASSERT_EQ(got->h, want->h) << c.w << "x" << c.h << " at " << c.deg;
-    int differ = 0;
-    for (int y = 0; y < want->h; ++y)
-      for (int x = 0; x < want->w; ++x) {
-        Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(want->pixels) + y * want->pitch)[x];
-        Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got->pixels) + y * got->pitch)[x];
-        if (a != b && differ++ == 0)
-          ADD_FAILURE() << c.w << "x" << c.h << " at " << c.deg << ": pixel " << x << "," << y << " is " << std::hex
-                        << b << " not " << a;
-      }
-    EXPECT_EQ(differ, 0) << c.w << "x" << c.h << " at " << c.deg;
+    std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.deg);
+    EXPECT_EQ(differingPixels(want, got, what), 0) << what;
     SDL_FreeSurface(want);
     SDL_FreeSurface(got);
     SDL_FreeSurface(src);
@@ -1275,15 +1280,7 @@ TEST(ResamplePicture, GivesTheSameBytesAsScalingTheWholePictureAtOnce) {
     ASSERT_NE(got, nullptr) << what;
     ASSERT_EQ(got->w, c.dw) << what;
     ASSERT_EQ(got->h, c.dh) << what;
-    int differ = 0;
-    for (int y = 0; y < want->h; ++y)
-      for (int x = 0; x < want->w; ++x) {
-        Uint32 a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(want->pixels) + y * want->pitch)[x];
-        Uint32 b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(got->pixels) + y * got->pitch)[x];
-        if (a != b && differ++ == 0)
-          ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << b << " not " << a;
-      }
-    EXPECT_EQ(differ, 0) << what;
+    EXPECT_EQ(differingPixels(want, got, what), 0) << what;
     SDL_FreeSurface(want);
     SDL_FreeSurface(got);
     SDL_FreeSurface(src);
